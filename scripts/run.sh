@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds ZAMORAX and starts it on a fresh copy of the bundled sample folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh build
+work=$(mktemp -d "${TMPDIR:-/tmp}/zamorax-samples.XXXXXX")
+python3 samples/make_samples.py "$work"
+echo "Sample folder: $work" >&2
+cd "$work"
+exec "$OLDPWD/build/zamorax"

@@ -1,0 +1,6 @@
+#pragma once
+#include <cstdint>
+#include "docs/catalogue.h"
+
+int selectRows(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t markValue, int count);
+void clearMarks(FileEntry** entries, uint16_t mask, int count);

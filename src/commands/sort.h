@@ -1,0 +1,6 @@
+#pragma once
+
+int sortCatalogue();
+int chooseSortKey(const char* const* labels);
+int chooseSortOrder(const char* const* labels);
+int compareText(const char* a, const char* b);

@@ -1,0 +1,4 @@
+#pragma once
+
+void viewDocument(int index);
+void expandLine(char* slot, const char* text);

@@ -1,0 +1,12 @@
+// List lines, pages, cursor motion, date and time texts.
+#pragma once
+#include <cstdint>
+#include "docs/catalogue.h"
+#include "screen/text.h"
+
+TextAttr markAttr(uint16_t mark);
+int drawPage(FileEntry** entries, int top, int count);
+void drawListLine(FileEntry** entries, int index, int highlight, TextAttr attr);
+void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count);
+char* formatDate(uint16_t date, char* buffer);
+char* formatTime(uint16_t time, char* buffer);

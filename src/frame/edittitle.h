@@ -1,0 +1,4 @@
+// The edit-title command.
+#pragma once
+
+void editTitle(int index);

@@ -1,0 +1,17 @@
+// The settings of ZAM.CFG.
+#pragma once
+#include <cstdint>
+
+struct SettingsRecord {
+    int16_t DATE;
+    char MELTOOL[80];
+    char PAKTOOL[80];
+    char VIWTOOL[80];
+    int16_t VIWLINE;
+    int16_t FPMODE;
+};
+extern SettingsRecord Settings;
+
+void resetSettings();          // the defaults
+void readSettings();           // find ZAM.CFG (current directory, then PATH) and read it
+void applySettingsLine(const char* line);  // one line of the file (without its newline)

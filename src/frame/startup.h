@@ -1,0 +1,23 @@
+// Start-up, the mode loop, the frame and the path line.
+#pragma once
+#include <cstdint>
+
+constexpr int16_t ModeFrame = 1;
+constexpr int16_t ModePath = 2;
+constexpr int16_t ModeLoad = 3;
+constexpr int16_t ModeList = 4;
+constexpr int16_t ModeEnd = -1;
+
+extern int16_t AppMode;
+extern char startDir[260];
+extern char currentDrive;
+extern int16_t driveCount;
+extern char currentPath[260];
+
+// The program's entry point (no arguments); returns the exit code.
+int zamoraxMain();
+void drawFrame();
+void showPath();
+// Puts back the input method, the start drive and directory, clears the
+// screen ("cls") and shows the cursor: the common way out.
+void restoreStartState();

@@ -1,0 +1,19 @@
+// The command interpreter: runs command lines without a shell. "cls" is
+// built in; any other line is split at blanks, the first word names the
+// program (a path, a bundled tool in libexec/zamorax/, or a name on the host
+// PATH), each further word that names a file of the current DOS directory
+// is passed as its host path, every other word converted to UTF-8. The
+// terminal is handed to the program while it runs.
+#pragma once
+#include "platform/dos.h"
+
+// Runs a command line and waits. Result: the program's exit status, or -1
+// when it could not be found or started (no message is shown).
+int comRun(const char* commandLine);
+// Runs a command line with its standard output captured into a temporary
+// file (mkstemp in the host temp directory); returns that file open for
+// reading in text mode, or nullptr when the program could not run. The
+// capture file is gone once the stream is closed.
+DosFile* comRunCaptured(const char* commandLine);
+// Runs the DOS shell (the program COMSPEC names) interactively and waits.
+int comRunShell();

@@ -1,0 +1,41 @@
+// The PC-98 text screen as the machine provides it: two planes of 2000
+// 16-bit words (character codes, attributes), cell (col, row) at index
+// row * 80 + col, plus the CRT BIOS services and the console driver's
+// cursor bytes. Accesses outside the 2000 cells are dropped (reads give 0).
+#pragma once
+#include <cstdint>
+
+constexpr int TextColumns = 80;
+constexpr int TextRows = 25;
+constexpr int TextCellCount = TextColumns * TextRows;
+
+// Plane access, one cell at a time (index = row * 80 + col).
+void vramPutChar(int index, uint16_t code);
+void vramPutAttr(int index, uint16_t attr);  // the attribute word; callers store the byte in both halves
+uint16_t vramGetChar(int index);
+uint16_t vramGetAttr(int index);
+
+// Whole-plane copies (2000 words each), for the screen stack.
+void vramSaveChars(uint16_t* out);
+void vramSaveAttrs(uint16_t* out);
+void vramLoadChars(const uint16_t* in);
+void vramLoadAttrs(const uint16_t* in);
+
+// CRT BIOS (int 18h).
+void crtSetMode(uint8_t mode);             // 0Ah; mode 0 = 80 x 25
+void crtCursorOn();                        // 11h
+void crtCursorOff();                       // 12h
+void crtSetCursorAddress(int col, int row);  // 13h; also the console cursor bytes
+void crtClearText(uint8_t ch, uint8_t attr);  // 16h: every cell gets ch / attr
+void gdcSetCursorForm(int topLine, int bottomLine);  // CSRFORM: raster lines 0-15
+
+// The console driver's cursor column and row bytes (0060:011Ch, 0060:0110h).
+uint8_t conCursorColumn();
+uint8_t conCursorRow();
+void setConCursor(uint8_t col, uint8_t row);
+
+// State the presenter reads.
+bool crtCursorShown();
+int crtCursorColumn();
+int crtCursorRow();
+int crtCursorTopLine();

@@ -1,0 +1,112 @@
+// DOS services of the machine: drives, directories, files, searches, the
+// critical-error vector, the environment and the end of the program.
+// All names and paths are DOS form: Shift-JIS, backslashes, optional drive
+// letter ("A:\\HOME\\ALICE\\DOCS", "REPORT.JSW", "..\\X.JSW").
+// Results: 0 (or a handle / count) on success, -1 on failure with the DOS
+// error code in dosLastError().
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// DOS error codes reported by dosLastError().
+constexpr int DosErrFileNotFound = 2;
+constexpr int DosErrPathNotFound = 3;
+constexpr int DosErrTooManyFiles = 4;
+constexpr int DosErrAccessDenied = 5;
+constexpr int DosErrBadHandle = 6;
+constexpr int DosErrNoMemory = 8;
+constexpr int DosErrInvalidDrive = 15;
+constexpr int DosErrNotSameDevice = 17;
+constexpr int DosErrNoMoreFiles = 18;
+constexpr int DosErrWriteProtect = 19;
+constexpr int DosErrNotReady = 21;
+constexpr int DosErrWriteFault = 29;
+constexpr int DosErrReadFault = 30;
+constexpr int DosErrFileExists = 80;
+int dosLastError();
+
+// DOS file attributes.
+constexpr uint8_t AttrReadOnly = 0x01;
+constexpr uint8_t AttrHidden = 0x02;
+constexpr uint8_t AttrSystem = 0x04;
+constexpr uint8_t AttrVolume = 0x08;
+constexpr uint8_t AttrDirectory = 0x10;
+constexpr uint8_t AttrArchive = 0x20;
+
+// ---- Drives and directories -------------------------------------------
+// Drive numbers: 0 = A. Letters map to host directories (ZAMORAX_DRIVES,
+// default A: = "/").
+int dosGetDisk();                    // current drive, 0 = A
+int dosSelectDisk(int drive);        // makes drive current (when mapped); returns the number of logical drives
+int dosGetCwd(char* buf, int size);  // full path with drive letter, "A:\\X\\Y"; 0 / -1
+int dosChdir(const char* path);      // also "X:\\PATH" (sets that drive's directory)
+int dosDriveReady(int drive);        // 1 mapped and its directory reachable, else 0 (critical error 2 raised when mapped but missing)
+
+// ---- Searches (find first / next) -------------------------------------
+struct DosFindData {
+    uint8_t attrib;
+    uint16_t time;       // DOS packed time
+    uint16_t date;       // DOS packed date
+    uint32_t size;
+    char name[13];       // 8.3 DOS name, NUL-terminated
+    int searchId;        // machine's search state; do not touch
+};
+// Pattern "*.*", "*.LZH", "NAME.EXT" (optionally with a directory part).
+// Normal files always match; hidden, system and directory entries only
+// when the mask has their bit; the volume label only with AttrVolume.
+int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data);
+int dosFindNext(DosFindData* data);
+void dosFindClose(DosFindData* data);  // releases the search early (optional; the end of a search releases it)
+
+// ---- Handles ------------------------------------------------------------
+constexpr int OpenRead = 0;
+constexpr int OpenWrite = 1;
+constexpr int OpenReadWrite = 2;
+int dosOpen(const char* path, int mode);           // never truncates
+int dosCreate(const char* path, uint8_t attrib);   // creates or truncates
+int dosCreateNew(const char* path, uint8_t attrib);  // fails (DosErrFileExists) when the name exists
+int dosRead(int handle, void* buf, unsigned count);         // bytes read, -1
+int dosWrite(int handle, const void* buf, unsigned count);  // bytes written, -1
+long dosSeek(int handle, long offset, int whence);          // 0 set, 1 cur, 2 end; new position or -1
+int dosClose(int handle);
+int dosDelete(const char* path);
+int dosRename(const char* oldName, const char* newName);  // never replaces an existing file
+// Date and time on a handle (DOS packed, local time; before 1980 reads as
+// 1980-01-01). Setting the values that were read restores the file's exact
+// original timestamp.
+int dosGetFileTime(int handle, uint16_t* time, uint16_t* date);
+int dosSetFileTime(int handle, uint16_t time, uint16_t date);
+
+// ---- Buffered streams (the DOS C library's FILE) -------------------------
+// Modes "r", "w", "a" with "t" (text: CR LF reads as LF, LF writes as
+// CR LF; the default) or "b" (binary). "a" never follows a symbolic link
+// at the final name (such a name fails to open).
+struct DosFile;
+DosFile* dosFopen(const char* path, const char* mode);
+char* dosFgets(char* buf, int size, DosFile* f);   // nullptr at end or error
+int dosFgetc(DosFile* f);                          // -1 at end or error
+size_t dosFread(void* buf, size_t size, size_t count, DosFile* f);
+int dosFputs(const char* text, DosFile* f);        // -1 on error
+int dosFseek(DosFile* f, long offset, int whence); // 0 / -1
+long dosFtell(DosFile* f);
+int dosFerror(DosFile* f);
+int dosFclose(DosFile* f);                         // 0 / -1 (a failed flush is -1)
+
+// ---- Critical errors (int 24h) -------------------------------------------
+// The handler is called inside a failing call before it returns failure,
+// with the DOS critical-error code in the low byte of errorCode: 0 write
+// protected, 2 not ready, 10 write fault, 11 read fault, ... Its result:
+// 0 ignore, 1 retry, 3 fail (the program's handler always answers 3).
+using CriticalHandler = int (*)(uint16_t deviceInfo, uint16_t errorCode, void* deviceHeader);
+void dosSetCriticalHandler(CriticalHandler handler);
+
+// ---- Environment -----------------------------------------------------------
+// PATH, TMP and COMSPEC in DOS form (Shift-JIS); nullptr when unset.
+const char* dosGetEnv(const char* name);
+
+// ---- Host view, for the machine's own tools and tests -----------------------
+// Host path (UTF-8) of a DOS path; false when it lies on no mapped drive.
+bool dosToHostPath(const char* dosPath, char* hostOut, size_t size);
+
+// Ends the program: restores the terminal, then exits with code.
+[[noreturn]] void dosExit(int code);

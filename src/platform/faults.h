@@ -1,0 +1,27 @@
+// Fault injection for tests: ZAMORAX_FAULTS is a comma-separated list of
+//   SERVICE[:NAME]@N[+]=EFFECT   (or SERVICE[:NAME]@*=EFFECT)
+// SERVICE: open create read write seek close delete rename find chdir
+//          getcwd settime alloc memblock spawn
+// NAME:    only calls on that DOS file name (last component, any case) count
+// @N:      the Nth counted call (1-based); "@N+" that call and every later
+//          one; "@*" every call
+// EFFECT:  fail (ordinary failure, the default), critK (critical error K,
+//          then failure), eacces, eio, enospc, erofs (as if the host call
+//          had failed so), short (read/write: half the bytes)
+#pragma once
+
+enum class FaultService {
+    Open, Create, Read, Write, Seek, Close, Delete, Rename, Find, Chdir,
+    Getcwd, SetTime, Alloc, MemBlock, Spawn, Count
+};
+
+struct FaultHit {
+    bool hit;
+    int critical;   // critical-error code to raise, -1 none
+    int hostErrno;  // errno to act on, 0 none
+    bool shortIo;   // do half of the transfer
+};
+
+// Counts a call of the service (on dosName, may be nullptr) and tells
+// whether a fault was injected for it.
+FaultHit faultCheck(FaultService service, const char* dosName);

@@ -1,0 +1,35 @@
+// Keyboard BIOS buffer and DOS console input (one queue of key entries,
+// each {scan code, shift state, bytes}). Terminal input is decoded into
+// entries by the console (terminal or scripted).
+#pragma once
+#include <cstdint>
+
+// PC-98 shift-state bits as the keyboard BIOS reports them (int 18h, 02h).
+constexpr uint8_t ShiftBitShift = 0x01;
+constexpr uint8_t ShiftBitCaps = 0x02;
+constexpr uint8_t ShiftBitKana = 0x04;
+constexpr uint8_t ShiftBitGrph = 0x08;
+constexpr uint8_t ShiftBitCtrl = 0x10;
+
+// Scan code of entries that carry text from the input method (or pasted text).
+constexpr uint8_t ScanText = 0xFF;
+
+// 1 when a key entry is waiting (it is only looked at, not taken), else 0.
+// Reads pending terminal input first. When nothing waits, the screen is
+// brought up to date on the terminal and the call may block for up to
+// about 50 ms waiting for input, so polling loops do not spin.
+int biosKeyWaiting();
+// Scan code of the waiting entry (0 when none waits).
+uint8_t biosWaitingScan();
+// Shift state: of the waiting entry when one waits, else as the terminal
+// last told (0 on terminals that cannot tell).
+uint8_t biosShiftState();
+// Read and drop the waiting entry, if any.
+void biosDropKey();
+
+// DOS console input: 1 when a byte is waiting, else 0 (never blocks long).
+int dosConsoleStatus();
+// DOS console input without echo: the next byte of the head entry; blocks
+// until a key comes. An entry without bytes (cursor and function keys)
+// yields one 00h byte. The entry is removed when its bytes are used up.
+uint8_t dosConsoleRead();

@@ -1,0 +1,37 @@
+// The 80 x 25 text screen: cells of a 16-bit code and an attribute byte,
+// the drawing operations, the function-key label line and the clock.
+#pragma once
+#include <cstdint>
+
+using TextAttr = uint8_t;
+using CellCode = uint16_t;
+
+// Attribute values in use (colour bits 5-7, bit 2 reverse, bit 1 blink, bit 0 shown).
+constexpr TextAttr AttrWhite = 0xE1;
+constexpr TextAttr AttrYellow = 0xC1;
+constexpr TextAttr AttrCyan = 0xA1;
+constexpr TextAttr AttrLabel = 0xC5;      // yellow, reverse
+constexpr TextAttr AttrHint = 0x85;       // green, reverse
+constexpr TextAttr AttrBlinkWhite = 0xE3;
+constexpr TextAttr AttrRed = 0x41;
+constexpr TextAttr AttrRedReverse = 0x45;
+constexpr TextAttr AttrGreen = 0x81;
+constexpr TextAttr AttrHidden = 0x00;
+constexpr TextAttr AttrReverseBit = 0x04;
+
+void setTextMode(uint8_t mode);
+void showCursor();
+void hideCursor();
+void setCursorPos(int col, int row);
+void setCursorShape(int top, int bottom);
+void clearScreen(uint8_t ch, TextAttr attr);
+void putCell(int col, int row, CellCode code, TextAttr attr);
+void putText(int col, int row, const char* text, TextAttr attr);
+void clearRow(int row);
+void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr);
+void clearListArea();
+void drawKeyLabels(int archiveFlag, int suppressed, int force);
+void drawClock();
+int isSjisLead(uint8_t byte);
+uint16_t sjisToJis(uint16_t code);
+int textWidth(const char* text);
