@@ -1,0 +1,100 @@
+"""A real terminal for end-to-end tests: the program runs in tmux at 80 x 25
+on a tmux server of its own (its own socket), typed at with send-keys and read
+with capture-pane."""
+import os
+import shlex
+import subprocess
+import time
+import uuid
+
+
+class Terminal:
+    def __init__(self, argv, cwd, env=None, width=80, height=25):
+        self.socket = "zam-" + uuid.uuid4().hex[:12]
+        self.width, self.height = width, height
+        full_env = dict(os.environ)
+        full_env.setdefault("LANG", "C.UTF-8")
+        full_env["LC_ALL"] = full_env.get("LC_ALL") or "C.UTF-8"
+        full_env["TERM"] = "screen-256color"
+        for k in ("ZAMORAX_SCRIPT", "ZAMORAX_SCREENS", "TMUX"):
+            full_env.pop(k, None)
+        if env:
+            full_env.update(env)
+        self.env = full_env
+        exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
+        inner = " ".join(shlex.quote(a) for a in argv)
+        # Keep the pane after the program ends so its exit can be observed.
+        cmd = f"{exports} {inner}; echo \"[exit $?]\"; sleep 3600"
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
+                   "-c", cwd, "sh", "-c", cmd)
+        self._tmux("set-option", "-g", "escape-time", "0")
+        self._tmux("set-option", "-g", "status", "off")
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
+                              capture_output=True, check=check, text=True)
+
+    def send_keys(self, *names):
+        """tmux key names: Enter Escape Up Down PageUp PageDown F1 S-F1 C-u Space BSpace ..."""
+        for n in names:
+            self._tmux("send-keys", n)
+            time.sleep(0.05)
+
+    def send_text(self, text):
+        """Literal text (UTF-8), as typed or pasted without bracketing."""
+        self._tmux("send-keys", "-l", text)
+        time.sleep(0.05)
+
+    def capture(self):
+        out = self._tmux("capture-pane", "-p").stdout
+        rows = out.split("\n")
+        rows = rows[:self.height] + [""] * max(0, self.height - len(rows))
+        return rows
+
+    def capture_escaped(self):
+        return self._tmux("capture-pane", "-p", "-e").stdout
+
+    def cursor(self):
+        out = self._tmux("display-message", "-p", "#{cursor_x} #{cursor_y} #{alternate_on}").stdout.split()
+        return int(out[0]), int(out[1]), out[2] == "1"
+
+    def text(self):
+        return "\n".join(self.capture())
+
+    def wait_for(self, what, timeout=10):
+        """Waits until `what` (a text, or a predicate on the captured rows) holds;
+        returns the rows. Raises AssertionError with the screen on time-out."""
+        deadline = time.time() + timeout
+        rows = []
+        while time.time() < deadline:
+            rows = self.capture()
+            ok = what(rows) if callable(what) else any(what in r for r in rows)
+            if ok:
+                return rows
+            time.sleep(0.1)
+        raise AssertionError(f"timed out waiting for {what!r}; screen:\n" + "\n".join(rows))
+
+    def exited(self):
+        """The program's exit status once it has ended, else None."""
+        for r in self.capture():
+            if r.startswith("[exit "):
+                return int(r[6:].rstrip("]"))
+        return None
+
+    def wait_exit(self, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            code = self.exited()
+            if code is not None:
+                return code
+            time.sleep(0.1)
+        raise AssertionError("program did not end; screen:\n" + self.text())
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
