@@ -1,0 +1,106 @@
+// Copy one document's title onto marked documents, and clear titles.
+#include "commands/copytitles.h"
+
+#include <cstring>
+
+#include "commands/selection.h"
+#include "docs/catalogue.h"
+#include "docs/listing.h"
+#include "docs/messages.h"
+#include "docs/titles.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int TitleBufferSize = 80;
+
+void showPrompt(const char* text, TextAttr attr)
+{
+    clearRow(24);
+    putText(centerColumn(text), 24, text, attr);
+}
+
+// The question box of both commands; 0 when the user answered Yes.
+int confirm(const char* heading)
+{
+    drawBox(22, 10, 57, 14, 4, AttrCyan);
+    putText(29, 11, heading, AttrYellow);
+    putText(26, 13, "よろしいですか？", AttrWhite);
+    return askYesNo(45, 13, AttrWhite);
+}
+
+void showProgress(const char* text)
+{
+    drawBox(28, 11, 51, 14, 4, AttrCyan);
+    putText(32, 12, text, AttrBlinkWhite);
+    putText(30, 13, "しばらくお待ち下さい", AttrBlinkWhite);
+}
+
+// Writes `source` into every row marked 2, in index order. Each target gets
+// at most its own field length, cut before a double-byte character that
+// would not fit whole.
+void writeMarkedTargets(const char* source)
+{
+    FileEntry** entries = dirCatalogue.entries;
+    for (int i = 0; i < dirCatalogue.count; i++) {
+        if (entries[i]->mark != 2)
+            continue;
+        char field[TitleBufferSize];
+        setTitleGeometry(entries[i]->name);
+        fillTitleField(field, source, titleLength);
+        writeTitle(i, field);
+    }
+}
+
+void endCommand()
+{
+    clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
+    drawPage(dirCatalogue.entries, *currentTop, dirCatalogue.count);
+}
+
+}  // namespace
+
+void copyTitles(int16_t* cursor, int16_t* row)
+{
+    FileEntry** entries = dirCatalogue.entries;
+    int count = dirCatalogue.count;
+    if (archiveMode == 1 || docEnd < 2)
+        return;
+
+    showPrompt(" コピー元のファイルを指定して下さい　RETURN : 決定   ESC : キャンセル ", AttrLabel);
+    if (selectRows(entries, cursor, row, 1, count) == 1)
+        return;
+    showPrompt(" コピー先のファイルを指定して下さい　SPACE : 選択／解除　 RETURN : 決定 ", AttrHint);
+    if (selectRows(entries, cursor, row, 2, count) == 0) {
+        pushScreen();
+        if (confirm("タイトルをコピーします") == 0) {
+            showProgress("コピー処理中です");
+            char source[TitleBufferSize] = {};
+            for (int i = 0; i < count; i++) {
+                if (entries[i]->mark == 1) {
+                    strncpy(source, entries[i]->title, sizeof source - 1);
+                    break;
+                }
+            }
+            writeMarkedTargets(source);
+        }
+        popScreen();
+    }
+    endCommand();
+}
+
+void clearTitles(int16_t* cursor, int16_t* row)
+{
+    if (archiveMode == 1 || docEnd < 1)
+        return;
+
+    showPrompt(" クリアするデータファイルを指定して下さい　SPACE : 選択／解除   RETURN : 決定 ", AttrHint);
+    if (selectRows(dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1)
+        return;
+    if (confirm("タイトルをクリアします") == 0) {
+        showProgress("クリア処理中です");
+        writeMarkedTargets("");
+    }
+    endCommand();
+}

@@ -1,0 +1,153 @@
+// Entering a directory, changing drive, the DOS shell and starting the
+// application of a document.
+#include "commands/drives.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/startup.h"
+#include "platform/command.h"
+#include "platform/dos.h"
+#include "platform/fep.h"
+#include "platform/keyboard.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr char EscChar = 0x1B;
+
+// Program started for each document kind (index = kind; 0 none).
+const char* const Applications[4] = {nullptr, "VEK", "HANA", "SNS"};
+
+// Selects a drive by letter and keeps driveCount current.
+void selectDrive(char letter)
+{
+    driveCount = static_cast<int16_t>(dosSelectDisk(letter - 'A'));
+}
+
+void showInvalidDrive()
+{
+    const char* text = " ドライブ指定が不正です ";
+    clearRow(24);
+    putText(centerColumn(text), 24, text, AttrRedReverse);
+    dosConsoleRead();
+    clearRow(24);
+}
+
+// The drive prompt loop: 0 when `letter` is now the current drive, 1 when
+// nothing changed. Whatever fails, the old drive is selected again.
+int promptDrive()
+{
+    char last = static_cast<char>(0x40 + driveCount);
+    char line[32];
+    snprintf(line, sizeof line, "[   ]   < A: - %c: >", last);
+    bool otherSelected = false;  // a failed attempt left another drive selected
+    for (;;) {
+        putText(30, 13, line, AttrWhite);
+        setCursorPos(32, 13);
+        showCursor();
+        char c = static_cast<char>(dosConsoleRead());
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 0x20);
+        if (c >= 'A' && c <= last) {  // signed: bytes from 80h up never match
+            putCell(32, 13, static_cast<uint8_t>(c), AttrWhite);
+            hideCursor();
+            if (c == currentDrive)
+                break;
+            critError = -1;
+            selectDrive(c);
+            otherSelected = true;
+            char path[80] = "";
+            dosGetCwd(path, sizeof path);
+            if (critError != -1) {
+                if (!critAbandon)
+                    continue;
+                break;
+            }
+            if (path[0] != c)
+                break;
+            currentDrive = c;
+            return 0;
+        }
+        if (c == EscChar) {
+            hideCursor();
+            break;
+        }
+        showInvalidDrive();
+    }
+    if (otherSelected)
+        selectDrive(currentDrive);
+    return 1;
+}
+
+// Hands the screen to a program: saved screen, input method off, "cls".
+void beginProgram()
+{
+    pushScreen();
+    fepSuspend();
+    comRun("cls");
+}
+
+}  // namespace
+
+void changeDirectory(const char* name)
+{
+    if (archiveMode == 1)
+        return;
+    clearListArea();
+    returnToParent = 0;
+    if (strcmp(name, "..") == 0) {
+        returnToParent = 1;
+        const char* sep = strrchr(currentPath, '\\');
+        snprintf(returnName, sizeof returnName, "%.12s", sep ? sep + 1 : currentPath);
+    }
+    dosChdir(name);  // reloaded whatever the result
+}
+
+int changeDrive()
+{
+    if (archiveMode == 1)
+        return 1;
+    pushScreen();
+    drawBox(23, 10, 56, 14, 4, AttrCyan);
+    putText(25, 11, "変更ドライブを入力してください", AttrYellow);
+    int result = promptDrive();
+    popScreen();
+    return result;
+}
+
+void runDosShell()
+{
+    beginProgram();
+    putText(0, 0, "EXIT で ZAM に戻ります", AttrWhite);
+    showCursor();
+    comRunShell();
+    fepResume();
+    hideCursor();
+    // Whatever the user did in the shell, the program's drive and directory come back.
+    selectDrive(currentPath[0]);
+    dosChdir(currentPath);
+    popScreen();
+}
+
+void launchApplication(int index)
+{
+    const FileEntry* e = dirCatalogue.entries[index];
+    if (archiveMode == 1 || e->kind < KindIchitaro || e->kind > KindSanshiro)
+        return;
+    beginProgram();
+    // The name comes from the directory search (an 8.3 name without blanks)
+    // and is passed as one word; no shell ever reads the line.
+    char line[32];
+    snprintf(line, sizeof line, "%s %s", Applications[e->kind], e->name);
+    comRun(line);
+    fepResume();
+    hideCursor();
+    static const char Prompt[] = "何かキーを押してください\n";
+    dosWrite(1, Prompt, sizeof Prompt - 1);
+    dosConsoleRead();
+    popScreen();
+}

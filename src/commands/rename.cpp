@@ -1,0 +1,138 @@
+// Rename the document under the cursor; its extension always stays.
+#include "commands/rename.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/editor.h"
+#include "frame/keys.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int BaseLimit = 9;  // editLine keeps the base name to 8 bytes
+
+// DOS upper case of a name: ASCII a-z, and the full-width ａ-ｚ (8281h-829Ah)
+// to Ａ-Ｚ (8260h-8279h); other double-byte characters stay as they are.
+void upcaseDosName(char* name)
+{
+    auto* p = reinterpret_cast<unsigned char*>(name);
+    while (*p) {
+        if (isLeadByte(*p) && p[1]) {
+            if (p[0] == 0x82 && p[1] >= 0x81 && p[1] <= 0x9A)
+                p[1] -= 0x21;
+            p += 2;
+        } else {
+            if (*p >= 'a' && *p <= 'z')
+                *p -= 0x20;
+            p++;
+        }
+    }
+}
+
+void showInvalidName()
+{
+    const char* text = " ファイル名が不正です ";
+    clearRow(24);
+    putText(centerColumn(text), 24, text, AttrRedReverse);
+    dosConsoleRead();
+}
+
+// One attempt: the box, the edit, the question and the DOS rename.
+// 0 done or given up (leave the command), 1 edit again.
+int renameAttempt(FileEntry* e)
+{
+    const char* note = " 注意：拡張子は変更出来ません ";
+    drawBox(28, 11, 51, 13, 4, AttrCyan);
+    putText(30, 11, "【ファイル名の変更】", AttrCyan);
+    clearRow(24);
+    putText(centerColumn(note), 24, note, AttrLabel);
+
+    const char* dot = strchr(e->name, '.');
+    const char* ext = dot ? dot + 1 : "";
+    size_t baseLength = dot ? static_cast<size_t>(dot - e->name) : strlen(e->name);
+    if (baseLength > BaseLimit - 1)
+        baseLength = BaseLimit - 1;
+    char base[BaseLimit + 7] = {};
+    memcpy(base, e->name, baseLength);
+
+    if (editLine(34, 12, base, BaseLimit) != 1 || editModified == 0)
+        return 0;
+    clearRow(24);
+    putText(21, 24, "変更してもよろしいですか？", AttrYellow);
+    if (askYesNo(50, 24, AttrYellow) != 0)
+        return 1;
+    if (strlen(base) >= BaseLimit)
+        return 0;
+    if (base[0] == '\0' || hasForbiddenNameChar(base, 0)) {
+        showInvalidName();
+        return 1;
+    }
+
+    char newName[16];
+    snprintf(newName, sizeof newName, "%s.%s", base, ext);
+    // The row's copy is made before DOS renames, so a failed allocation
+    // can never leave the row naming a file that no longer exists.
+    char* stored = sysStrdup(newName);
+    if (stored == nullptr)
+        return 0;
+    upcaseDosName(stored);
+
+    int result;
+    for (;;) {
+        critError = -1;
+        result = dosRename(e->name, newName);
+        if (critError == -1)
+            break;
+        if (critAbandon) {
+            sysFree(stored);
+            return 0;
+        }
+    }
+    if (result != 0) {
+        sysFree(stored);
+        showInvalidName();
+        return 1;
+    }
+    sysFree(e->name);
+    e->name = stored;
+    return 0;
+}
+
+}  // namespace
+
+int hasForbiddenNameChar(const char* text, int allowDot)
+{
+    static const char Forbidden[] = "\"*+,./:;<=>?[\\]|";
+    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        if (isLeadByte(*p)) {
+            if (p[1] == 0)
+                break;
+            p++;
+            continue;
+        }
+        if (*p <= 0x20 || *p == 0x7F)
+            return 1;
+        if (*p == '.' && allowDot)
+            continue;
+        if (strchr(Forbidden, *p))
+            return 1;
+    }
+    return 0;
+}
+
+void renameEntry(int index)
+{
+    if (archiveMode == 1)
+        return;
+    pushScreen();
+    while (renameAttempt(dirCatalogue.entries[index]) == 1) {
+    }
+    popScreen();
+}

@@ -1,0 +1,111 @@
+// Appends a section listing the directory's documents and their titles to
+// ZAMLST.$$$ in the TMP directory (or the current directory).
+#include "commands/titlelist.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/keys.h"
+#include "frame/startup.h"
+#include "platform/dos.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int PathSize = 260;
+
+// "%s\ZAMLST.$$$" of the TMP directory, else of currentPath, without a
+// doubled backslash. A final 5Ch that is the second byte of a double-byte
+// character belongs to the name and stays.
+void listFileName(char* out, size_t size)
+{
+    const char* tmp = dosGetEnv("TMP");
+    char dir[PathSize];
+    snprintf(dir, sizeof dir, "%s", tmp ? tmp : currentPath);
+    int len = static_cast<int>(strlen(dir));
+    if (len > 0 && dir[len - 1] == '\\' && !isTrailAt(dir, len - 1))
+        dir[len - 1] = '\0';
+    snprintf(out, size, "%s\\%s", dir, "ZAMLST.$$$");
+}
+
+// Opens the list file for appending under the retry rule; nullptr when the
+// user abandoned a critical error or the file did not open.
+DosFile* openListFile(const char* path, bool* abandoned)
+{
+    for (;;) {
+        critError = -1;
+        DosFile* f = dosFopen(path, "a");
+        if (critError == -1)
+            return f;
+        if (f)
+            dosFclose(f);
+        if (critAbandon) {
+            *abandoned = true;
+            return nullptr;
+        }
+    }
+}
+
+void writeHeader(DosFile* f)
+{
+    char pattern[16];
+    snprintf(pattern, sizeof pattern, "%.2s\\*.*", currentPath);
+    // Normal files match any search: only an entry with the volume bit is the label.
+    DosFindData found = {};
+    bool labelled = false;
+    for (int r = dosFindFirst(pattern, AttrVolume, &found); r == 0; r = dosFindNext(&found)) {
+        if (found.attrib & AttrVolume) {
+            labelled = true;
+            dosFindClose(&found);
+            break;
+        }
+    }
+
+    char line[PathSize + 64];
+    if (labelled)
+        snprintf(line, sizeof line, "\n===== Ｖolume : %s     Ｄirectory : %s =====\n\n", found.name, currentPath);
+    else
+        snprintf(line, sizeof line, "\n===== Ｖolume : なし     Ｄirectory : %s =====\n\n", currentPath);
+    dosFputs(line, f);
+}
+
+// "%-8s.%-3s" of the name split at its first dot, two spaces, the title.
+void writeDocumentLine(DosFile* f, const FileEntry* e)
+{
+    const char* dot = strchr(e->name, '.');
+    int baseLength = dot ? static_cast<int>(dot - e->name) : static_cast<int>(strlen(e->name));
+    char line[160];
+    snprintf(line, sizeof line, "%-8.*s.%-3s  %s\n", baseLength, e->name, dot ? dot + 1 : "", e->title);
+    dosFputs(line, f);
+}
+
+}  // namespace
+
+void writeTitleList()
+{
+    pushScreen();
+    drawBox(22, 10, 57, 14, 4, AttrCyan);
+    putText(27, 11, "リストファイルを出力します", AttrYellow);
+    putText(26, 13, "よろしいですか？", AttrWhite);
+    if (askYesNo(45, 13, AttrWhite) == 0) {
+        char path[PathSize + 16];
+        listFileName(path, sizeof path);
+        bool abandoned = false;
+        DosFile* f = openListFile(path, &abandoned);
+        if (f) {
+            writeHeader(f);
+            for (int i = 0; i < dirCatalogue.count; i++) {
+                const FileEntry* e = dirCatalogue.entries[i];
+                if (e->kind != KindDirectory && e->kind != KindArchive)
+                    writeDocumentLine(f, e);
+            }
+            dosFclose(f);
+        } else if (!abandoned) {
+            showMessage("リストファイルがオープンできません");
+        }
+    }
+    popScreen();
+}

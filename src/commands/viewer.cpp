@@ -1,0 +1,108 @@
+// The document viewer: the first lines of an Ichitaro document as plain
+// text, made by the external converter (VIWTOOL) and shown in a box.
+#include "commands/viewer.h"
+
+#include <cstdio>
+
+#include "commands/rename.h"
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/keys.h"
+#include "frame/settings.h"
+#include "platform/command.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int SlotSize = 256;
+constexpr int SourceLimit = 128;   // bytes of a read line that reach the slot
+constexpr int ReadLimit = 512;     // a read line holds at most 511 bytes
+constexpr int ShownCells = 74;
+constexpr int DocJsw = 2;
+constexpr int DocJaw = 3;
+
+// The box needs 1 to 21 lines to stay on the screen.
+int viewLines()
+{
+    int n = Settings.VIWLINE;
+    return n < 1 ? 1 : (n > 21 ? 21 : n);
+}
+
+// Runs the converter on `name` and fills the slots with its first lines.
+void readConvertedLines(char* slots, int lines, const char* name)
+{
+    char command[sizeof Settings.VIWTOOL + 16];
+    snprintf(command, sizeof command, "%s %s", Settings.VIWTOOL, name);
+    DosFile* text = comRunCaptured(command);
+    if (text == nullptr)
+        return;
+    char line[ReadLimit];
+    for (int i = 0; i < lines && dosFgets(line, sizeof line, text); i++)
+        expandLine(slots + i * SlotSize, line);
+    dosFclose(text);
+}
+
+void showLines(char* slots, int lines)
+{
+    for (int i = 0; i < lines; i++) {
+        char* slot = slots + i * SlotSize;
+        if (slot[0] == '\0')
+            continue;
+        if (textWidth(slot) > ShownCells)
+            slot[splitsAt(slot, ShownCells - 1) ? ShownCells - 1 : ShownCells] = '\0';
+        putText(2, 22 - lines + i, slot, AttrWhite);
+    }
+}
+
+}  // namespace
+
+// Copies one line (up to NUL or LF, at most 128 source bytes) into a
+// 256-byte slot; a tab becomes 1 to 8 spaces up to the next multiple of 8.
+void expandLine(char* slot, const char* text)
+{
+    int out = 0;
+    for (int in = 0; in < SourceLimit && text[in] != '\0' && text[in] != '\n'; in++) {
+        if (text[in] == '\t') {
+            do
+                slot[out++] = ' ';
+            while (out % 8 != 0 && out < SlotSize - 1);
+        } else {
+            slot[out++] = text[in];
+        }
+        if (out >= SlotSize - 1)
+            break;
+    }
+    slot[out] = '\0';
+}
+
+void viewDocument(int index)
+{
+    if (archiveMode == 1)
+        return;
+    const FileEntry* e = dirCatalogue.entries[index];
+    int type = documentTypeIndex(e->name);
+    if (type != DocJsw && type != DocJaw)
+        return;
+    if (hasForbiddenNameChar(e->name, 1))
+        return;
+
+    int lines = viewLines();
+    auto* slots = static_cast<char*>(sysAlloc(static_cast<size_t>(lines) * SlotSize));
+    if (slots == nullptr)
+        fatalError("メモリ不足で作業領域が作成できません", 1);
+    for (int i = 0; i < lines * SlotSize; i++)
+        slots[i] = '\0';
+
+    pushScreen();
+    drawBox(0, 21 - lines, 79, 23, 4, AttrYellow);
+    putText(30, 21 - lines, " 文書ファイルの表示 ", AttrYellow);
+    readConvertedLines(slots, lines, e->name);
+    showLines(slots, lines);
+    dosConsoleRead();
+    sysFree(slots);
+    popScreen();
+}
