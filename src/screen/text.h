@@ -16,7 +16,7 @@ constexpr TextAttr AttrBlinkWhite = 0xE3;
 constexpr TextAttr AttrRed = 0x41;
 constexpr TextAttr AttrRedReverse = 0x45;
 constexpr TextAttr AttrGreen = 0x81;
-constexpr TextAttr AttrHidden = 0x00;
+constexpr TextAttr AttrNotShown = 0x00;  // (dos.h owns AttrHidden, the DOS file attribute)
 constexpr TextAttr AttrReverseBit = 0x04;
 
 void setTextMode(uint8_t mode);
@@ -28,6 +28,8 @@ void clearScreen(uint8_t ch, TextAttr attr);
 void putCell(int col, int row, CellCode code, TextAttr attr);
 void putText(int col, int row, const char* text, TextAttr attr);
 void clearRow(int row);
+// Writes width (0-80) spaces in E1h from (col, row), as clearRow does for a whole row.
+void blankSpan(int col, int row, int width);
 void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr);
 void clearListArea();
 void drawKeyLabels(int archiveFlag, int suppressed, int force);

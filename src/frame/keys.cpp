@@ -1,0 +1,135 @@
+// The key reader (keyboard BIOS plus DOS console input) and the Shift-JIS
+// position tests.
+#include "frame/keys.h"
+
+#include "docs/catalogue.h"
+#include "platform/fep.h"
+#include "platform/keyboard.h"
+#include "screen/text.h"
+
+int16_t suppressKeyLabels = 0;
+
+namespace {
+
+constexpr uint8_t ShiftMask = 0x1D;  // SHIFT, KANA, GRPH, CTRL; CAPS left out
+
+// Scan codes that carry no character: the key is reported and the buffer
+// emptied. 0Eh, 35h-3Fh, 51h, 62h-6Bh, 82h-8Bh, 92h-9Bh (43 codes).
+struct SpecialTable {
+    bool special[256];
+};
+
+constexpr SpecialTable makeSpecialTable()
+{
+    SpecialTable t{};
+    t.special[0x0E] = true;
+    t.special[0x51] = true;
+    for (int s = 0x35; s <= 0x3F; ++s)
+        t.special[s] = true;
+    for (int s = 0; s < 10; ++s) {
+        t.special[0x62 + s] = true;
+        t.special[0x82 + s] = true;
+        t.special[0x92 + s] = true;
+    }
+    return t;
+}
+
+constexpr SpecialTable SpecialKeys = makeSpecialTable();
+
+}  // namespace
+
+// The labels and the clock are refreshed before the first look as well, so
+// that they are current even when a key was typed ahead.
+uint16_t readKey(uint8_t* ch)
+{
+    do {
+        drawKeyLabels(archiveMode, suppressKeyLabels, 0);
+        drawClock();
+    } while (!biosKeyWaiting());
+
+    uint8_t scan = biosWaitingScan();
+    auto code = static_cast<uint16_t>((biosShiftState() & ShiftMask) << 8 | scan);
+    if (SpecialKeys.special[scan]) {
+        flushKeys();
+        *ch = 0;
+        return code;
+    }
+    if (code == KeyFepToggle) {
+        // The key stays in the buffer; callers flush what they do not act on.
+        if (fepQuery()) {
+            fepOff();
+            drawKeyLabels(archiveMode, suppressKeyLabels, 1);
+        } else {
+            fepOn();
+        }
+        *ch = 0;
+        return code;
+    }
+    *ch = dosConsoleRead();
+    return code;
+}
+
+void flushKeys()
+{
+    while (biosKeyWaiting())
+        biosDropKey();
+}
+
+uint8_t pollKey()
+{
+    if (!dosConsoleStatus())
+        return 0;
+    return dosConsoleRead();
+}
+
+int isLeadByte(uint8_t b)
+{
+    return isSjisLead(b);
+}
+
+int isTrailByte(uint8_t b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
+int isPrintableByte(uint8_t b)
+{
+    return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
+}
+
+int isTrailAt(const char* text, int pos)
+{
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    int result = 0;
+    int i = 0;
+    while (i <= pos) {
+        result = 0;
+        if (isLeadByte(t[i])) {
+            ++i;
+            if (i > pos)
+                break;
+            result = isTrailByte(t[i]);
+        }
+        ++i;
+    }
+    return result;
+}
+
+int splitsAt(const char* text, int pos)
+{
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    int result = 0;
+    int i = 0;
+    while (i <= pos) {
+        if (isLeadByte(t[i])) {
+            result = 1;
+            ++i;
+            if (i > pos)
+                break;
+            if (isTrailByte(t[i]))
+                result = 0;
+        }
+        ++i;
+    }
+    return result;
+}

@@ -1,0 +1,76 @@
+// Stack of whole-screen copies, each level in three DOS memory blocks:
+// one paragraph for the ScreenSave, 250 paragraphs for each plane copy.
+#include "screen/stack.h"
+
+#include <cstdint>
+
+#include "platform/crt.h"
+#include "platform/memory.h"
+
+namespace {
+
+struct ScreenSave {
+    uint16_t chars;  // segment of the character plane copy
+    uint16_t attrs;  // segment of the attribute plane copy
+    uint16_t below;  // segment of the level pushed before, 0 at the bottom
+};
+
+constexpr uint16_t paragraphsFor(unsigned bytes)
+{
+    return static_cast<uint16_t>((bytes + 15) / 16);
+}
+
+constexpr uint16_t PlaneParagraphs = paragraphsFor(TextCellCount * 2);
+constexpr uint16_t SaveParagraphs = paragraphsFor(sizeof(ScreenSave));
+
+uint16_t stackHead = 0;
+
+ScreenSave* saveAt(uint16_t segment)
+{
+    return static_cast<ScreenSave*>(dosBlockAddress(segment));
+}
+
+uint16_t* planeAt(uint16_t segment)
+{
+    return static_cast<uint16_t*>(dosBlockAddress(segment));
+}
+
+}  // namespace
+
+int pushScreen()
+{
+    uint16_t save = dosAllocParagraphs(SaveParagraphs);
+    if (save == 0)
+        return -1;
+    uint16_t chars = dosAllocParagraphs(PlaneParagraphs);
+    if (chars == 0) {
+        dosFreeParagraphs(save);
+        return -1;
+    }
+    vramSaveChars(planeAt(chars));
+    uint16_t attrs = dosAllocParagraphs(PlaneParagraphs);
+    if (attrs == 0) {
+        dosFreeParagraphs(chars);
+        dosFreeParagraphs(save);
+        return -1;
+    }
+    vramSaveAttrs(planeAt(attrs));
+    *saveAt(save) = ScreenSave{chars, attrs, stackHead};
+    stackHead = save;
+    return 0;
+}
+
+int popScreen()
+{
+    if (stackHead == 0)
+        return -1;
+    ScreenSave level = *saveAt(stackHead);
+    vramLoadChars(planeAt(level.chars));
+    vramLoadAttrs(planeAt(level.attrs));
+    uint16_t dropped = stackHead;
+    stackHead = level.below;
+    dosFreeParagraphs(level.chars);
+    dosFreeParagraphs(level.attrs);
+    dosFreeParagraphs(dropped);
+    return 0;
+}

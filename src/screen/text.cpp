@@ -1,0 +1,176 @@
+// The 80 x 25 text screen: CRT services, cell and text drawing with the
+// double-width repairs, boxes and the list area blanking.
+#include "screen/text.h"
+
+#include "platform/crt.h"
+
+namespace {
+
+// 80 spaces; blankSpan cuts it to the width it needs with a temporary NUL.
+char rowBuffer[TextColumns + 1] =
+    "                                                                                ";
+
+bool isRightHalf(CellCode code)
+{
+    return (code & 0xFF00) != 0 && (code & 0x0080) != 0;
+}
+
+}  // namespace
+
+// Writes `width` (0-80) spaces in E1h from (col, row).
+void blankSpan(int col, int row, int width)
+{
+    if (width <= 0)
+        return;
+    if (width > TextColumns)
+        width = TextColumns;
+    char saved = rowBuffer[width];
+    rowBuffer[width] = '\0';
+    putText(col, row, rowBuffer, AttrWhite);
+    rowBuffer[width] = saved;
+}
+
+void setTextMode(uint8_t mode)
+{
+    crtSetMode(mode);
+}
+
+void showCursor()
+{
+    crtCursorOn();
+}
+
+void hideCursor()
+{
+    crtCursorOff();
+}
+
+void setCursorPos(int col, int row)
+{
+    crtSetCursorAddress(col, row);
+}
+
+void setCursorShape(int top, int bottom)
+{
+    gdcSetCursorForm(top, bottom);
+}
+
+void clearScreen(uint8_t ch, TextAttr attr)
+{
+    crtClearText(ch, attr);
+}
+
+void putCell(int col, int row, CellCode code, TextAttr attr)
+{
+    int index = row * TextColumns + col;
+    // Overwriting either half of a double-width character blanks the other
+    // half; the other half keeps its attribute.
+    if (isRightHalf(vramGetChar(index)))
+        vramPutChar(index - 1, 0x0020);
+    vramPutChar(index, code);
+    if (isRightHalf(vramGetChar(index + 1)))
+        vramPutChar(index + 1, 0x0020);
+    vramPutAttr(index, static_cast<uint16_t>(attr * 0x0101));
+
+    // The console driver's cursor follows every cell written.
+    int conCol = conCursorColumn() + 1;
+    int conRow = conCursorRow();
+    if (conCol >= TextColumns) {
+        conCol = 0;
+        conRow = conRow >= TextRows - 1 ? 0 : conRow + 1;
+    }
+    setConCursor(static_cast<uint8_t>(conCol), static_cast<uint8_t>(conRow));
+}
+
+// A lead byte right before the NUL has no second byte: it is drawn as one
+// space and counted as one cell, and the NUL is never passed.
+void putText(int col, int row, const char* text, TextAttr attr)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    while (*p != 0) {
+        if (!isSjisLead(*p)) {
+            putCell(col++, row, *p++, attr);
+            continue;
+        }
+        if (p[1] == 0) {
+            putCell(col, row, 0x0020, attr);
+            return;
+        }
+        uint16_t jis = sjisToJis(static_cast<uint16_t>(p[0] << 8 | p[1]));
+        p += 2;
+        auto j1 = static_cast<uint16_t>(jis >> 8);
+        auto j2 = static_cast<uint16_t>(jis & 0xFF);
+        auto left = static_cast<CellCode>(j2 << 8 | ((j1 - 0x20) & 0xFF));
+        putCell(col++, row, left, attr);
+        if (jis < 0x2921 || jis > 0x2B7E)
+            putCell(col++, row, static_cast<CellCode>(left | 0x0080), attr);
+    }
+}
+
+int textWidth(const char* text)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    int width = 0;
+    while (*p != 0) {
+        if (!isSjisLead(*p) || p[1] == 0) {
+            width += 1;
+            p += 1;
+            continue;
+        }
+        unsigned code = p[0] << 8 | p[1];
+        width += (code >= 0x8540 && code <= 0x869E) ? 1 : 2;
+        p += 2;
+    }
+    return width;
+}
+
+int isSjisLead(uint8_t byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+uint16_t sjisToJis(uint16_t code)
+{
+    unsigned s1 = code >> 8;
+    unsigned s2 = code & 0xFF;
+    unsigned j1 = (s1 >= 0xE0 ? s1 - 0xC1 : s1 - 0x81) * 2 + 0x21;
+    unsigned j2;
+    if (s2 >= 0x9F) {
+        j1 += 1;
+        j2 = s2 - 0x7E;
+    } else {
+        j2 = s2 < 0x7F ? s2 - 0x1F : s2 - 0x20;
+    }
+    return static_cast<uint16_t>((j1 & 0x7F) << 8 | (j2 & 0x7F));
+}
+
+void clearRow(int row)
+{
+    blankSpan(0, row, TextColumns);
+}
+
+void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr)
+{
+    for (int col = left + 1; col < right; ++col)
+        putCell(col, top, 0x95, attr);
+    for (int col = left + 1; col < right; ++col)
+        putCell(col, bottom, 0x95, attr);
+    for (int row = top + 1; row < bottom; ++row)
+        putCell(left, row, 0x96, attr);
+    for (int row = top + 1; row < bottom; ++row)
+        putCell(right, row, 0x96, attr);
+    putCell(left, top, static_cast<CellCode>(0x98 + style), attr);
+    putCell(right, top, static_cast<CellCode>(0x99 + style), attr);
+    putCell(left, bottom, static_cast<CellCode>(0x9A + style), attr);
+    putCell(right, bottom, static_cast<CellCode>(0x9B + style), attr);
+    for (int row = top + 1; row < bottom; ++row)
+        blankSpan(left + 1, row, right - left - 1);
+}
+
+void clearListArea()
+{
+    for (int row = 7; row <= 22; ++row) {
+        blankSpan(2, row, 12);
+        blankSpan(17, row, 60);
+    }
+}
