@@ -1,0 +1,165 @@
+// List lines on rows 7-22 (name at column 2, title at column 17), pages of
+// 16 rows, cursor motion and the date and time texts of the info line.
+#include "docs/listing.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frame/keys.h"
+
+namespace {
+
+constexpr int FirstListRow = 7;
+constexpr int NameColumn = 2;
+constexpr int TitleColumn = 17;
+
+// Shows page p: top := 16p through currentTop, then the page is drawn.
+void showPage(FileEntry** entries, int page, int count)
+{
+    *currentTop = static_cast<int16_t>(page * PageRows);
+    drawPage(entries, *currentTop, count);
+}
+
+}  // namespace
+
+TextAttr markAttr(uint16_t mark)
+{
+    switch (mark) {
+    case 1:
+        return AttrYellow;
+    case 2:
+        return AttrGreen;
+    default:
+        return AttrWhite;
+    }
+}
+
+int drawPage(FileEntry** entries, int top, int count)
+{
+    clearListArea();
+    listRow = FirstListRow;
+    if (count == 0)
+        return 1;
+    for (int i = top; i < top + PageRows && i < count; ++i) {
+        drawListLine(entries, i, 0, markAttr(entries[i]->mark));
+        ++listRow;
+    }
+    return 0;
+}
+
+void drawListLine(FileEntry** entries, int index, int highlight, TextAttr attr)
+{
+    const FileEntry* row = entries[index];
+    if (highlight == 1)
+        attr |= AttrReverseBit;
+
+    // Names of files are shown as base padded to 8, the dot, extension padded to 3.
+    char text[300];
+    if (row->attrib & 0x10) {
+        std::snprintf(text, sizeof text, "%-12s", row->name);
+    } else {
+        const char* dot = std::strchr(row->name, '.');
+        int baseLength = dot ? static_cast<int>(dot - row->name) : static_cast<int>(std::strlen(row->name));
+        std::snprintf(text, sizeof text, "%-8.*s.%-3s", baseLength, row->name, dot ? dot + 1 : "");
+    }
+    putText(NameColumn, listRow, text, attr);
+
+    // A 64-byte Hanako title is shown with 59 bytes where 60 would end
+    // inside a double-byte character.
+    int width = 60;
+    if (row->kind == KindHanako && std::strlen(row->title) > 59 && splitsAt(row->title, 59))
+        width = 59;
+    std::snprintf(text, sizeof text, "%-60.*s", width, row->title);
+    putText(TitleColumn, listRow, text, attr);
+}
+
+void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count)
+{
+    int page = *cursor / PageRows;
+    int lastPage = (count - 1) / PageRows;
+    TextAttr a = markAttr(entries[*cursor]->mark);
+    int16_t* pageNo = currentPageNo();
+
+    if (key != KeyUp && key != KeyDown)
+        drawListLine(entries, *cursor, 0, a);
+
+    switch (key) {
+    case KeyHome:
+        if (page > 0)
+            showPage(entries, 0, count);
+        *cursor = 0;
+        *row = 0;
+        *pageNo = 1;
+        break;
+    case KeyRollUp:
+    case KeyLeft:
+        if (page > 0) {
+            *pageNo = static_cast<int16_t>(page);
+            showPage(entries, page - 1, count);
+            *cursor = static_cast<int16_t>(PageRows * (page - 1));
+        } else {
+            *cursor = 0;
+        }
+        *row = 0;
+        break;
+    case KeyRollDown:
+    case KeyRight:
+        if (page < lastPage) {
+            *pageNo = static_cast<int16_t>(page + 2);
+            showPage(entries, page + 1, count);
+            *cursor = static_cast<int16_t>(PageRows * (page + 1));
+            *row = 0;
+        } else {
+            *cursor = static_cast<int16_t>(count - 1);
+            *row = static_cast<int16_t>(count - 1 - PageRows * page);
+        }
+        break;
+    case KeyUp:
+        if (*cursor == 0)
+            break;
+        if (*row > 0) {
+            listRow = static_cast<int16_t>(FirstListRow + *row);
+            drawListLine(entries, *cursor, 0, a);
+            --*cursor;
+            --*row;
+        } else {
+            --*cursor;
+            *pageNo = static_cast<int16_t>(page);
+            showPage(entries, page - 1, count);
+            *row = PageRows - 1;
+        }
+        break;
+    case KeyDown:
+        if (*cursor + 1 >= count)
+            break;
+        if (*row < PageRows - 1) {
+            listRow = static_cast<int16_t>(FirstListRow + *row);
+            drawListLine(entries, *cursor, 0, a);
+            ++*cursor;
+            ++*row;
+        } else {
+            ++*cursor;
+            showPage(entries, page + 1, count);
+            *pageNo = static_cast<int16_t>(page + 2);
+            *row = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// buffer: at least 9 bytes ("YY-MM-DD").
+char* formatDate(uint16_t date, char* buffer)
+{
+    std::snprintf(buffer, 9, "%02d-%02d-%02d", ((date >> 9) + 80) % 100, (date >> 5) & 0x0F, date & 0x1F);
+    return buffer;
+}
+
+// buffer: at least 9 bytes ("HH:MM AM"); hours 0-11 with A or P.
+char* formatTime(uint16_t time, char* buffer)
+{
+    int hour = time >> 11;
+    std::snprintf(buffer, 9, "%02d:%02d %cM", hour % 12, (time >> 5) & 0x3F, hour >= 12 ? 'P' : 'A');
+    return buffer;
+}

@@ -1,0 +1,118 @@
+// Messages on row 24, fatal ends, the Yes/No choice, unwinding saved
+// screens and the DOS critical-error handler.
+#include "docs/messages.h"
+
+#include <cstring>
+
+#include "frame/keys.h"
+#include "frame/startup.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+int16_t critError = -1;
+bool critAbandon = false;
+
+namespace {
+
+constexpr int MessageRow = 24;
+constexpr const char* YesNoTexts[2] = {" Yes ", " N o "};
+
+// Texts of the critical-error box by DOS code 0-12; higher codes show none.
+constexpr const char* CriticalTexts[13] = {
+    "ディスクが書き込み禁止です",
+    "",
+    "ドライブの準備が出来ていません",
+    "",
+    "",
+    "",
+    "シークエラーが発生しました",
+    "",
+    "セクタが見つかりません",
+    "",
+    "書き込みに失敗しました",
+    "読み込みに失敗しました",
+    "一般的なディスク不良です",
+};
+
+}  // namespace
+
+// Byte length stands for width; a text longer than the row starts at column 0.
+int centerColumn(const char* text)
+{
+    int length = static_cast<int>(std::strlen(text));
+    return length >= 80 ? 0 : (80 - length) / 2;
+}
+
+void showMessage(const char* text)
+{
+    clearRow(MessageRow);
+    putText(centerColumn(text), MessageRow, text, AttrBlinkWhite);
+    dosConsoleRead();
+    flushKeys();
+    clearRow(MessageRow);
+}
+
+void fatalError(const char* text, int exitCode)
+{
+    clearRow(MessageRow);
+    putText(centerColumn(text), MessageRow, text, AttrBlinkWhite);
+    dosConsoleRead();
+    restoreStartState();
+    dosExit(exitCode);
+}
+
+int askYesNo(int col, int row, uint8_t attr)
+{
+    int choice = 0;
+    putText(col + 6, row, YesNoTexts[1], attr);
+    for (;;) {
+        putText(col, row, YesNoTexts[choice], static_cast<TextAttr>(attr | AttrReverseBit));
+        uint8_t ch;
+        uint16_t key = readKey(&ch);
+        if (key == KeyRight) {
+            if (choice == 0) {
+                putText(col, row, YesNoTexts[0], attr);
+                choice = 1;
+                col += 6;
+            }
+        } else if (key == KeyLeft) {
+            if (choice == 1) {
+                putText(col, row, YesNoTexts[1], attr);
+                choice = 0;
+                col -= 6;
+            }
+        } else if (key == KeyReturn) {
+            return choice;
+        } else if (key == KeyEsc) {
+            return 1;
+        }
+        flushKeys();
+    }
+}
+
+void restoreAllScreens()
+{
+    while (popScreen() == 0) {
+    }
+}
+
+// Shows the box, records the code and lets the failing call fail (3). When
+// the screen could not be saved the box stays: no older level is popped.
+int onCriticalError(uint16_t, uint16_t errorCode, void*)
+{
+    int saved = pushScreen();
+    drawBox(23, 10, 56, 14, 4, AttrRed);
+    int code = errorCode & 0xFF;
+    const char* text = code < 13 ? CriticalTexts[code] : "";
+    putText(centerColumn(text), 12, text, AttrWhite);
+    critError = static_cast<int16_t>(code);
+    critAbandon = false;
+    putText(42, 14, " Hit Any Key ", AttrWhite);
+    if (dosConsoleRead() == 0x1B)
+        critAbandon = true;
+    if (saved == 0)
+        popScreen();
+    return 3;
+}

@@ -1,0 +1,185 @@
+// The title field of documents: 60 or 64 bytes of Shift-JIS at offset 64,
+// ended by the first NUL or the end of the field.
+#include "docs/titles.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/settings.h"
+#include "platform/memory.h"
+#include "screen/text.h"
+
+const char DirectoryBanner[] = "=======================  Ｄirectory  =======================";
+const char ArchiveBanner[] = "===================== Ｃompress Ｆile ======================";
+
+namespace {
+
+constexpr int FieldCapacity = 64;
+constexpr const char ProbeName[] = "ZAMTST.$$$";
+// Every attribute but the volume label.
+constexpr uint16_t FindAnyFile = AttrReadOnly | AttrHidden | AttrSystem | AttrDirectory | AttrArchive;
+
+constexpr const char OpenFailed[] = "ファイルがオープン出来ませんでした : %s";
+constexpr const char SeekFailed[] = "ファイルポインタエラーです : %s";
+constexpr const char ReadFailed[] = "ファイルの読み込みに失敗しました : %s";
+constexpr const char WriteFailed[] = "ファイルへの書き込みに失敗しました : %s";
+
+// A message with the document's name after " : ".
+const char* withName(const char* format, const char* name)
+{
+    static char message[128];
+    std::snprintf(message, sizeof message, format, name);
+    return message;
+}
+
+[[noreturn]] void readFailure(int handle, const char* format, const char* name, int exitCode)
+{
+    if (handle >= 0)
+        dosClose(handle);
+    fatalError(withName(format, name), exitCode);
+}
+
+void closeWithMessage(int handle, const char* format, const char* name)
+{
+    dosClose(handle);
+    showMessage(withName(format, name));
+}
+
+// The writability probe under the critical-error retry rule. false when the
+// user gave up in the critical-error box. A file of the probe's name that
+// the program did not create is left alone.
+bool probeDisk()
+{
+    for (;;) {
+        critError = -1;
+        int handle = dosCreateNew(ProbeName, 0);
+        bool critical = critError != -1;
+        if (handle >= 0) {
+            dosClose(handle);
+            dosDelete(ProbeName);
+        }
+        if (!critical)
+            return true;
+        if (critAbandon)
+            return false;
+    }
+}
+
+// Puts the old field bytes and the file time back after a short write.
+void undoWrite(int handle, const char* oldBytes, int oldCount, uint16_t time, uint16_t date)
+{
+    if (dosSeek(handle, titleOffset, 0) == titleOffset && oldCount > 0)
+        dosWrite(handle, oldBytes, static_cast<unsigned>(oldCount));
+    dosSetFileTime(handle, time, date);
+}
+
+}  // namespace
+
+char* readTitle(const DosFindData* found, int rowIndex)
+{
+    const FileEntry* row = dirCatalogue.entries[rowIndex];
+    if (row->kind == KindDirectory)
+        return sysStrdup(DirectoryBanner);
+    if (row->kind == KindArchive)
+        return sysStrdup(ArchiveBanner);
+
+    int handle = dosOpen(found->name, OpenRead);
+    if (handle < 0) {
+        // A document this user may not read is listed without a title.
+        if (dosLastError() == DosErrAccessDenied)
+            return sysStrdup("");
+        readFailure(handle, OpenFailed, row->name, 2);
+    }
+    setTitleGeometry(row->name);
+    if (dosSeek(handle, titleOffset, 0) < 0)
+        readFailure(handle, SeekFailed, row->name, 4);
+    char field[FieldCapacity + 1];
+    int got = dosRead(handle, field, static_cast<unsigned>(titleLength));
+    if (got < 0)
+        readFailure(handle, ReadFailed, row->name, 5);
+    field[got] = '\0';
+    dosClose(handle);
+    return sysStrdup(field);
+}
+
+void writeTitle(int rowIndex, const char* titleBytes)
+{
+    FileEntry* row = dirCatalogue.entries[rowIndex];
+    if (!probeDisk())
+        return;
+
+    // Read-write: the old field is kept so that a failed write can be undone.
+    int handle = dosOpen(row->name, OpenReadWrite);
+    if (handle < 0) {
+        showMessage(withName(OpenFailed, row->name));
+        return;
+    }
+    uint16_t time = 0;
+    uint16_t date = 0;
+    dosGetFileTime(handle, &time, &date);
+    setTitleGeometry(row->name);
+    if (dosSeek(handle, titleOffset, 0) != titleOffset) {
+        closeWithMessage(handle, SeekFailed, row->name);
+        return;
+    }
+    // A file that ends inside the field gives fewer old bytes (or none).
+    char oldBytes[FieldCapacity];
+    int oldCount = dosRead(handle, oldBytes, static_cast<unsigned>(titleLength));
+    if (oldCount < 0) {
+        closeWithMessage(handle, ReadFailed, row->name);
+        return;
+    }
+    if (dosSeek(handle, titleOffset, 0) != titleOffset) {
+        closeWithMessage(handle, SeekFailed, row->name);
+        return;
+    }
+    int written = dosWrite(handle, titleBytes, static_cast<unsigned>(titleLength));
+    if (written < titleLength) {
+        if (written > 0)
+            undoWrite(handle, oldBytes, oldCount, time, date);
+        closeWithMessage(handle, WriteFailed, row->name);
+        return;
+    }
+    if (Settings.DATE == 0)
+        dosSetFileTime(handle, time, date);
+    dosClose(handle);
+
+    char* title = sysStrndup(titleBytes, static_cast<size_t>(titleLength));
+    if (title == nullptr)
+        fatalError("メモリ不足でデータが読み込めません", 1);
+    sysFree(row->title);
+    row->title = title;
+
+    if (Settings.DATE != 0) {
+        DosFindData data;
+        if (dosFindFirst(row->name, FindAnyFile, &data) == 0) {
+            row->time = data.time;
+            row->date = data.date;
+            dosFindClose(&data);
+        }
+    }
+}
+
+void fillTitleField(char field[80], const char* text, int length)
+{
+    std::memset(field, 0, 80);
+    if (length > 80)
+        length = 80;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    int i = 0;
+    while (i < length && t[i] != 0) {
+        if (isSjisLead(t[i])) {
+            // Never half a character: a lead byte without its second byte in the field is left out.
+            if (i + 1 >= length || t[i + 1] == 0)
+                break;
+            field[i] = static_cast<char>(t[i]);
+            field[i + 1] = static_cast<char>(t[i + 1]);
+            i += 2;
+        } else {
+            field[i] = static_cast<char>(t[i]);
+            i += 1;
+        }
+    }
+}
