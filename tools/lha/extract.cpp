@@ -1,0 +1,369 @@
+// e, x, l, v and t: reading archives through liblhasa (every header level and
+// method it knows), with the names taken from the raw headers so that their
+// case and Shift-JIS bytes come through as stored.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "commands.h"
+#include "header.h"
+#include "sjis.h"
+
+extern "C" {
+#include <lhasa.h>
+}
+
+namespace lha {
+namespace {
+
+struct Entry {
+    LHAFileHeader* h = nullptr;
+    std::vector<std::string> path;  // host (UTF-8) components, the file name last
+    std::string shown;              // the stored name for messages and lists
+    bool isDir = false, isLink = false;
+    bool outside = false;           // absolute, or a ".." component
+    bool badName = false;           // control characters, or no name at all
+    DosStamp stamp = 0;
+};
+
+bool hasControl(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) return true;
+    }
+    return false;
+}
+
+Entry describe(LHAFileHeader* h) {
+    Entry e;
+    e.h = h;
+    e.isLink = h->symlink_target != nullptr;
+    e.isDir = !e.isLink && std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+    e.stamp = dosStampFromUnix(static_cast<time_t>(h->timestamp));
+    ParsedHeader ph;
+    std::string error;
+    std::vector<std::string> raw;
+    bool absolute = false;
+    if (!e.isLink && parseHeader(h->raw_data, h->raw_data_len, ph, error) == HeaderResult::Ok) {
+        raw = ph.path;
+        absolute = ph.absolute;
+        if (ph.level <= 1) e.stamp = ph.stamp;
+    } else {
+        std::string whole = std::string(h->path ? h->path : "") + (h->filename ? h->filename : "");
+        absolute = !whole.empty() && whole[0] == '/';
+        size_t i = 0;
+        while (i <= whole.size()) {
+            size_t j = whole.find('/', i);
+            if (j == std::string::npos) j = whole.size();
+            if (j > i) raw.push_back(whole.substr(i, j - i));
+            i = j + 1;
+        }
+    }
+    e.outside = absolute;
+    for (const auto& r : raw) {
+        std::string host = nameToHost(r, h->os_type == LHA_OS_TYPE_UNIX);
+        if (host == ".") continue;
+        if (host == "..") e.outside = true;
+        if (hasControl(host)) e.badName = true;
+        e.path.push_back(host);
+    }
+    for (const auto& p : e.path) e.shown += (e.shown.empty() ? "" : "/") + p;
+    if (absolute) e.shown = "/" + e.shown;
+    if (e.isLink) e.shown += std::string(" -> ") + h->symlink_target;
+    if (e.path.empty()) e.badName = true;
+    return e;
+}
+
+class Archive {
+public:
+    bool open(const std::string& given) {
+        name_ = given;
+        struct stat st;
+        if (stat(name_.c_str(), &st) != 0 && archiveName(given) != given) name_ = archiveName(given);
+        if (stat(name_.c_str(), &st) != 0) {
+            complain(name_, std::strerror(errno));
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            complain(name_, "is not a file");
+            return false;
+        }
+        stream_ = lha_input_stream_from(const_cast<char*>(name_.c_str()));
+        if (!stream_) {
+            complain(name_, "cannot open");
+            return false;
+        }
+        reader_ = lha_reader_new(stream_);
+        lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+        return true;
+    }
+    ~Archive() {
+        if (reader_) lha_reader_free(reader_);
+        if (stream_) lha_input_stream_free(stream_);
+    }
+    LHAFileHeader* next() {
+        LHAFileHeader* h = lha_reader_next_file(reader_);
+        if (h) ++count_;
+        return h;
+    }
+    // Extracts the current member into the file `temp` of directory dirFd
+    // (through the descriptor, so no name is looked up again). liblhasa checks
+    // the length and CRC. False with a message.
+    bool extractTo(const Entry& e, int dirFd, const std::string& temp) {
+        if (!supported(e)) return false;
+        std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + temp;
+        if (!lha_reader_extract(reader_, path.data(), nullptr, nullptr)) {
+            complain(e.shown, "CRC error or data cut short; not extracted");
+            return false;
+        }
+        return true;
+    }
+    bool check(const Entry& e) {
+        if (!supported(e)) return false;
+        if (!lha_reader_check(reader_, nullptr, nullptr)) {
+            complain(e.shown, "CRC error or data cut short");
+            return false;
+        }
+        return true;
+    }
+    const std::string& name() const { return name_; }
+    int count() const { return count_; }
+
+private:
+    static bool supported(const Entry& e) {
+        if (lha_decoder_for_name(e.h->compress_method)) return true;
+        complain(e.shown, std::string("method ") + e.h->compress_method + " is not supported");
+        return false;
+    }
+    std::string name_;
+    LHAInputStream* stream_ = nullptr;
+    LHAReader* reader_ = nullptr;
+    int count_ = 0;
+};
+
+void say(const std::string& text) { fputs((text + "\n").c_str(), stdout); }
+
+// Opens (creating when asked) the directory path[0..n) below dirFd without
+// following symbolic links. -1 with a message on failure.
+int openDirs(const std::vector<std::string>& path, size_t n, bool create, const std::string& shown) {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; i < n && fd >= 0; ++i) {
+        if (create && mkdirat(fd, path[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            complain(shown, std::string("cannot create directory: ") + std::strerror(errno));
+            close(fd);
+            return -1;
+        }
+        int next = openat(fd, path[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            complain(shown, errno == ELOOP || errno == ENOTDIR ? "path goes through a link or a file; not extracted"
+                                                                : std::string("cannot open directory: ") + std::strerror(errno));
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// Asks on the terminal whether to replace a file. No terminal: no.
+bool askReplace(const std::string& name) {
+    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (tty < 0) return false;
+    std::string q = "lha: " + printable(name) + " exists. Replace it? [Y/N] ";
+    bool yes = false;
+    if (write(tty, q.data(), q.size()) == static_cast<ssize_t>(q.size())) {
+        char buf[64];
+        ssize_t n = read(tty, buf, sizeof buf);
+        yes = n > 0 && (buf[0] == 'y' || buf[0] == 'Y');
+    }
+    close(tty);
+    return yes;
+}
+
+enum class Outcome { Written, Skipped, Failed };
+
+Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches& sw) {
+    std::vector<std::string> path = keepPaths ? e.path : std::vector<std::string>{e.path.back()};
+    int dirFd = openDirs(path, path.size() - 1, true, e.shown);
+    if (dirFd < 0) return Outcome::Failed;
+    const char* name = path.back().c_str();
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            complain(e.shown, "a directory of that name exists; not extracted");
+            close(dirFd);
+            return Outcome::Failed;
+        }
+        if (!sw.ignoreStamps && e.stamp <= dosStampFromUnix(st.st_mtime)) {
+            say(printable(e.shown) + "  skipped (the existing file is not older)");
+            close(dirFd);
+            return Outcome::Skipped;
+        }
+        if (!sw.noQuestions && !askReplace(e.shown)) {
+            say(printable(e.shown) + "  skipped (not replaced)");
+            close(dirFd);
+            return Outcome::Skipped;
+        }
+    }
+    std::string temp;
+    int fd = createTempAt(dirFd, temp);
+    if (fd < 0) {
+        complain(e.shown, std::string("cannot create a file: ") + std::strerror(errno));
+        close(dirFd);
+        return Outcome::Failed;
+    }
+    // liblhasa replaces the reserved name with a file of its own (O_EXCL);
+    // the mode and time are set on that one.
+    close(fd);
+    bool ok = arc.extractTo(e, dirFd, temp);
+    fd = ok ? openat(dirFd, temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    ok = fd >= 0;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = LHA_FILE_HAVE_EXTRA(e.h, LHA_FILE_UNIX_PERMS) ? (e.h->unix_perms & 0777) : 0666;
+    if (!LHA_FILE_HAVE_EXTRA(e.h, LHA_FILE_UNIX_PERMS) && e.h->raw_data_len > 19 && e.h->header_level <= 1 &&
+        (e.h->raw_data[19] & 0x01))
+        mode &= ~0222;  // MS-DOS read-only
+    struct timespec times[2];
+    times[0].tv_sec = time(nullptr);
+    times[0].tv_nsec = 0;
+    times[1].tv_sec = unixFromDosStamp(e.stamp);
+    times[1].tv_nsec = 0;
+    if (ok) ok = fchmod(fd, mode & ~mask) == 0 && futimens(fd, times) == 0;
+    if (fd >= 0) close(fd);
+    if (ok && renameat(dirFd, temp.c_str(), dirFd, name) != 0) {
+        complain(e.shown, std::string("cannot write: ") + std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) unlinkat(dirFd, temp.c_str(), 0);
+    setPendingTemp(-1, nullptr);
+    close(dirFd);
+    if (!ok) return Outcome::Failed;
+    char line[64];
+    std::snprintf(line, sizeof line, "  %zu bytes", static_cast<size_t>(e.h->length));
+    say(printable(e.shown) + line);
+    return Outcome::Written;
+}
+
+bool refuse(const Entry& e) {
+    if (e.isLink) {
+        complain(e.shown, "symbolic link; not extracted");
+        return true;
+    }
+    if (e.outside) {
+        complain(e.shown, "path leads outside the current directory; not extracted");
+        return true;
+    }
+    if (e.badName) {
+        complain(e.shown, "name holds control characters or is empty; not extracted");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int extractCommand(const std::string& archive, const std::vector<std::string>& members, bool keepPaths,
+                   const Switches& sw) {
+    Archive arc;
+    if (!arc.open(archive)) return 1;
+    bool failed = false;
+    std::vector<bool> matched(members.size(), false);
+    while (LHAFileHeader* h = arc.next()) {
+        Entry e = describe(h);
+        if (!members.empty()) {
+            bool want = false;
+            std::string last = e.path.empty() ? "" : e.path.back();
+            for (size_t i = 0; i < members.size(); ++i) {
+                bool full = members[i].find_first_of("/\\") != std::string::npos;
+                if (memberMatches(members[i], full ? e.shown : last)) want = matched[i] = true;
+            }
+            if (!want) continue;
+        }
+        if (refuse(e)) {
+            failed = true;
+            continue;
+        }
+        if (e.isDir) {
+            if (keepPaths) {
+                int fd = openDirs(e.path, e.path.size(), true, e.shown);
+                if (fd < 0) failed = true;
+                else close(fd);
+            }
+            continue;
+        }
+        if (extractFile(arc, e, keepPaths || sw.keepPaths, sw) == Outcome::Failed) failed = true;
+    }
+    if (arc.count() == 0) {
+        complain(arc.name(), "no members found (not an LZH archive?)");
+        failed = true;
+    }
+    for (size_t i = 0; i < members.size(); ++i)
+        if (!matched[i]) {
+            complain(members[i], "not in the archive");
+            failed = true;
+        }
+    return failed ? 1 : 0;
+}
+
+int listCommand(const std::string& archive, bool verbose) {
+    Archive arc;
+    if (!arc.open(archive)) return 1;
+    say(" Original   Packed  Ratio  Date       Time     Method CRC   Name");
+    say("--------- -------- ------ ---------- -------- ------ ----  ------------");
+    unsigned long long orig = 0, packed = 0;
+    while (LHAFileHeader* h = arc.next()) {
+        Entry e = describe(h);
+        std::string name = verbose || e.path.empty() ? e.shown : e.path.back();
+        if (e.isLink && !verbose && !e.path.empty()) name += std::string(" -> ") + h->symlink_target;
+        time_t t = unixFromDosStamp(e.stamp);
+        struct tm tm {};
+        localtime_r(&t, &tm);
+        char when[32];
+        strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &tm);
+        char ratio[16] = "  --- ";
+        if (h->length) std::snprintf(ratio, sizeof ratio, "%5.1f%%", 100.0 * double(h->compressed_length) / double(h->length));
+        char line[160];
+        std::snprintf(line, sizeof line, "%9zu %8zu %s %s %.5s  %04X  ", static_cast<size_t>(h->length),
+                      static_cast<size_t>(h->compressed_length), ratio, when, h->compress_method, h->crc);
+        say(line + printable(name + (e.isDir ? "/" : "")));
+        orig += h->length;
+        packed += h->compressed_length;
+    }
+    say("--------- -------- ------ ---------- -------- ------ ----  ------------");
+    char line[160];
+    std::snprintf(line, sizeof line, "%9llu %8llu         %d member%s", orig, packed, arc.count(),
+                  arc.count() == 1 ? "" : "s");
+    say(line);
+    return 0;
+}
+
+int testCommand(const std::string& archive) {
+    Archive arc;
+    if (!arc.open(archive)) return 1;
+    int bad = 0;
+    while (LHAFileHeader* h = arc.next()) {
+        Entry e = describe(h);
+        if (e.isDir || e.isLink) continue;
+        if (arc.check(e))
+            say(printable(e.shown) + "  OK");
+        else
+            ++bad;
+    }
+    if (arc.count() == 0) {
+        complain(arc.name(), "no members found (not an LZH archive?)");
+        return 1;
+    }
+    if (bad) {
+        complain(arc.name(), std::to_string(bad) + " member" + (bad == 1 ? "" : "s") + " damaged");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace lha

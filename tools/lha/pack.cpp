@@ -1,0 +1,414 @@
+// u and a: add files to an archive, rewriting it through a temporary file in
+// the same directory that replaces the archive only once it is complete.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "commands.h"
+#include "crc16.h"
+#include "header.h"
+#include "lh5_encoder.h"
+#include "sjis.h"
+
+namespace lha {
+namespace {
+
+// A read-only mapping of a whole file (nothing mapped for an empty one).
+class Mapping {
+public:
+    Mapping() = default;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping() {
+        if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+    }
+    bool map(int fd, size_t size) {
+        size_ = size;
+        if (size == 0) return true;
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED) return false;
+        data_ = static_cast<const uint8_t*>(p);
+        return true;
+    }
+    const uint8_t* data() const { return data_ ? data_ : reinterpret_cast<const uint8_t*>(""); }
+    size_t size() const { return size_; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+// Buffered output to the temporary archive.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) { buf_.reserve(kSize); }
+    bool write(const uint8_t* p, size_t n) {
+        if (n >= kSize) return flush() && writeAll(p, n);
+        if (buf_.size() + n > kSize && !flush()) return false;
+        buf_.insert(buf_.end(), p, p + n);
+        pos_ += n;
+        return true;
+    }
+    bool write(const std::vector<uint8_t>& v) { return write(v.data(), v.size()); }
+    bool flush() {
+        if (buf_.empty()) return true;
+        size_t n = buf_.size();
+        pos_ -= n;
+        bool ok = writeAll(buf_.data(), n);
+        buf_.clear();
+        return ok;
+    }
+    bool overwrite(uint64_t at, const std::vector<uint8_t>& v) {
+        return flush() && pwrite(fd_, v.data(), v.size(), static_cast<off_t>(at)) == static_cast<ssize_t>(v.size());
+    }
+    bool truncateTo(uint64_t at) {
+        if (!flush() || ftruncate(fd_, static_cast<off_t>(at)) != 0 ||
+            lseek(fd_, static_cast<off_t>(at), SEEK_SET) < 0)
+            return false;
+        pos_ = at;
+        return true;
+    }
+    uint64_t position() const { return pos_; }
+
+private:
+    static constexpr size_t kSize = 1 << 17;
+    bool writeAll(const uint8_t* p, size_t n) {
+        while (n > 0) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+            pos_ += static_cast<size_t>(w);
+        }
+        return true;
+    }
+    int fd_;
+    std::vector<uint8_t> buf_;
+    uint64_t pos_ = 0;
+};
+
+struct Input {
+    std::string hostPath;              // as given (or found below a given directory)
+    std::vector<std::string> stored;   // Shift-JIS components
+    std::string shown;                 // stored name in UTF-8, for messages
+    DosStamp stamp = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string s;
+    for (const auto& p : parts) s += (s.empty() ? "" : "/") + p;
+    return s;
+}
+
+bool samePath(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sjisEqualNoCase(a[i], b[i])) return false;
+    return true;
+}
+
+// The stored form of a host path: its file name, or with -x / -r its relative
+// directories too.
+std::optional<std::vector<std::string>> storedPathFor(const std::string& host, bool keepDirs, std::string& error) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= host.size()) {
+        size_t j = host.find('/', i);
+        if (j == std::string::npos) j = host.size();
+        std::string part = host.substr(i, j - i);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        i = j + 1;
+    }
+    if (parts.empty()) {
+        error = "no file name";
+        return std::nullopt;
+    }
+    bool safeDirs = host[0] != '/';
+    for (const auto& p : parts) safeDirs = safeDirs && p != "..";
+    if (!keepDirs || !safeDirs) parts.erase(parts.begin(), parts.end() - 1);
+    if (parts.back() == "..") {
+        error = "no file name";
+        return std::nullopt;
+    }
+    std::vector<std::string> out;
+    for (const auto& p : parts) {
+        std::optional<std::string> s = isValidUtf8(p) ? utf8ToSjis(p) : std::optional<std::string>();
+        if (!s && !isValidUtf8(p) && sjisToUtf8(p)) s = p;  // a name already in Shift-JIS
+        if (!s) {
+            error = "name cannot be written in Shift-JIS";
+            return std::nullopt;
+        }
+        out.push_back(*s);
+    }
+    return out;
+}
+
+bool collect(const std::string& path, const Switches& sw, std::vector<Input>& inputs, bool& failed) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        complain(path, std::strerror(errno));
+        failed = true;
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (!sw.recursive) {
+            complain(path, "is a directory (use -r to add what it holds)");
+            failed = true;
+            return false;
+        }
+        DIR* d = opendir(path.c_str());
+        if (!d) {
+            complain(path, std::strerror(errno));
+            failed = true;
+            return false;
+        }
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        bool ok = true;
+        for (const auto& n : names) ok = collect(path + (path.back() == '/' ? "" : "/") + n, sw, inputs, failed) && ok;
+        return ok;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        complain(path, "is not a regular file");
+        failed = true;
+        return false;
+    }
+    std::string error;
+    auto stored = storedPathFor(path, sw.keepPaths || sw.recursive, error);
+    if (!stored) {
+        complain(path, error);
+        failed = true;
+        return false;
+    }
+    Input in;
+    in.hostPath = path;
+    in.stored = *stored;
+    std::vector<std::string> shownParts;
+    for (const auto& p : in.stored) shownParts.push_back(nameToHost(p, false));
+    in.shown = joined(shownParts);
+    in.stamp = dosStampFromUnix(st.st_mtime);
+    in.dev = st.st_dev;
+    in.ino = st.st_ino;
+    inputs.push_back(std::move(in));
+    return true;
+}
+
+// Writes one file as a member. False, with a message, when it cannot be read
+// or written.
+bool writeMember(Output& out, const Input& in) {
+    int fd = open(in.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        complain(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull) {
+        complain(in.hostPath, "too large for an LZH member (4 GB or more)");
+        close(fd);
+        return false;
+    }
+    Mapping map;
+    size_t size = static_cast<size_t>(st.st_size);
+    bool mapped = map.map(fd, size);
+    close(fd);
+    if (!mapped) {
+        complain(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
+        return false;
+    }
+    NewMember m;
+    m.originalSize = size;
+    m.stamp = dosStampFromUnix(st.st_mtime);
+    m.attribute = static_cast<uint8_t>(0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
+    m.path = in.stored;
+    m.crc = crc16(map.data(), size);
+    m.method = "-lh5-";
+    m.packedSize = 0;
+    std::vector<uint8_t> header = level1Header(m);
+    if (header.empty()) {
+        complain(in.shown, "name too long for a member header");
+        return false;
+    }
+    uint64_t headerAt = out.position();
+    bool ok = true;
+    bool stored = size == 0;
+    if (!stored) {
+        // Documents always get -lh5-: the file manager reads their titles only from
+        // -lh5- members. Anything else is stored when compression does not pay.
+        uint64_t limit = isDocumentName(in.stored.back()) ? UINT64_MAX : size - 1;
+        ok = out.write(header);
+        Lh5Result r = encodeLh5(map.data(), size, [&](const uint8_t* p, size_t n) { return out.write(p, n); }, limit);
+        ok = ok && !r.sinkFailed;
+        if (ok && r.complete) {
+            m.packedSize = r.packedSize;
+            ok = out.overwrite(headerAt, level1Header(m));
+        } else if (ok) {
+            stored = true;
+            ok = out.truncateTo(headerAt);
+        }
+    }
+    if (ok && stored) {
+        m.method = "-lh0-";
+        m.packedSize = size;
+        ok = out.write(level1Header(m)) && out.write(map.data(), size);
+    }
+    if (!ok) {
+        complain(in.shown, std::string("cannot write the archive: ") + std::strerror(errno));
+        return false;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "  %zu -> %llu bytes (%s)\n", size, static_cast<unsigned long long>(m.packedSize),
+                  m.method);
+    std::string text = printable(in.shown) + line;
+    fputs(text.c_str(), stdout);
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+int packCommand(const std::string& given, const std::vector<std::string>& files, bool alwaysReplace,
+                const Switches& sw) {
+    const std::string archive = archiveName(given);
+    if (files.empty()) {
+        complain(archive, "no files to add");
+        return 1;
+    }
+    bool failed = false;
+    std::vector<Input> inputs;
+    for (const auto& f : files) collect(f, sw, inputs, failed);
+    if (failed) {
+        complain(archive, "nothing changed");
+        return 1;
+    }
+
+    // The members already there.
+    Mapping old;
+    std::vector<MemberSpan> members;
+    struct stat ast {};
+    bool exists = false;
+    int afd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (afd >= 0) {
+        exists = true;
+        std::string error;
+        bool ok = fstat(afd, &ast) == 0 && S_ISREG(ast.st_mode) && old.map(afd, static_cast<size_t>(ast.st_size));
+        close(afd);
+        if (!ok) {
+            complain(archive, "cannot read the archive");
+            return 1;
+        }
+        if (!walkArchive(old.data(), old.size(), members, error)) {
+            complain(archive, "not an archive this tool can update (" + error + "); nothing changed");
+            return 1;
+        }
+    } else if (errno != ENOENT) {
+        complain(archive, std::strerror(errno));
+        return 1;
+    }
+
+    // Plan: existing members in order, a replaced one in its place, new ones after.
+    struct Slot {
+        int member = -1;  // index into members, or
+        int input = -1;   // index into inputs
+    };
+    std::vector<Slot> plan;
+    for (size_t i = 0; i < members.size(); ++i) plan.push_back({static_cast<int>(i), -1});
+    bool changed = false;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const Input& in = inputs[k];
+        if (exists && in.dev == ast.st_dev && in.ino == ast.st_ino) continue;  // the archive itself
+        Slot* same = nullptr;
+        for (auto& s : plan) {
+            const auto& path = s.member >= 0 ? members[s.member].header.path : inputs[s.input].stored;
+            if (samePath(path, in.stored)) same = &s;
+        }
+        if (same && same->input >= 0) continue;  // named twice
+        if (same) {
+            if (!alwaysReplace && in.stamp <= members[same->member].header.stamp) {
+                std::string text = printable(in.shown) + "  skipped (the archive's copy is not older)\n";
+                fputs(text.c_str(), stdout);
+                continue;
+            }
+            *same = {-1, static_cast<int>(k)};
+        } else {
+            plan.push_back({-1, static_cast<int>(k)});
+        }
+        changed = true;
+    }
+    if (!changed) return 0;
+
+    std::string dir = directoryOf(archive);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string temp;
+    int fd = dirFd >= 0 ? createTempAt(dirFd, temp) : -1;
+    if (fd < 0) {
+        complain(archive, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+        if (dirFd >= 0) close(dirFd);
+        return 1;
+    }
+    auto abandon = [&] {
+        close(fd);
+        unlinkat(dirFd, temp.c_str(), 0);
+        setPendingTemp(-1, nullptr);
+        close(dirFd);
+        complain(archive, exists ? "left as it was" : "not created");
+        return 1;
+    };
+
+    Output out(fd);
+    for (const Slot& s : plan) {
+        if (s.member >= 0) {
+            const MemberSpan& m = members[s.member];
+            if (!out.write(old.data() + m.offset, m.length)) {
+                complain(archive, std::string("cannot write: ") + std::strerror(errno));
+                return abandon();
+            }
+        } else if (!writeMember(out, inputs[s.input])) {
+            return abandon();
+        }
+    }
+    const uint8_t end = 0;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = exists ? (ast.st_mode & 07777) : (0666 & ~mask);
+    if (!out.write(&end, 1) || !out.flush() || fchmod(fd, mode) != 0 || fsync(fd) != 0) {
+        complain(archive, std::string("cannot write: ") + std::strerror(errno));
+        return abandon();
+    }
+    std::string base = archive.substr(archive.find_last_of('/') == std::string::npos ? 0 : archive.find_last_of('/') + 1);
+    if (close(fd) != 0 || renameat(dirFd, temp.c_str(), dirFd, base.c_str()) != 0) {
+        complain(archive, std::string("cannot replace the archive: ") + std::strerror(errno));
+        unlinkat(dirFd, temp.c_str(), 0);
+        setPendingTemp(-1, nullptr);
+        close(dirFd);
+        return 1;
+    }
+    setPendingTemp(-1, nullptr);
+    fsync(dirFd);
+    close(dirFd);
+    return 0;
+}
+
+}  // namespace lha

@@ -1,0 +1,159 @@
+#include "sjis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace lha {
+namespace {
+
+bool terminalUtf8 = true;
+
+std::optional<std::string> convert(const char* to, const char* from, std::string_view s) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out;
+    std::vector<char> in(s.begin(), s.end());
+    char* ip = in.data();
+    size_t il = in.size();
+    char buf[256];
+    bool ok = true;
+    while (il > 0) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buf, static_cast<size_t>(op - buf));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        char* op = buf;
+        size_t ol = sizeof buf;
+        if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) ok = false;
+        out.append(buf, static_cast<size_t>(op - buf));
+    }
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+// Length of the UTF-8 sequence at s[i], 0 when it is not a valid one.
+size_t utf8Sequence(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (t & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+void appendHex(std::string& out, const char* prefix, unsigned char c) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%s%02X", prefix, c);
+    out += b;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        size_t n = utf8Sequence(s, i);
+        if (!n) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::optional<std::string> utf8ToSjis(std::string_view s) {
+    if (!isValidUtf8(s)) return std::nullopt;
+    return convert("CP932", "UTF-8", s);
+}
+
+std::optional<std::string> sjisToUtf8(std::string_view s) { return convert("UTF-8", "CP932", s); }
+
+std::string nameToHost(std::string_view raw, bool unixOrigin) {
+    bool ascii = true;
+    for (char c : raw) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(raw);
+    if (unixOrigin && isValidUtf8(raw)) return std::string(raw);
+    if (auto u = sjisToUtf8(raw)) return *u;
+    if (isValidUtf8(raw)) return std::string(raw);
+    // Convert what can be converted, character by character.
+    std::string out;
+    for (size_t i = 0; i < raw.size();) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        size_t n = (isSjisLead(c) && i + 1 < raw.size()) ? 2 : 1;
+        auto u = c < 0x80 ? std::optional<std::string>(std::string(1, raw[i])) : sjisToUtf8(raw.substr(i, n));
+        if (u) {
+            out += *u;
+            i += n;
+        } else {
+            appendHex(out, "%", c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool sjisEqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (isSjisLead(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void setTerminalUtf8(bool utf8) { terminalUtf8 = utf8; }
+
+std::string printable(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) {
+            appendHex(out, "\\x", c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        size_t n = terminalUtf8 ? utf8Sequence(s, i) : 0;
+        // C1 controls are U+0080..U+009F: C2 80..C2 9F.
+        if (n == 2 && c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) n = 0;
+        if (n == 0) {
+            appendHex(out, "\\x", c);
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace lha
