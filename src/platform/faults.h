@@ -25,3 +25,6 @@ struct FaultHit {
 // Counts a call of the service (on dosName, may be nullptr) and tells
 // whether a fault was injected for it.
 FaultHit faultCheck(FaultService service, const char* dosName);
+// Reads ZAMORAX_FAULTS again and starts every count from zero (tests).
+// A malformed item is reported on stderr and ignored.
+void faultsReload();

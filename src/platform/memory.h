@@ -20,3 +20,5 @@ void* sysAlloc(size_t bytes);
 void sysFree(void* block);
 char* sysStrdup(const char* text);              // nullptr when memory ran out
 char* sysStrndup(const char* text, size_t max); // at most max bytes, NUL added
+// Reads ZAMORAX_MEMORY again (tests); blocks already given stay counted.
+void memoryReload();

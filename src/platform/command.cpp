@@ -1,0 +1,244 @@
+// The command interpreter: "cls" built in; any other line is split at
+// blanks and run as one program with its words as arguments, through
+// posix_spawn in the current DOS directory. No shell sees any word.
+#include "platform/command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/crt.h"
+#include "platform/dos_internal.h"
+#include "platform/host_run.h"
+#include "platform/sjis.h"
+
+#ifndef ZAMORAX_LIBEXEC_NAME
+#define ZAMORAX_LIBEXEC_NAME "libexec/zamorax"
+#endif
+
+namespace {
+
+bool isLead(unsigned char b) { return dosIsLead(b); }
+
+std::vector<std::string> splitWords(const char* line)
+{
+    std::vector<std::string> words;
+    std::string cur;
+    for (const char* p = line ? line : ""; *p; ++p) {
+        unsigned char b = static_cast<unsigned char>(*p);
+        if (isLead(b) && p[1]) {
+            cur += *p++;
+            cur += *p;
+        } else if (b == ' ' || b == '\t' || b == '\r' || b == '\n') {
+            if (!cur.empty())
+                words.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    if (!cur.empty())
+        words.push_back(cur);
+    return words;
+}
+
+bool equalsIgnoringCase(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 0x20);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 0x20);
+        if (x != y)
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+// A DOS path (a drive, or a backslash outside double-byte characters).
+bool looksLikeDosPath(const std::string& w)
+{
+    if (w.size() >= 2 && w[1] == ':')
+        return true;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (isLead(static_cast<unsigned char>(w[i])))
+            ++i;
+        else if (w[i] == '\\')
+            return true;
+    }
+    return false;
+}
+
+std::string bundledDir()
+{
+    if (const char* dir = std::getenv("ZAMORAX_LIBEXEC"))
+        if (*dir)
+            return dir;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return std::string();
+    std::string path(self, static_cast<size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + ZAMORAX_LIBEXEC_NAME;
+}
+
+bool executable(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The program a first word names: a DOS path, else a bundled tool, else a
+// program on the host PATH (the name as written, then in lower case).
+std::string findProgram(const std::string& word)
+{
+    if (looksLikeDosPath(word) || word.find('/') != std::string::npos) {
+        char host[PATH_MAX];
+        if (dosToHostPath(word.c_str(), host, sizeof host) && executable(host))
+            return host;
+        return std::string();
+    }
+    std::string name = sjisToUtf8(word.data(), word.size());
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 0x20);
+    std::vector<std::string> dirs;
+    std::string bundled = bundledDir();
+    if (!bundled.empty())
+        dirs.push_back(bundled);
+    for (const std::string& d : hostPathDirs())
+        dirs.push_back(d);
+    std::string found = hostFindIn(dirs, name);
+    if (found.empty() && lower != name)
+        found = hostFindIn(dirs, lower);
+    return found;
+}
+
+// A further word: the host name of a file of the current DOS directory it
+// names (or the host path of a DOS path naming an existing file), else the
+// word in UTF-8. A host name that begins with '-' is given as "./-...", so
+// no file name reads as an option.
+std::string argumentOf(const std::string& word, const std::string& cwdHost)
+{
+    if (looksLikeDosPath(word)) {
+        DosPath p;
+        if (dosResolve(word.c_str(), p) == 0 && p.exists)
+            return dosHostPathOf(p);
+    } else {
+        std::string name, host;
+        // Only a word that is an 8.3 name as it stands, not one DOS would cut short.
+        if (dosCanonicalName(word, name) && name.size() == word.size() && dosLookupName(cwdHost, name, host) == 1)
+            return host[0] == '-' ? "./" + host : host;
+    }
+    return sjisToUtf8(word.data(), word.size());
+}
+
+std::string currentHostDir()
+{
+    const DosDrive* d = dosDrive(dosCurrentDrive());
+    return d ? dosHostDir(*d, d->cwdHost) : std::string();
+}
+
+void clearScreen()
+{
+    crtClearText(' ', 0xE1);
+    setConCursor(0, 0);
+    crtSetCursorAddress(0, 0);
+}
+
+// Prepares the run of a command line; false when there is no program to run.
+bool prepare(const std::vector<std::string>& words, HostRun& run)
+{
+    if (faultCheck(FaultService::Spawn, words[0].c_str()).hit)
+        return false;
+    run.program = findProgram(words[0]);
+    if (run.program.empty())
+        return false;
+    run.cwd = currentHostDir();
+    run.argv.push_back(sjisToUtf8(words[0].data(), words[0].size()));
+    for (size_t i = 1; i < words.size(); ++i)
+        run.argv.push_back(argumentOf(words[i], run.cwd));
+    return true;
+}
+
+// Runs with the terminal handed over.
+int runReleased(HostRun& run)
+{
+    run.interactive = true;
+    consoleRelease();
+    int status = hostRun(run);
+    consoleReclaim();
+    return status;
+}
+
+}  // namespace
+
+int comRun(const char* commandLine)
+{
+    std::vector<std::string> words = splitWords(commandLine);
+    if (words.empty())
+        return 0;
+    if (equalsIgnoringCase(words[0], "cls")) {
+        clearScreen();
+        return 0;
+    }
+    HostRun run;
+    if (!prepare(words, run))
+        return -1;
+    return runReleased(run);
+}
+
+DosFile* comRunCaptured(const char* commandLine)
+{
+    std::vector<std::string> words = splitWords(commandLine);
+    HostRun run;
+    bool cls = !words.empty() && equalsIgnoringCase(words[0], "cls");
+    if (!cls && (words.empty() || !prepare(words, run)))
+        return nullptr;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zamorax-out-XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    unlink(pattern.c_str());  // nameless from the start: gone with its last descriptor
+    if (cls) {
+        clearScreen();
+    } else {
+        run.stdoutFd = fd;
+        if (runReleased(run) == -1) {
+            close(fd);
+            return nullptr;
+        }
+    }
+    lseek(fd, 0, SEEK_SET);
+    int handle = dosAdoptHostFd(fd, dosCurrentDrive());
+    if (handle < 0)
+        return nullptr;
+    return dosStreamOfHandle(handle, true, true, false);
+}
+
+int comRunShell()
+{
+    const char* shell = std::getenv("COMSPEC");
+    if (!shell || !*shell)
+        shell = std::getenv("SHELL");
+    if (!shell || !*shell)
+        shell = "/bin/sh";
+    HostRun run;
+    std::string name = shell;
+    run.program = name.find('/') != std::string::npos ? name : hostFindIn(hostPathDirs(), name);
+    if (run.program.empty() || !executable(run.program) || faultCheck(FaultService::Spawn, nullptr).hit)
+        return -1;
+    run.argv.push_back(name);
+    run.cwd = currentHostDir();
+    return runReleased(run);
+}

@@ -1,0 +1,91 @@
+// DOS console output (handles 1 and 2, the CON device): Shift-JIS text
+// written into the text planes at the console driver's cursor, in white.
+// CR returns to column 0, LF goes to the next row (column 0), BS steps
+// back; writing past row 24 scrolls the screen up one row.
+#include "platform/crt.h"
+#include "platform/dos_internal.h"
+
+namespace {
+
+constexpr uint16_t ConAttr = 0xE1E1;
+
+bool isLead(unsigned char b) { return dosIsLead(b); }
+
+void scrollUp()
+{
+    for (int i = 0; i < TextCellCount - TextColumns; ++i) {
+        vramPutChar(i, vramGetChar(i + TextColumns));
+        vramPutAttr(i, vramGetAttr(i + TextColumns));
+    }
+    for (int i = TextCellCount - TextColumns; i < TextCellCount; ++i) {
+        vramPutChar(i, ' ');
+        vramPutAttr(i, ConAttr);
+    }
+}
+
+void newLine(int& col, int& row)
+{
+    col = 0;
+    if (++row >= TextRows) {
+        scrollUp();
+        row = TextRows - 1;
+    }
+}
+
+// JIS row and cell of a Shift-JIS double-byte code.
+void sjisToJis(unsigned char s1, unsigned char s2, int& j1, int& j2)
+{
+    j1 = (s1 - (s1 <= 0x9F ? 0x70 : 0xB0)) * 2;
+    if (s2 >= 0x9F) {
+        j2 = s2 - 0x7E;
+    } else {
+        j1 -= 1;
+        j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
+    }
+}
+
+}  // namespace
+
+int dosConsoleWrite(const void* buf, unsigned count)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(buf);
+    int col = conCursorColumn(), row = conCursorRow();
+    if (col >= TextColumns)
+        col = TextColumns - 1;
+    if (row >= TextRows)
+        row = TextRows - 1;
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char b = p[i];
+        if (b == '\r') {
+            col = 0;
+        } else if (b == '\n') {
+            newLine(col, row);
+        } else if (b == '\b') {
+            if (col > 0)
+                --col;
+        } else if (isLead(b) && i + 1 < count) {
+            int j1, j2;
+            sjisToJis(b, p[++i], j1, j2);
+            bool oneCell = j1 >= 0x29 && j1 <= 0x2B;  // NEC half-width rows
+            if (col + (oneCell ? 1 : 2) > TextColumns)
+                newLine(col, row);
+            uint16_t code = static_cast<uint16_t>((j2 << 8) | (j1 - 0x20));
+            vramPutChar(row * TextColumns + col, code);
+            vramPutAttr(row * TextColumns + col, ConAttr);
+            if (!oneCell) {
+                vramPutChar(row * TextColumns + col + 1, static_cast<uint16_t>(code | 0x80));
+                vramPutAttr(row * TextColumns + col + 1, ConAttr);
+            }
+            col += oneCell ? 1 : 2;
+        } else if (b >= 0x20) {
+            vramPutChar(row * TextColumns + col, b);
+            vramPutAttr(row * TextColumns + col, ConAttr);
+            ++col;
+        }
+        if (col >= TextColumns)
+            newLine(col, row);
+    }
+    setConCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+    crtSetCursorAddress(col, row);
+    return static_cast<int>(count);
+}

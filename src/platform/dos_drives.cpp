@@ -1,0 +1,383 @@
+// Drives: the letters of ZAMORAX_DRIVES ("A=/;B=/media/floppy:DOCS"), the
+// current drive, each drive's current directory, and the start directory
+// (the host working directory seen through the mapping).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/dos_internal.h"
+#include "platform/sjis.h"
+
+namespace {
+
+DosDrive drives[DosDriveLetters];
+int currentDrive = 0;
+bool started = false;
+constexpr size_t LabelMax = 11;
+
+// "/a/./b/../c/" -> "/a/c"; relative paths are taken from the host cwd.
+std::string normalizeHost(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd))
+            return std::string();
+        full = dosJoinHost(cwd, full);
+    }
+    std::vector<std::string> parts;
+    for (const std::string& c : dosSplitList(full, '/')) {
+        if (c == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+    }
+    std::string out;
+    for (const std::string& c : parts)
+        out += "/" + c;
+    return out.empty() ? "/" : out;
+}
+
+// Canonical form of a drive root: realpath when it exists, else the lexical form.
+std::string canonicalRoot(const std::string& path)
+{
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real))
+        return real;
+    return normalizeHost(path);
+}
+
+bool parseLabel(const std::string& utf8, std::string& out, std::string& why)
+{
+    if (!utf8ToSjis(utf8, out)) {
+        why = "the volume label has characters Shift-JIS cannot hold";
+        return false;
+    }
+    if (out.size() > LabelMax) {
+        why = "the volume label is longer than 11 characters";
+        return false;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(out[i]);
+        if (dosIsLead(b)) {
+            ++i;
+        } else if (b < 0x20) {
+            why = "the volume label has control characters";
+            return false;
+        } else if (b >= 'a' && b <= 'z') {
+            out[i] = static_cast<char>(b - 0x20);
+        }
+    }
+    return true;
+}
+
+// Reads ZAMORAX_DRIVES into the table; false with a message in why.
+bool parseDrives(const char* spec, std::string& why)
+{
+    for (DosDrive& d : drives)
+        d = DosDrive{};
+    if (!spec || !*spec) {
+        drives[0].mapped = true;
+        drives[0].root = "/";
+        return true;
+    }
+    for (const std::string& item : dosSplitList(spec, ';')) {
+        if (item.empty())
+            continue;
+        char letter = item[0];
+        if (letter >= 'a' && letter <= 'z')
+            letter = static_cast<char>(letter - 0x20);
+        if (item.size() < 3 || letter < 'A' || letter > 'Z' || item[1] != '=') {
+            why = "'" + item + "' is not LETTER=DIRECTORY[:LABEL]";
+            return false;
+        }
+        std::string dir = item.substr(2);
+        std::string label;
+        // The label follows the last colon, when what follows holds no slash.
+        size_t colon = dir.rfind(':');
+        if (colon != std::string::npos && dir.find('/', colon) == std::string::npos) {
+            if (!parseLabel(dir.substr(colon + 1), label, why)) {
+                why = "drive " + std::string(1, letter) + ": " + why;
+                return false;
+            }
+            dir.resize(colon);
+        }
+        if (dir.empty()) {
+            why = "drive " + std::string(1, letter) + ": has no directory";
+            return false;
+        }
+        DosDrive& d = drives[letter - 'A'];
+        if (d.mapped) {
+            why = "drive " + std::string(1, letter) + ": is mapped twice";
+            return false;
+        }
+        d.mapped = true;
+        d.root = canonicalRoot(dir);
+        d.label = label;
+        if (d.root.empty()) {
+            why = "drive " + std::string(1, letter) + ": cannot resolve " + dir;
+            return false;
+        }
+    }
+    for (const DosDrive& d : drives)
+        if (d.mapped)
+            return true;
+    why = "no drive is mapped";
+    return false;
+}
+
+// Host path below root, as components; false when root does not hold path.
+bool componentsBelow(const std::string& root, const std::string& path, std::vector<std::string>& out)
+{
+    out.clear();
+    std::string rest;
+    if (root == "/") {
+        rest = path;
+    } else if (path == root) {
+        return true;
+    } else if (path.compare(0, root.size(), root) == 0 && path[root.size()] == '/') {
+        rest = path.substr(root.size());
+    } else {
+        return false;
+    }
+    for (const std::string& c : dosSplitList(rest, '/'))
+        if (!c.empty())
+            out.push_back(c);
+    return true;
+}
+
+// The drive with the longest root holding path, -1 when none.
+int driveHolding(const std::string& path, std::vector<std::string>& parts)
+{
+    int best = -1;
+    size_t bestLen = 0;
+    std::vector<std::string> tmp;
+    for (int k = 0; k < DosDriveLetters; ++k) {
+        const DosDrive& d = drives[k];
+        if (!d.mapped || !componentsBelow(d.root, path, tmp))
+            continue;
+        if (best < 0 || d.root.size() > bestLen) {
+            best = k;
+            bestLen = d.root.size();
+            parts = tmp;
+        }
+    }
+    return best;
+}
+
+std::vector<std::string> dosNamesOf(const DosDrive& d, const std::vector<std::string>& hostParts)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> upTo;
+    for (const std::string& c : hostParts) {
+        names.push_back(dosNameOfHost(dosHostDir(d, upTo), c));
+        upTo.push_back(c);
+    }
+    return names;
+}
+
+void ensureStarted()
+{
+    if (started)
+        return;
+    int status = dosStart();
+    if (status != 0) {
+        consoleClose();
+        std::exit(status);
+    }
+}
+
+}  // namespace
+
+std::string dosJoinHost(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '/')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts)
+{
+    std::string path = d.root;
+    for (const std::string& c : parts)
+        path = dosJoinHost(path, c);
+    return path;
+}
+
+int dosStart()
+{
+    if (started)
+        return 0;
+    std::string why;
+    if (!parseDrives(std::getenv("ZAMORAX_DRIVES"), why)) {
+        std::fprintf(stderr, "zamorax: ZAMORAX_DRIVES: %s\n", why.c_str());
+        return 1;
+    }
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        std::fprintf(stderr, "zamorax: cannot read the current directory: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::vector<std::string> parts;
+    int drive = driveHolding(cwd, parts);
+    if (drive < 0) {
+        std::fprintf(stderr, "zamorax: the current directory %s lies on no drive of ZAMORAX_DRIVES\n", cwd);
+        return 1;
+    }
+    if (access(cwd, R_OK | X_OK) != 0) {
+        std::fprintf(stderr, "zamorax: cannot read the current directory %s: %s\n", cwd, std::strerror(errno));
+        return 1;
+    }
+    DosDrive& d = drives[drive];
+    d.cwdHost = parts;
+    d.cwdDos = dosNamesOf(d, parts);
+    currentDrive = drive;
+    started = true;
+    return 0;
+}
+
+void dosResetDrives()
+{
+    started = false;
+    currentDrive = 0;
+    for (DosDrive& d : drives)
+        d = DosDrive{};
+}
+
+DosDrive* dosDrive(int drive)
+{
+    ensureStarted();
+    if (drive < 0 || drive >= DosDriveLetters || !drives[drive].mapped)
+        return nullptr;
+    return &drives[drive];
+}
+
+int dosCurrentDrive()
+{
+    ensureStarted();
+    return currentDrive;
+}
+
+int dosCheckReady(int drive)
+{
+    const DosDrive* d = dosDrive(drive);
+    if (!d) {
+        dosSetError(DosErrInvalidDrive);
+        return 0;
+    }
+    for (;;) {
+        struct stat st;
+        if (stat(d->root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(d->root.c_str(), R_OK | X_OK) == 0)
+            return 1;
+        if (dosFailCritical(2, false, drive) != DosRetry)
+            return 0;
+    }
+}
+
+int dosGetDisk() { return dosCurrentDrive(); }
+
+int dosSelectDisk(int drive)
+{
+    if (dosDrive(drive))
+        currentDrive = drive;
+    int count = 0;
+    for (int k = 0; k < DosDriveLetters; ++k)
+        if (drives[k].mapped)
+            count = k + 1;
+    return count;
+}
+
+int dosDriveReady(int drive)
+{
+    if (!dosDrive(drive))
+        return 0;
+    return dosCheckReady(drive);
+}
+
+int dosGetCwd(char* buf, int size)
+{
+    int drive = dosCurrentDrive();
+    if (dosFaulted(FaultService::Getcwd, nullptr, false, drive, DosErrPathNotFound))
+        return -1;
+    if (!dosCheckReady(drive))
+        return -1;
+    const DosDrive& d = drives[drive];
+    std::string path = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+    for (size_t i = 0; i < d.cwdDos.size(); ++i) {
+        if (i)
+            path += '\\';
+        path += d.cwdDos[i];
+    }
+    if (!buf || size <= 0 || path.size() >= static_cast<size_t>(size)) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    std::memcpy(buf, path.c_str(), path.size() + 1);
+    return 0;
+}
+
+int dosChdir(const char* path)
+{
+    std::string name = dosLastComponent(path);
+    DosPath p;
+    if (dosFaulted(FaultService::Chdir, name.c_str(), false, dosCurrentDrive(), DosErrPathNotFound))
+        return -1;
+    if (dosResolve(path, p) != 0)
+        return -1;
+    if (!p.leaf.empty()) {
+        struct stat st;
+        if (!p.exists || stat(dosHostPathOf(p).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            dosSetError(DosErrPathNotFound);
+            return -1;
+        }
+        p.parts.push_back(p.hostLeaf);
+        p.dosParts.push_back(p.leaf);
+    }
+    DosDrive& d = drives[p.drive];
+    d.cwdHost = p.parts;
+    d.cwdDos = p.dosParts;
+    return 0;
+}
+
+bool dosFromHostPath(const std::string& hostPath, std::string& dosOut)
+{
+    ensureStarted();
+    std::vector<std::string> parts;
+    int drive = driveHolding(normalizeHost(hostPath), parts);
+    if (drive < 0) {
+        char real[PATH_MAX];
+        if (!realpath(hostPath.c_str(), real))
+            return false;
+        drive = driveHolding(real, parts);
+        if (drive < 0)
+            return false;
+    }
+    std::vector<std::string> names = dosNamesOf(drives[drive], parts);
+    dosOut = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            dosOut += '\\';
+        dosOut += names[i];
+    }
+    return true;
+}
+
+bool dosToHostPath(const char* dosPath, char* hostOut, size_t size)
+{
+    DosPath p;
+    if (dosResolve(dosPath, p) != 0)
+        return false;
+    std::string host = dosHostPathOf(p);
+    if (!hostOut || host.size() >= size)
+        return false;
+    std::memcpy(hostOut, host.c_str(), host.size() + 1);
+    return true;
+}

@@ -1,0 +1,244 @@
+// Find first / next: DOS names of one directory matched against an 8.3
+// pattern the way DOS matches (each name and pattern as 11 FCB bytes, '*'
+// filling its field with '?'), filtered by the attribute mask. Order: the
+// volume label, ".", "..", then the entries by DOS name.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_internal.h"
+
+namespace {
+
+bool isLead(unsigned char b) { return dosIsLead(b); }
+
+struct Search {
+    bool used;
+    unsigned generation;
+    unsigned long lastUse;
+    std::string faultName;
+    int drive;
+    std::vector<DosFindData> results;
+    size_t next;
+};
+constexpr int SearchSlots = 32;
+Search searches[SearchSlots];
+unsigned long useClock = 0;
+
+// Name or pattern as 11 FCB bytes: base padded to 8, extension to 3.
+void toFcb(const std::string& s, char fcb[11], bool pattern)
+{
+    std::memset(fcb, ' ', 11);
+    if (s == "." || s == "..") {
+        std::memcpy(fcb, s.data(), s.size());
+        return;
+    }
+    int pos = 0, limit = 8;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b == '.' && limit == 8) {
+            pos = 8;
+            limit = 11;
+            continue;
+        }
+        if (pattern && b == '*') {
+            while (pos < limit)
+                fcb[pos++] = '?';
+            continue;
+        }
+        int n = (isLead(b) && i + 1 < s.size()) ? 2 : 1;
+        if (pos + n <= limit) {
+            fcb[pos++] = static_cast<char>(b);
+            if (n == 2)
+                fcb[pos++] = s[i + 1];
+        }
+        i += n - 1;
+    }
+}
+
+bool fcbMatch(const char pattern[11], const std::string& name)
+{
+    char fcb[11];
+    toFcb(name, fcb, false);
+    for (int k = 0; k < 11; ++k)
+        if (pattern[k] != '?' && pattern[k] != fcb[k])
+            return false;
+    return true;
+}
+
+DosFindData entryOf(const std::string& name, const struct stat& st, uint8_t attrib)
+{
+    DosFindData f{};
+    f.attrib = attrib;
+    dosPackTime(st.st_mtim.tv_sec, &f.time, &f.date);
+    f.size = S_ISDIR(st.st_mode) ? 0
+             : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
+                                          : static_cast<uint32_t>(st.st_size);
+    std::memcpy(f.name, name.data(), name.size() < 12 ? name.size() : 12);
+    return f;
+}
+
+// The label's find name: up to 11 bytes, a dot after the eighth when longer than 8.
+std::string labelName(const std::string& label)
+{
+    return label.size() <= 8 ? label : label.substr(0, 8) + "." + label.substr(8);
+}
+
+bool wanted(uint8_t attrib, uint16_t mask)
+{
+    return (attrib & (AttrHidden | AttrSystem | AttrDirectory) & ~mask) == 0;
+}
+
+// False when the directory could not be read (errno set).
+bool collect(const DosPath& dir, const DosDrive& drive, const std::string& pattern, uint16_t mask,
+             std::vector<DosFindData>& out)
+{
+    char fcb[11];
+    toFcb(pattern, fcb, true);
+    bool atRoot = dir.parts.empty();
+    if ((mask & AttrVolume) && atRoot && !drive.label.empty()) {
+        char labelFcb[11];
+        std::memset(labelFcb, ' ', 11);
+        std::memcpy(labelFcb, drive.label.data(), drive.label.size());
+        bool match = true;
+        for (int k = 0; k < 11; ++k)
+            if (fcb[k] != '?' && fcb[k] != labelFcb[k])
+                match = false;
+        struct stat st;
+        if (match && stat(dir.dir.c_str(), &st) == 0)
+            out.push_back(entryOf(labelName(drive.label), st, AttrVolume));
+    }
+    if ((mask & 0xFF) == AttrVolume)
+        return true;  // the volume label alone
+    if ((mask & AttrDirectory) && !atRoot) {
+        struct stat st;
+        std::vector<std::string> up(dir.parts.begin(), dir.parts.end() - 1);
+        if (fcbMatch(fcb, ".") && stat(dir.dir.c_str(), &st) == 0)
+            out.push_back(entryOf(".", st, AttrDirectory));
+        if (fcbMatch(fcb, "..") && stat(dosHostDir(drive, up).c_str(), &st) == 0)
+            out.push_back(entryOf("..", st, AttrDirectory));
+    }
+    const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir);
+    if (!list)
+        return false;
+    std::vector<DosDirEntry> entries = *list;
+    for (const DosDirEntry& e : entries) {
+        if (!fcbMatch(fcb, e.dos))
+            continue;
+        struct stat st;
+        if (stat(dosJoinHost(dir.dir, e.host).c_str(), &st) != 0)
+            continue;
+        // Only files and directories: a pipe or a device is nothing DOS could open.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            continue;
+        uint8_t attrib = S_ISDIR(st.st_mode) ? AttrDirectory : AttrArchive;
+        if (!(st.st_mode & S_IWUSR))
+            attrib |= AttrReadOnly;
+        if (e.host[0] == '.')
+            attrib |= AttrHidden;
+        if (wanted(attrib, mask))
+            out.push_back(entryOf(e.dos, st, attrib));
+    }
+    return true;
+}
+
+Search* searchOf(const DosFindData* data)
+{
+    if (!data)
+        return nullptr;
+    int slot = data->searchId & 0xFF;
+    unsigned gen = static_cast<unsigned>(data->searchId) >> 8;
+    if (slot < 1 || slot > SearchSlots)
+        return nullptr;
+    Search& s = searches[slot - 1];
+    return s.used && s.generation == gen ? &s : nullptr;
+}
+
+// A free slot, or the one used longest ago (searches left unfinished).
+int takeSlot()
+{
+    int best = 0;
+    for (int k = 0; k < SearchSlots; ++k) {
+        if (!searches[k].used)
+            return k;
+        if (searches[k].lastUse < searches[best].lastUse)
+            best = k;
+    }
+    return best;
+}
+
+void give(Search& s, DosFindData* data)
+{
+    int id = data->searchId;
+    *data = s.results[s.next++];
+    data->searchId = id;
+    s.lastUse = ++useClock;
+}
+
+}  // namespace
+
+int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data)
+{
+    if (!data) {
+        dosSetError(DosErrNoMoreFiles);
+        return -1;
+    }
+    data->searchId = 0;
+    std::string name = dosLastComponent(pattern);
+    DosPath dir;
+    std::vector<DosFindData> results;
+    for (;;) {
+        if (dosFaulted(FaultService::Find, name.c_str(), false, dosCurrentDrive(), DosErrNoMoreFiles))
+            return -1;
+        std::string last;
+        if (dosResolveDir(pattern, dir, last) != 0)
+            return -1;
+        results.clear();
+        if (collect(dir, *dosDrive(dir.drive), dosUpperAscii(last), attrMask, results))
+            break;
+        if (dosFailHost(errno, false, dir.drive) != DosRetry)
+            return -1;
+    }
+    if (results.empty()) {
+        dosSetError(DosErrNoMoreFiles);
+        return -1;
+    }
+    int slot = takeSlot();
+    Search& s = searches[slot];
+    s.used = true;
+    s.generation = (s.generation + 1) & 0xFFFFFF;
+    s.faultName = name;
+    s.drive = dir.drive;
+    s.results = std::move(results);
+    s.next = 0;
+    data->searchId = static_cast<int>((s.generation << 8) | static_cast<unsigned>(slot + 1));
+    give(s, data);
+    return 0;
+}
+
+int dosFindNext(DosFindData* data)
+{
+    Search* s = searchOf(data);
+    if (!s) {
+        dosSetError(DosErrNoMoreFiles);
+        return -1;
+    }
+    if (dosFaulted(FaultService::Find, s->faultName.c_str(), false, s->drive, DosErrNoMoreFiles))
+        return -1;
+    if (s->next >= s->results.size()) {
+        dosFindClose(data);
+        dosSetError(DosErrNoMoreFiles);
+        return -1;
+    }
+    give(*s, data);
+    return 0;
+}
+
+void dosFindClose(DosFindData* data)
+{
+    if (Search* s = searchOf(data)) {
+        s->used = false;
+        s->results.clear();
+    }
+}

@@ -1,0 +1,140 @@
+// Inside the machine's DOS services: the drive table, path resolution,
+// DOS names of host directory entries, the handle table and the failure
+// path (errno mapping, critical errors, injected faults). Not for the system.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/faults.h"
+
+struct stat;
+
+// ---- Text (dos_text.cpp) ---------------------------------------------------
+// Shift-JIS lead bytes: 81h-9Fh and E0h-FCh.
+inline bool dosIsLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// ASCII a-z to A-Z, never touching the trail byte of a double-byte character.
+std::string dosUpperAscii(const std::string& s);
+// The items of text between separators (empty items kept).
+std::vector<std::string> dosSplitList(const std::string& text, char sep);
+
+// ---- Drives (dos_drives.cpp) ---------------------------------------------
+constexpr int DosDriveLetters = 26;
+
+struct DosDrive {
+    bool mapped;
+    std::string root;                  // host directory, absolute, no trailing slash ("/" stays "/")
+    std::string label;                 // volume label, Shift-JIS, upper case; empty when none
+    std::vector<std::string> cwdHost;  // current directory below root: host names
+    std::vector<std::string> cwdDos;   // the same components as DOS names
+};
+
+// The drive table, read from ZAMORAX_DRIVES on first use (dosStart).
+DosDrive* dosDrive(int drive);  // nullptr when the letter is not mapped
+int dosCurrentDrive();
+// Joins a host directory and a name ("/" + "X" is "/X").
+std::string dosJoinHost(const std::string& dir, const std::string& name);
+// Host path of a drive's directory given by host components below its root.
+std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts);
+// 1 when the drive root is a reachable directory; else raises critical
+// error 2 (not ready) and returns 0 with dosLastError DosErrNotReady.
+int dosCheckReady(int drive);
+// Forgets the drive table and the start state, so the next call reads
+// ZAMORAX_DRIVES and the host working directory again (tests).
+void dosResetDrives();
+
+// ---- Names (dos_names.cpp) -------------------------------------------------
+// A DOS name component as the system gives it, made canonical: ASCII
+// upper-cased (never a trail byte), base cut to 8 and extension to 3 bytes
+// without splitting a double-byte character. False for names DOS refuses
+// (empty, forbidden or wildcard characters, broken double-byte characters).
+bool dosCanonicalName(const std::string& in, std::string& out);
+// A host name seen as Shift-JIS: UTF-8 converted to CP932, else valid
+// Shift-JIS bytes as they are, else invalid bytes as '_' (lossy set).
+std::string dosHostBytesToSjis(const std::string& host, bool& lossy);
+// The host name a new file of the given canonical DOS name gets: its
+// UTF-8 form when that reads back as the same DOS name, else the Shift-JIS bytes.
+std::string dosNewHostName(const std::string& dosName);
+// The FAT-style alias stem of a host name, before "~N" is added (tests).
+void dosAliasStem(const std::string& host, std::string& base, std::string& ext);
+
+struct DosDirEntry {
+    std::string host;  // host name
+    std::string dos;   // DOS name: 8.3, Shift-JIS, upper case, unique in the directory
+};
+// The entries of a host directory (without "." and "..", without names
+// stat() cannot follow), sorted by DOS name. nullptr with errno set when
+// the directory cannot be read. Valid until the next call.
+const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir);
+// Finds the entry whose DOS name is the canonical name: 1 found (hostName
+// set), 0 none, -1 directory unreadable (errno set).
+int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName);
+// DOS name of one host entry of a directory (for the start directory and
+// host paths); a standalone conversion when the directory cannot be listed.
+std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName);
+// Drops what is known of a directory's names after the machine changed it.
+void dosDirectoryChanged(const std::string& hostDir);
+
+// ---- Paths (dos_paths.cpp) -------------------------------------------------
+struct DosPath {
+    int drive;                       // 0 = A
+    std::vector<std::string> parts;  // host names from the drive root to the directory holding leaf
+    std::vector<std::string> dosParts;  // the same as DOS names
+    std::string dir;                 // host path of that directory
+    std::string leaf;                // canonical DOS name of the last component; empty: the path is a directory itself
+    std::string hostLeaf;            // host name of leaf (existing), or the name a new file gets
+    bool exists;                     // leaf names an existing entry (always true when leaf is empty)
+};
+// Resolves a DOS path. Directory components must exist; ".." never climbs
+// above the drive root. -1 with dosLastError set (critical error 2 raised
+// for a drive that is not ready).
+int dosResolve(const char* dosPath, DosPath& out);
+// The directory part only; the last component is left in last as given
+// (a search pattern), out.leaf stays empty.
+int dosResolveDir(const char* dosPath, DosPath& out, std::string& last);
+std::string dosHostPathOf(const DosPath& p);  // dir + hostLeaf
+// The last component of a DOS path (for fault names); the whole text when it has no separator.
+std::string dosLastComponent(const char* dosPath);
+// The DOS path of a host path ("A:\\X\\Y"), through the longest mapped root
+// that holds it; false when no drive holds it.
+bool dosFromHostPath(const std::string& hostPath, std::string& dosOut);
+
+// ---- Date and time (dos_time.cpp) --------------------------------------------
+// DOS packed local date and time: date = (year-1980)<<9 | month<<5 | day,
+// time = hour<<11 | minute<<5 | second/2. Before 1980: 1980-01-01 00:00:00.
+void dosPackTime(long long seconds, uint16_t* time, uint16_t* date);
+long long dosUnpackTime(uint16_t time, uint16_t date);  // seconds since the epoch
+
+// ---- Failures (dos_critical.cpp) ---------------------------------------------
+void dosSetError(int code);
+// Outcome of a failed step: DosRetry when the critical-error handler asked
+// to try again, else DosFail (dosLastError set).
+constexpr int DosFail = 0;
+constexpr int DosRetry = 1;
+// A host call failed with err: raises the critical error DOS reports for it
+// (EROFS 0, ENOMEDIUM/ENXIO 2, EIO 10 writing / 11 reading, ENOSPC and
+// EDQUOT 10) or sets the ordinary DOS error.
+int dosFailHost(int err, bool writing, int drive);
+// Raises critical error code on drive; sets the matching DOS error.
+int dosFailCritical(int code, bool writing, int drive);
+// An injected fault: critical error, errno, or an ordinary failure with plainError.
+int dosFailFault(const FaultHit& hit, bool writing, int drive, int plainError);
+int dosErrorOfErrno(int err);
+// Counts one call of service on name (may be nullptr); true when an injected
+// fault made it fail (DOS error set; a critical error went through the
+// handler, and a retry answer counts the call again). A "short" fault does
+// not fail: it sets *shortIo (when given).
+bool dosFaulted(FaultService service, const char* name, bool writing, int drive, int plainError,
+                bool* shortIo = nullptr);
+
+// ---- Handles (dos_files.cpp) -------------------------------------------------
+// Opens a host file as a DOS handle: flags are open(2) flags (O_CLOEXEC is
+// added); -1 with the DOS error set. Used by the streams for "a".
+int dosOpenHost(const char* dosPath, int flags, FaultService service);
+// Takes an open host descriptor into the handle table (capture files).
+int dosAdoptHostFd(int fd, int drive);
+// A stream over an open handle (dos_stream.cpp); the stream closes the handle.
+DosFile* dosStreamOfHandle(int handle, bool text, bool canRead, bool canWrite);
+// Writes to the console for handles 1 and 2 (dos_console.cpp).
+int dosConsoleWrite(const void* buf, unsigned count);

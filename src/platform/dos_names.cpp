@@ -1,0 +1,408 @@
+// DOS names of host directory entries: Shift-JIS, upper case, 8.3, with
+// FAT-style aliases (LONGNA~1.JSW) for every name that does not fit, unique
+// in the directory. The alias of a name depends only on the names of its
+// directory, so it stays the same while the directory is unchanged.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "platform/dos_internal.h"
+#include "platform/sjis.h"
+
+namespace {
+
+bool isLead(unsigned char b) { return dosIsLead(b); }
+bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// Single bytes DOS refuses in a file name (the dot is the separator).
+bool forbidden(unsigned char b)
+{
+    if (b < 0x20)
+        return true;
+    switch (b) {
+    case ' ': case '"': case '*': case '+': case ',': case '.': case '/': case ':':
+    case ';': case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Length of the UTF-8 character at s[i], 0 when the bytes there are not UTF-8.
+int utf8Length(const std::string& s, size_t i, char32_t& ch)
+{
+    int n = utf8Decode(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, ch);
+    return n > 0 ? n : 0;
+}
+
+bool validUtf8(const std::string& s)
+{
+    char32_t ch;
+    for (size_t i = 0; i < s.size();) {
+        int n = utf8Length(s, i, ch);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+bool validSjis(const std::string& s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (isLead(b)) {
+            if (i + 1 >= s.size() || !isTrail(static_cast<unsigned char>(s[i + 1])))
+                return false;
+            ++i;
+        } else if (!(b < 0x80 || (b >= 0xA1 && b <= 0xDF))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// At most max bytes of s, not cutting a double-byte character in two.
+std::string cutSjis(const std::string& s, size_t max)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t n = (isLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+        if (i + n > max)
+            break;
+        i += n;
+    }
+    return s.substr(0, i);
+}
+
+// Base and extension of a Shift-JIS name that fits 8.3 as it is; false otherwise.
+bool split83(const std::string& s, std::string& base, std::string& ext)
+{
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (isLead(b)) {
+            if (i + 1 >= s.size() || !isTrail(static_cast<unsigned char>(s[i + 1])))
+                return false;
+            ++i;
+        } else if (b == '.') {
+            if (dot != std::string::npos)
+                return false;
+            dot = i;
+        } else if (forbidden(b) || b == 0x7F) {
+            return false;
+        }
+    }
+    base = s.substr(0, dot);
+    ext = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+    return true;
+}
+
+bool fits83(const std::string& s)
+{
+    std::string base, ext;
+    if (!split83(s, base, ext) || base.empty() || base.size() > 8 || ext.size() > 3)
+        return false;
+    return s.back() != '.';
+}
+
+// Bytes of s with every byte DOS refuses as '_' and blanks and dots dropped.
+std::string aliasChars(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (isLead(b) && i + 1 < s.size() && isTrail(static_cast<unsigned char>(s[i + 1]))) {
+            out += s.substr(i, 2);
+            ++i;
+        } else if (b == ' ' || b == '.') {
+            continue;
+        } else if (forbidden(b) || b == 0x7F || b >= 0x80) {
+            if (b >= 0xA1 && b <= 0xDF)
+                out += static_cast<char>(b);
+            else
+                out += '_';
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+std::string withTail(const std::string& base, const std::string& ext, int n)
+{
+    std::string tail = "~" + std::to_string(n);
+    std::string name = cutSjis(base, 8 - tail.size()) + tail;
+    if (!ext.empty())
+        name += "." + ext;
+    return name;
+}
+
+// Assigns DOS names to the host names of one directory. Names that are
+// their own DOS name byte for byte come first, then names that only needed
+// converting, then those that needed upper-casing; a later name whose DOS
+// name is taken, and every name that does not fit, gets an alias with the
+// lowest free number, in host-name order.
+void assignNames(std::vector<DosDirEntry>& entries)
+{
+    struct Candidate {
+        size_t index;
+        int rank;  // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
+        std::string name;
+    };
+    std::vector<Candidate> cands;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const std::string& host = entries[k].host;
+        bool lossy = false;
+        std::string sjis = dosHostBytesToSjis(host, lossy);
+        std::string upper = dosUpperAscii(sjis);
+        int rank = 3;
+        if (!lossy && host[0] != '.' && fits83(upper))
+            rank = host == upper ? 0 : sjis == upper ? 1 : 2;
+        cands.push_back({k, rank, upper});
+    }
+    std::sort(cands.begin(), cands.end(), [&](const Candidate& a, const Candidate& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return entries[a.index].host < entries[b.index].host;
+    });
+    std::set<std::string> used;
+    std::vector<size_t> needAlias;
+    for (const Candidate& c : cands) {
+        if (c.rank < 3 && used.insert(c.name).second)
+            entries[c.index].dos = c.name;
+        else
+            needAlias.push_back(c.index);
+    }
+    std::sort(needAlias.begin(), needAlias.end(),
+              [&](size_t a, size_t b) { return entries[a].host < entries[b].host; });
+    for (size_t k : needAlias) {
+        std::string base, ext;
+        dosAliasStem(entries[k].host, base, ext);
+        for (int n = 1;; ++n) {
+            std::string name = withTail(base, ext, n);
+            if (used.insert(name).second) {
+                entries[k].dos = name;
+                break;
+            }
+        }
+    }
+}
+
+// Listings are kept while the directory's identity and times are as they
+// were, and only when its last change lay clearly before the listing, so a
+// change within the file system's timestamp granularity is never missed.
+struct Listing {
+    bool valid;
+    bool trusted;
+    std::string dir;
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+    timespec ctime;
+    std::vector<DosDirEntry> entries;
+};
+constexpr int ListingSlots = 4;
+constexpr long TrustMarginNs = 100 * 1000 * 1000L;
+Listing listings[ListingSlots];
+int nextSlot = 0;
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool olderThan(const timespec& t, const timespec& ref, long marginNs)
+{
+    long long a = static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+    long long b = static_cast<long long>(ref.tv_sec) * 1000000000LL + ref.tv_nsec;
+    return a + marginNs < b;
+}
+
+bool readEntries(const std::string& dir, std::vector<DosDirEntry>& out)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return false;
+    }
+    out.clear();
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(fd, e->d_name, &st, 0) != 0)
+                continue;  // a link that cannot be followed is not listed
+        }
+        out.push_back({name, std::string()});
+    }
+    closedir(d);
+    return true;
+}
+
+}  // namespace
+
+bool dosCanonicalName(const std::string& in, std::string& out)
+{
+    std::string base, ext;
+    std::string name = dosUpperAscii(in);
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();  // "NAME." is "NAME"
+    if (name.empty() || !split83(name, base, ext) || base.empty())
+        return false;
+    if (name.find('.') != std::string::npos && ext.empty())
+        return false;
+    base = cutSjis(base, 8);
+    ext = cutSjis(ext, 3);
+    out = ext.empty() ? base : base + "." + ext;
+    return true;
+}
+
+std::string dosHostBytesToSjis(const std::string& host, bool& lossy)
+{
+    lossy = false;
+    std::string out;
+    if (validUtf8(host)) {
+        char32_t ch;
+        for (size_t i = 0; i < host.size();) {
+            int n = utf8Length(host, i, ch);
+            unsigned char bytes[2];
+            int k = ch < 0x80 ? 1 : unicodeToSjis(ch, bytes);
+            if (ch < 0x80)
+                out += static_cast<char>(ch);
+            else if (k > 0)
+                out.append(reinterpret_cast<char*>(bytes), k);
+            else {
+                out += '_';
+                lossy = true;
+            }
+            i += n;
+        }
+        return out;
+    }
+    if (validSjis(host))
+        return host;
+    lossy = true;
+    for (unsigned char b : host)
+        out += b < 0x80 ? static_cast<char>(b) : '_';
+    return out;
+}
+
+std::string dosNewHostName(const std::string& dosName)
+{
+    std::string utf8 = sjisToUtf8(dosName.data(), dosName.size());
+    bool lossy = false;
+    if (dosHostBytesToSjis(utf8, lossy) == dosName && !lossy)
+        return utf8;
+    if (!validUtf8(dosName))
+        return dosName;  // read back as Shift-JIS bytes
+    return utf8;
+}
+
+void dosAliasStem(const std::string& host, std::string& base, std::string& ext)
+{
+    bool lossy = false;
+    std::string s = dosUpperAscii(dosHostBytesToSjis(host, lossy));
+    size_t start = s.find_first_not_of('.');
+    s = start == std::string::npos ? std::string() : s.substr(start);
+    // The last dot that is not inside a double-byte character.
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (isLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '.')
+            dot = i;
+    }
+    base = aliasChars(s.substr(0, dot));
+    ext = dot == std::string::npos ? std::string() : cutSjis(aliasChars(s.substr(dot + 1)), 3);
+    if (base.empty())
+        base = "_";
+}
+
+const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
+{
+    struct stat st;
+    if (stat(hostDir.c_str(), &st) != 0)
+        return nullptr;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return nullptr;
+    }
+    for (Listing& l : listings) {
+        if (l.valid && l.trusted && l.dir == hostDir && l.dev == st.st_dev && l.ino == st.st_ino &&
+            sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim))
+            return &l.entries;
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    Listing& l = listings[nextSlot];
+    nextSlot = (nextSlot + 1) % ListingSlots;
+    l.valid = false;
+    if (!readEntries(hostDir, l.entries))
+        return nullptr;
+    assignNames(l.entries);
+    std::sort(l.entries.begin(), l.entries.end(),
+              [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
+    l.valid = true;
+    l.dir = hostDir;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    l.trusted = olderThan(st.st_mtim, now, TrustMarginNs) && olderThan(st.st_ctim, now, TrustMarginNs);
+    return &l.entries;
+}
+
+void dosDirectoryChanged(const std::string& hostDir)
+{
+    for (Listing& l : listings)
+        if (l.dir == hostDir)
+            l.valid = false;
+}
+
+int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName)
+{
+    // A host name that is its own DOS name byte for byte always keeps it.
+    bool lossy = false;
+    struct stat st;
+    if (fits83(dosName) && dosHostBytesToSjis(dosName, lossy) == dosName && !lossy &&
+        stat(dosJoinHost(hostDir, dosName).c_str(), &st) == 0) {
+        hostName = dosName;
+        return 1;
+    }
+    const std::vector<DosDirEntry>* list = dosListDirectory(hostDir);
+    if (!list)
+        return -1;
+    auto it = std::lower_bound(list->begin(), list->end(), dosName,
+                               [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
+    if (it == list->end() || it->dos != dosName)
+        return 0;
+    hostName = it->host;
+    return 1;
+}
+
+std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName)
+{
+    if (const std::vector<DosDirEntry>* list = dosListDirectory(hostDir)) {
+        for (const DosDirEntry& e : *list)
+            if (e.host == hostName)
+                return e.dos;
+    }
+    bool lossy = false;
+    std::string upper = dosUpperAscii(dosHostBytesToSjis(hostName, lossy));
+    if (!lossy && hostName[0] != '.' && fits83(upper))
+        return upper;
+    std::string base, ext;
+    dosAliasStem(hostName, base, ext);
+    return withTail(base, ext, 1);
+}

@@ -1,0 +1,155 @@
+// DOS paths to host paths: drive letter, current directory, components
+// looked up by DOS name (any case, aliases known). ".." is taken from the
+// component list, never from the host, so no path leaves its drive's root.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/dos_internal.h"
+
+namespace {
+
+bool isLead(unsigned char b) { return dosIsLead(b); }
+
+// Components of a DOS path after its drive; '\\' and '/' separate, except
+// as the trail byte of a double-byte character.
+std::vector<std::string> splitPath(const char* s, bool& absolute)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    absolute = (*s == '\\' || *s == '/');
+    for (const char* p = s; *p; ++p) {
+        unsigned char b = static_cast<unsigned char>(*p);
+        if (isLead(b) && p[1]) {
+            cur += *p++;
+            cur += *p;
+        } else if (b == '\\' || b == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+// Steps into one directory component; -1 with the DOS error set.
+int stepInto(DosPath& p, const std::string& comp)
+{
+    if (comp.empty() || comp == ".")
+        return 0;
+    if (comp == "..") {
+        if (p.parts.empty()) {
+            dosSetError(DosErrPathNotFound);
+            return -1;
+        }
+        p.parts.pop_back();
+        p.dosParts.pop_back();
+        p.dir = dosHostDir(*dosDrive(p.drive), p.parts);
+        return 0;
+    }
+    std::string name, host;
+    if (!dosCanonicalName(comp, name)) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    int found = dosLookupName(p.dir, name, host);
+    struct stat st;
+    if (found < 0 && errno != ENOENT && errno != ENOTDIR) {
+        dosFailHost(errno, false, p.drive);
+        return -1;
+    }
+    if (found <= 0 || stat(dosJoinHost(p.dir, host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    p.parts.push_back(host);
+    p.dosParts.push_back(name);
+    p.dir = dosJoinHost(p.dir, host);
+    return 0;
+}
+
+// The drive and the directory part of path; the last component is left in last.
+int resolveDir(const char* path, DosPath& p, std::string& last)
+{
+    if (!path) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    unsigned char c0 = static_cast<unsigned char>(path[0]);
+    p.drive = dosCurrentDrive();
+    if (((c0 >= 'A' && c0 <= 'Z') || (c0 >= 'a' && c0 <= 'z')) && path[1] == ':') {
+        p.drive = (c0 & 0xDF) - 'A';
+        path += 2;
+    }
+    const DosDrive* d = dosDrive(p.drive);
+    if (!d) {
+        dosSetError(DosErrInvalidDrive);
+        return -1;
+    }
+    if (!dosCheckReady(p.drive))
+        return -1;
+    bool absolute = false;
+    std::vector<std::string> comps = splitPath(path, absolute);
+    p.parts = absolute ? std::vector<std::string>() : d->cwdHost;
+    p.dosParts = absolute ? std::vector<std::string>() : d->cwdDos;
+    p.dir = dosHostDir(*d, p.parts);
+    struct stat st;
+    if (stat(p.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        dosSetError(DosErrPathNotFound);  // the current directory went away
+        return -1;
+    }
+    for (size_t i = 0; i + 1 < comps.size(); ++i)
+        if (stepInto(p, comps[i]) != 0)
+            return -1;
+    last = comps.back();
+    return 0;
+}
+
+}  // namespace
+
+int dosResolveDir(const char* dosPath, DosPath& out, std::string& last)
+{
+    out.leaf.clear();
+    out.hostLeaf.clear();
+    out.exists = true;
+    return resolveDir(dosPath, out, last);
+}
+
+int dosResolve(const char* dosPath, DosPath& out)
+{
+    std::string last;
+    if (dosResolveDir(dosPath, out, last) != 0)
+        return -1;
+    if (last.empty() || last == "." || last == "..")
+        return stepInto(out, last);
+    if (!dosCanonicalName(last, out.leaf)) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    int found = dosLookupName(out.dir, out.leaf, out.hostLeaf);
+    if (found < 0) {
+        dosFailHost(errno, false, out.drive);
+        return -1;
+    }
+    out.exists = found == 1;
+    if (!out.exists)
+        out.hostLeaf = dosNewHostName(out.leaf);
+    return 0;
+}
+
+std::string dosHostPathOf(const DosPath& p)
+{
+    return p.leaf.empty() ? p.dir : dosJoinHost(p.dir, p.hostLeaf);
+}
+
+std::string dosLastComponent(const char* dosPath)
+{
+    if (!dosPath)
+        return std::string();
+    if (dosPath[0] && dosPath[1] == ':')
+        dosPath += 2;
+    bool absolute = false;
+    return splitPath(dosPath, absolute).back();
+}

@@ -1,0 +1,30 @@
+// Small text rules the DOS services share: Shift-JIS upper-casing and
+// splitting lists at a separator.
+#include "platform/dos_internal.h"
+
+std::string dosUpperAscii(const std::string& s)
+{
+    std::string out = s;
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(out[i]);
+        if (dosIsLead(b) && i + 1 < out.size())
+            ++i;
+        else if (b >= 'a' && b <= 'z')
+            out[i] = static_cast<char>(b - 0x20);
+    }
+    return out;
+}
+
+std::vector<std::string> dosSplitList(const std::string& text, char sep)
+{
+    std::vector<std::string> items;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t j = text.find(sep, i);
+        if (j == std::string::npos)
+            j = text.size();
+        items.push_back(text.substr(i, j - i));
+        i = j + 1;
+    }
+    return items;
+}

@@ -1,0 +1,175 @@
+// The FEP kit over the host input method.
+//   fcitx5: "fcitx5-remote" prints 0 (no input context), 1 (off) or 2 (on);
+//           "-o" switches it on, "-c" off.
+//   IBus:   "ibus engine" prints the current engine, "ibus engine NAME" sets
+//           it. An engine named "xkb:..." is a keyboard layout: off; any
+//           other is the Japanese engine: on. On selects the last Japanese
+//           engine seen (at first "mozc-jp"), off the last layout seen (at
+//           first "xkb:jp::jpn").
+//   none:   a virtual on/off state only.
+// A helper that is missing, fails to start or runs past HelperLimitMs
+// (then it is killed) turns the driver into none, keeping the state last known.
+// ZAMORAX_FEP (fcitx5, ibus, none) forces the driver; the scripted console
+// (ZAMORAX_SCRIPT) uses none unless told.
+#include "platform/fep.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host_run.h"
+
+namespace {
+
+constexpr int HelperLimitMs = 500;
+
+int driver = FepNone;
+bool stateOn = false;      // the state last set or seen
+bool startOn = false;      // the state found by fepStart
+bool suspendedOn = false;  // the state fepSuspend found
+std::string ibusJapanese = "mozc-jp";
+std::string ibusLayout = "xkb:jp::jpn";
+
+std::string trimmed(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return std::string();
+    size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+// Runs a helper from the host PATH. -1 when it is missing, could not start
+// or hung; else its exit status, with its standard output in out.
+int runHelper(const std::vector<std::string>& args, std::string& out)
+{
+    HostRun run;
+    run.program = hostFindIn(hostPathDirs(), args[0]);
+    if (run.program.empty())
+        return -1;
+    run.argv = args;
+    run.captureOutput = true;
+    run.timeoutMs = HelperLimitMs;
+    int status = hostRun(run);
+    if (status < 0)
+        return -1;
+    out = trimmed(run.output);
+    return status;
+}
+
+// A helper call of the chosen driver; on a missing or hanging helper the
+// driver becomes none. True when the helper ran and succeeded.
+bool driverCall(const std::vector<std::string>& args, std::string& out)
+{
+    int status = runHelper(args, out);
+    if (status < 0) {
+        driver = FepNone;
+        return false;
+    }
+    return status == 0;
+}
+
+bool isLayout(const std::string& engine) { return engine.compare(0, 4, "xkb:") == 0; }
+
+void noteIbusEngine(const std::string& engine)
+{
+    if (engine.empty())
+        return;
+    if (isLayout(engine))
+        ibusLayout = engine;
+    else
+        ibusJapanese = engine;
+}
+
+// Probes one driver; true when it answers, with its state in on.
+bool probe(int kind, bool& on)
+{
+    std::string out;
+    if (kind == FepFcitx5) {
+        if (runHelper({"fcitx5-remote"}, out) != 0 || (out != "1" && out != "2"))
+            return false;
+        on = out == "2";
+        return true;
+    }
+    if (kind == FepIbus) {
+        if (runHelper({"ibus", "engine"}, out) != 0 || out.empty())
+            return false;
+        noteIbusEngine(out);
+        on = !isLayout(out);
+        return true;
+    }
+    return false;
+}
+
+void setState(bool on)
+{
+    std::string out;
+    if (driver == FepFcitx5)
+        driverCall({"fcitx5-remote", on ? "-o" : "-c"}, out);
+    else if (driver == FepIbus)
+        driverCall({"ibus", "engine", on ? ibusJapanese : ibusLayout}, out);
+    stateOn = on;
+}
+
+}  // namespace
+
+int fepStart()
+{
+    const char* forced = std::getenv("ZAMORAX_FEP");
+    if ((!forced || !*forced) && std::getenv("ZAMORAX_SCRIPT"))
+        forced = "none";
+    std::vector<int> kinds;
+    if (!forced || !*forced)
+        kinds = {FepFcitx5, FepIbus};
+    else if (std::strcmp(forced, "fcitx5") == 0)
+        kinds = {FepFcitx5};
+    else if (std::strcmp(forced, "ibus") == 0)
+        kinds = {FepIbus};
+    driver = FepNone;
+    startOn = false;
+    for (int kind : kinds) {
+        bool on = false;
+        if (probe(kind, on)) {
+            driver = kind;
+            startOn = on;
+            break;
+        }
+    }
+    stateOn = startOn;
+    setState(false);
+    return driver;
+}
+
+void fepEnd()
+{
+    setState(startOn);
+    driver = FepNone;
+}
+
+void fepOn() { setState(true); }
+void fepOff() { setState(false); }
+
+int fepQuery()
+{
+    std::string out;
+    if (driver == FepFcitx5 && driverCall({"fcitx5-remote"}, out))
+        stateOn = out == "2";
+    else if (driver == FepIbus && driverCall({"ibus", "engine"}, out)) {
+        noteIbusEngine(out);
+        stateOn = !out.empty() && !isLayout(out);
+    }
+    return stateOn ? 1 : 0;
+}
+
+void fepSuspend()
+{
+    suspendedOn = fepQuery() == 1;
+    setState(false);
+}
+
+void fepResume()
+{
+    if (suspendedOn)
+        setState(true);
+}

@@ -1,0 +1,28 @@
+// Host programs for the machine's own use (command interpreter, FEP
+// helpers): found along a search list, started with posix_spawn (never a
+// shell), waited for with an optional time limit.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// Path of an executable regular file named name in one of dirs; "" when none.
+std::string hostFindIn(const std::vector<std::string>& dirs, const std::string& name);
+// The directories of the host PATH.
+std::vector<std::string> hostPathDirs();
+
+struct HostRun {
+    std::string program;             // path to execute
+    std::vector<std::string> argv;   // argv[0] included
+    std::string cwd;                 // working directory; empty: ours
+    int stdoutFd = -1;               // child's standard output; -1: ours
+    bool captureOutput = false;      // collect the child's standard output (into output)
+    int timeoutMs = -1;              // -1: wait as long as it runs
+    bool interactive = false;        // ignore SIGINT/SIGQUIT here while the child runs
+    std::string output;              // what the child wrote, when captured
+};
+// Runs and waits. Result: the exit status (128 + signal when a signal ended
+// it), -1 when it could not be started, -2 when the time limit passed (the
+// child was killed).
+int hostRun(HostRun& run);
