@@ -39,3 +39,16 @@ bool crtCursorShown();
 int crtCursorColumn();
 int crtCursorRow();
 int crtCursorTopLine();
+
+// ---- For the presenter and the scripted console --------------------------
+// Rows whose cells changed since the last call (bit r = row r), then cleared.
+uint32_t crtTakeDirtyRows();
+// Marks every row changed (a repaint from the planes).
+void crtMarkAllDirty();
+// Grows by one whenever a cell, the cursor or its visibility changes.
+unsigned crtChangeCount();
+// Called every so many plane writes when about 33 ms passed since the last
+// present, so that a screen being drawn for long is seen to move; nullptr
+// turns it off. The presenter calls crtNotePresented() each time it draws.
+void crtSetPresentHook(void (*hook)());
+void crtNotePresented();

@@ -3,6 +3,7 @@
 // entries by the console (terminal or scripted).
 #pragma once
 #include <cstdint>
+#include <string>
 
 // PC-98 shift-state bits as the keyboard BIOS reports them (int 18h, 02h).
 constexpr uint8_t ShiftBitShift = 0x01;
@@ -40,3 +41,19 @@ void kbdPushEntry(uint8_t scan, uint8_t shift, const char* bytes, int count);
 // Sets the shift state the terminal last told (for entries yet to come
 // and for biosShiftState with an empty queue).
 void kbdSetIdleShift(uint8_t shift);
+
+// ---- For the consoles ------------------------------------------------------
+// One key entry: PC-98 scan code, shift state bits, and the bytes DOS console
+// input delivers for it (none for cursor and function keys; all the CP932
+// bytes of a text for ScanText).
+struct KeyEntry {
+    uint8_t scan = 0;
+    uint8_t shift = 0;
+    std::string bytes;
+    bool operator==(const KeyEntry&) const = default;
+};
+void keyQueuePush(const KeyEntry& entry);
+void keyQueueClear();
+int keyQueueCount();
+// The shift state held with no key (biosShiftState when nothing waits).
+void keySetHeldShift(uint8_t state);

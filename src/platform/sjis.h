@@ -11,3 +11,21 @@ int unicodeToSjis(char32_t ch, unsigned char out[2]);
 // Whole strings; invalid input is replaced (sjisToUtf8) or refused (utf8ToSjis: false).
 std::string sjisToUtf8(const char* sjis, size_t len);
 bool utf8ToSjis(const std::string& utf8, std::string& out);
+
+// A single-byte cell code to the character the PC-98 shows for it: ASCII,
+// half-width katakana (A1h-DFh), the graphics of 80h-9Fh / E0h-FFh.
+// 0 for a cell drawn blank (control codes, 7Fh, A0h, F1h-FBh, FDh-FFh).
+char32_t sjisByteToUnicode(uint8_t code);
+// The NEC rows 8540h-86FCh (CP932 has none of them), as drawn: one cell for
+// 8540h-869Eh, two for the ruled lines 869Fh-86FCh. 0 outside those rows or
+// for an unassigned code.
+char32_t necCodeToUnicode(uint16_t code);
+// JIS X 0208 (row byte high) to Shift-JIS (lead byte high); 0 when j1 or j2
+// lies outside 21h-7Eh.
+uint16_t jisToSjisCode(uint16_t jis);
+
+// UTF-8 helpers. utf8Decode: the length of the character at s (n bytes
+// there), 0 when it needs more bytes, -1 when the bytes are not UTF-8
+// (overlong, surrogate, past U+10FFFF); ch gets the value.
+int utf8Decode(const unsigned char* s, size_t n, char32_t& ch);
+void appendUtf8(std::string& out, char32_t ch);

@@ -1,0 +1,329 @@
+// The terminal console: raw key input through the decoder, the presenter,
+// the ambiguous-width probe, signals and the hand-over to child programs.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/keyboard.h"
+#include "platform/keydecode.h"
+#include "platform/presenter.h"
+#include "platform/terminal_probe.h"
+
+namespace {
+
+constexpr int InFd = 0;
+constexpr int OutFd = 1;
+constexpr int EscapeWaitMs = 25;  // a lone ESC is the ESC key after this
+constexpr int IdleWaitMs = 50;    // longest wait of one look for a key
+constexpr int ProbeWaitMs = 300;  // a terminal that does not answer by then is narrow
+constexpr int NoTerminalExit = 3;
+constexpr char PasteOn[] = "\x1b[?2004h";
+constexpr char PasteOff[] = "\x1b[?2004l";
+
+termios shellModes{};       // the terminal as the program found it
+bool haveShellModes = false;
+bool active = false;        // curses is up (the signal path restores then)
+bool released = false;      // a child program has the terminal
+KeyDecoder decoder;
+
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
+
+void writeAll(const char* text, size_t len)
+{
+    while (len > 0) {
+        ssize_t n = write(OutFd, text, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        text += n;
+        len -= static_cast<size_t>(n);
+    }
+}
+
+void writeText(const char* text) { writeAll(text, std::strlen(text)); }
+
+// Async-signal-safe: bracketed paste off, the normal screen back, the
+// terminal's own modes back.
+void restoreTerminal()
+{
+    writeText(PasteOff);
+    writeText(presenterExitString());
+    if (haveShellModes)
+        tcsetattr(InFd, TCSADRAIN, &shellModes);
+}
+
+void onEnd(int sig)
+{
+    if (active && !released)
+        restoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void onStop(int)
+{
+    int saved = errno;
+    bool wasActive = active && !released;
+    if (wasActive)
+        restoreTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    signal(SIGTSTP, onStop);
+    if (wasActive)
+        continued = 1;
+    errno = saved;
+}
+
+void onContinue(int) { continued = 1; }
+void onResize(int) { resized = 1; }
+
+void installSignals()
+{
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = onEnd;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGQUIT, &sa, nullptr);
+    sa.sa_handler = onStop;
+    sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = onContinue;
+    sigaction(SIGCONT, &sa, nullptr);
+    sa.sa_handler = onResize;
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
+bool terminalSize(int& rows, int& cols)
+{
+    winsize ws{};
+    if (ioctl(OutFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return false;
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    return true;
+}
+
+// After a stop or a resize: the modes, the screen and the size again.
+void catchUp()
+{
+    if (released)
+        return;
+    if (continued) {
+        continued = 0;
+        presenterSuspend();
+        int rows = 0, cols = 0;
+        terminalSize(rows, cols);
+        presenterResume(rows, cols);
+        writeText(PasteOn);
+    }
+    if (resized) {
+        resized = 0;
+        int rows, cols;
+        if (terminalSize(rows, cols))
+            presenterResize(rows, cols);
+    }
+}
+
+// The terminal went away (end of input, read error): end as on SIGHUP.
+[[noreturn]] void hangUp()
+{
+    terminalClose();
+    std::_Exit(128 + SIGHUP);
+}
+
+void decodeInto(const char* data, size_t len)
+{
+    std::vector<KeyEntry> keys;
+    decodeKeys(decoder, data, len, keys);
+    for (const KeyEntry& k : keys)
+        keyQueuePush(k);
+}
+
+// Reads what input arrives within timeoutMs (0: only what is there now).
+// true when bytes came.
+bool readInput(int timeoutMs)
+{
+    pollfd p{InFd, POLLIN, 0};
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready <= 0)
+        return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (!(p.revents & POLLIN))
+            hangUp();
+    }
+    bool got = false;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(InFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (n < 0 && errno != EAGAIN))
+            hangUp();
+        if (n < 0)
+            break;
+        decodeInto(buf, static_cast<size_t>(n));
+        got = true;
+        pollfd again{InFd, POLLIN, 0};
+        if (poll(&again, 1, 0) <= 0 || !(again.revents & POLLIN))
+            break;
+    }
+    return got;
+}
+
+// Takes what input there is; a pending ESC waits briefly for the rest of
+// its sequence.
+void takeInput(int timeoutMs)
+{
+    readInput(timeoutMs);
+    while (decodePending(decoder)) {
+        if (!readInput(EscapeWaitMs)) {
+            std::vector<KeyEntry> keys;
+            decodeFlush(decoder, keys);
+            for (const KeyEntry& k : keys)
+                keyQueuePush(k);
+            break;
+        }
+    }
+}
+
+// Asks the terminal how wide it draws an ambiguous-width character. Input
+// typed meanwhile goes to the decoder.
+bool probeAmbiguousWide()
+{
+    writeText("\x1b[H\xe2\x80\xa6\x1b[6n");  // U+2026 at the home position, then CSI 6n
+    std::string reply;
+    int waited = 0;
+    while (waited < ProbeWaitMs) {
+        pollfd p{InFd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) {
+            waited += 10;
+            continue;
+        }
+        char buf[256];
+        ssize_t n = read(InFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        reply.append(buf, static_cast<size_t>(n));
+        ProbeReply r = findCursorReport(reply);
+        if (r.found) {
+            std::string rest = reply.substr(0, r.start) + reply.substr(r.end);
+            decodeInto(rest.data(), rest.size());
+            return r.column == 3;
+        }
+    }
+    decodeInto(reply.data(), reply.size());
+    return false;
+}
+
+}  // namespace
+
+int terminalOpen()
+{
+    if (!isatty(InFd) || !isatty(OutFd)) {
+        std::fprintf(stderr, "zamorax: standard input and output must be a terminal\n");
+        return NoTerminalExit;
+    }
+    std::setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");  // the terminal is spoken to in UTF-8
+    haveShellModes = tcgetattr(InFd, &shellModes) == 0;
+    installSignals();  // before curses, which would install its own otherwise
+    if (presenterOpen(OutFd, InFd, nullptr) != 0)
+        return NoTerminalExit;
+    active = true;
+    writeText(PasteOn);
+    presenterSetAmbiguousWide(probeAmbiguousWide());
+    presenterRepaint();
+    crtMarkAllDirty();
+    crtSetPresentHook(terminalPresent);
+    return 0;
+}
+
+void terminalClose()
+{
+    if (!active)
+        return;
+    crtSetPresentHook(nullptr);
+    if (!released)
+        writeText(PasteOff);
+    presenterClose();
+    if (haveShellModes)
+        tcsetattr(InFd, TCSADRAIN, &shellModes);
+    active = false;
+    released = false;
+}
+
+void terminalPresent()
+{
+    if (!active || released)
+        return;
+    catchUp();
+    presenterDraw();
+}
+
+bool terminalPump(bool wait)
+{
+    if (!active)
+        return false;
+    catchUp();
+    if (released)
+        return true;
+    takeInput(0);
+    if (wait && keyQueueCount() == 0) {
+        terminalPresent();
+        takeInput(IdleWaitMs);
+    }
+    return true;
+}
+
+void terminalRelease()
+{
+    if (!active || released)
+        return;
+    presenterDraw();
+    writeText(PasteOff);
+    presenterSuspend();
+    released = true;
+}
+
+void terminalReclaim()
+{
+    if (!active || !released)
+        return;
+    released = false;
+    int rows = 0, cols = 0;
+    terminalSize(rows, cols);
+    resized = 0;
+    continued = 0;
+    presenterResume(rows, cols);
+    writeText(PasteOn);
+}
+
+void terminalClearReleased()
+{
+    if (active && released)
+        writeText("\x1b[H\x1b[2J");
+}

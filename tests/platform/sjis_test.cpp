@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+
+#include "helpers.h"
+#include "platform/sjis.h"
+
+namespace {
+
+// What glibc's CP932 gives for one byte sequence (0 when it rejects it).
+char32_t iconvChar(const unsigned char* bytes, size_t len)
+{
+    static iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[2];
+    std::memcpy(in, bytes, len);
+    char32_t out[2] = {0, 0};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = len, ol = sizeof out;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || sizeof out - ol != 4)
+        return 0;
+    return out[0];
+}
+
+int iconvEncode(char32_t ch, unsigned char out[2])
+{
+    static iconv_t cd = iconv_open("CP932", "UTF-32LE");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = reinterpret_cast<char*>(&ch);
+    char buf[8];
+    char* op = buf;
+    size_t il = 4, ol = sizeof buf;
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1))
+        return 0;
+    size_t n = sizeof buf - ol;
+    std::memcpy(out, buf, n);
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+TEST(Sjis, EveryDoubleByteCodeOutsideTheNecRowsIsWhatIconvReads)
+{
+    int checked = 0;
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if ((lead > 0x9F && lead < 0xE0) || lead == 0x85 || lead == 0x86)
+            continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            unsigned char b[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+            ASSERT_EQ(sjisCodeToUnicode(static_cast<uint16_t>(lead << 8 | trail)), iconvChar(b, 2))
+                << std::hex << lead << trail;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
+TEST(Sjis, EveryBmpCharacterEncodesAsIconvDoes)
+{
+    for (char32_t ch = 0x80; ch <= 0xFFFF; ++ch) {
+        if (ch >= 0xD800 && ch <= 0xDFFF)
+            continue;
+        unsigned char mine[2] = {0, 0}, theirs[2] = {0, 0};
+        int n = unicodeToSjis(ch, mine);
+        ASSERT_EQ(n, iconvEncode(ch, theirs)) << std::hex << static_cast<unsigned>(ch);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(mine[i], theirs[i]) << std::hex << static_cast<unsigned>(ch);
+    }
+}
+
+TEST(Sjis, NecRowsComeFromTheOwnTable)
+{
+    struct Case {
+        uint16_t code;
+        char32_t ch;
+    };
+    const Case cases[] = {
+        {0x8540, U'!'}, {0x857B, U'¥'}, {0x857E, U'_'}, {0x8580, U'`'}, {0x859E, U'‾'},
+        {0x859F, U'｡'}, {0x85DD, U'ﾟ'}, {0x85DE, U'ｲ'}, {0x85E4, U'ｶ'}, {0x85FC, U'ﾎ'},
+        {0x8640, U' '}, {0x8643, U'─'}, {0x868F, U'╋'}, {0x8690, U'\''}, {0x869E, U'-'},
+        {0x869F, U' '}, {0x86A2, U'─'}, {0x86A3, U'━'}, {0x86B1, U'┏'}, {0x86ED, U'╋'},
+        {0x86EE, U' '}, {0x86FC, U' '}, {0x857F, 0}, {0x853F, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sjisCodeToUnicode(c.code), c.ch) << std::hex << c.code;
+    // Every one-cell code of 8540h-869Eh has a character, except 8641h/8642h.
+    for (unsigned code = 0x8540; code <= 0x869E; ++code) {
+        unsigned trail = code & 0xFF;
+        if (trail < 0x40 || trail > 0xFC || trail == 0x7F || code == 0x8641 || code == 0x8642)
+            continue;
+        EXPECT_NE(sjisCodeToUnicode(static_cast<uint16_t>(code)), 0u) << std::hex << code;
+    }
+}
+
+TEST(Sjis, SingleByteCells)
+{
+    struct Case {
+        uint8_t code;
+        char32_t ch;
+    };
+    const Case cases[] = {
+        {0x41, U'A'}, {0x5C, U'\\'}, {0x7E, U'~'}, {0x00, 0}, {0x1C, 0}, {0x1B, 0}, {0x7F, 0},
+        {0x80, U'▁'}, {0x87, U'█'}, {0x88, U'▏'}, {0x8E, U'▉'}, {0x95, U'─'}, {0x96, U'│'},
+        {0x98, U'┌'}, {0x9B, U'┘'}, {0x9C, U'╭'}, {0x9F, U'╯'}, {0xA0, 0}, {0xA1, U'｡'},
+        {0xDF, U'ﾟ'}, {0xE0, U'═'}, {0xE4, U'◢'}, {0xE7, U'◤'}, {0xF0, U'╳'}, {0xF1, 0},
+        {0xF7, 0}, {0xFC, U'\\'}, {0xFF, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sjisByteToUnicode(c.code), c.ch) << std::hex << int(c.code);
+}
+
+TEST(Sjis, JisToShiftJis)
+{
+    EXPECT_EQ(jisToSjisCode(0x3021), 0x889F);  // 亜
+    EXPECT_EQ(jisToSjisCode(0x2921), 0x8540);
+    EXPECT_EQ(jisToSjisCode(0x2B7E), 0x869E);
+    EXPECT_EQ(jisToSjisCode(0x2C24), 0x86A2);
+    EXPECT_EQ(jisToSjisCode(0x2144), 0x8163);  // …
+    EXPECT_EQ(jisToSjisCode(0x7E7E), 0xEFFC);
+    EXPECT_EQ(jisToSjisCode(0x2020), 0);
+    EXPECT_EQ(jisToSjisCode(0x217F), 0);
+}
+
+TEST(Sjis, StringsToUtf8ReplaceWhatIsNotShiftJis)
+{
+    std::string kanji = "漢字ｱ";  // CP932 bytes
+    EXPECT_EQ(sjisToUtf8(kanji.data(), kanji.size()), utf8(u8"漢字ｱ"));
+    EXPECT_EQ(sjisToUtf8("\x81", 1), utf8(u8"\uFFFD"));          // lone lead byte at the end
+    EXPECT_EQ(sjisToUtf8("\x81\x20x", 3), utf8(u8"\uFFFD x"));   // lead byte without a trail byte
+    EXPECT_EQ(sjisToUtf8("\x80\xA0\xFD", 3), utf8(u8"\uFFFD\uFFFD\uFFFD"));
+    EXPECT_EQ(sjisToUtf8("\x85\xE4\x86\xA3", 4), utf8(u8"ｶﾞ━"));  // NEC rows
+    EXPECT_EQ(sjisToUtf8("\x86\x41", 2), utf8(u8"\uFFFD"));
+}
+
+TEST(Sjis, Utf8ToShiftJisRefusesWhatItCannotHold)
+{
+    std::string out;
+    ASSERT_TRUE(utf8ToSjis(utf8(u8"REPORT 漢字ｱ"), out));
+    EXPECT_EQ(out, "REPORT 漢字ｱ");
+    const char* refused[] = {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE6\xBC", "\xFF"};
+    for (const char* bad : refused)
+        EXPECT_FALSE(utf8ToSjis(bad, out)) << bad;
+    EXPECT_FALSE(utf8ToSjis(std::string("a\xF0\x9F\x98\x80"), out));
+    EXPECT_FALSE(utf8ToSjis(std::string("\xED\x95\x9C"), out));
+}
