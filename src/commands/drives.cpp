@@ -60,7 +60,8 @@ int promptDrive()
             critError = -1;
             selectDrive(c);
             otherSelected = true;
-            char path[80] = "";
+            // Room for a host-deep path, not only the 80 bytes of a DOS one.
+            char path[sizeof currentPath] = "";
             dosGetCwd(path, sizeof path);
             if (critError != -1) {
                 if (!critAbandon)

@@ -28,7 +28,7 @@ const LineCase LineCases[] = {
     {"\r", "\r"},                                   // other bytes copied unchanged
     {"会議録\t1", "会議録  1"},
     {rep('x', 200), rep('x', 128)},                 // 128 source bytes at most
-    {rep('x', 127) + "\tY", rep('x', 128)},         // the 128th byte is the tab
+    {rep('x', 127) + "\tY", rep('x', 127) + " "},   // the 128th byte is the tab, the Y is not taken
     {rep('\t', 128), rep(' ', 255)},                // never more than 255 bytes
 };
 
