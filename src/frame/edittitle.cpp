@@ -1,0 +1,63 @@
+// Edit title: a one-line window over the list, the input method on while
+// typing, a question before the title field of the file is written.
+#include "frame/edittitle.h"
+
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "docs/titles.h"
+#include "frame/editor.h"
+#include "frame/keys.h"
+#include "platform/fep.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int TitleBufferSize = 80;
+
+// One pass through the edit field. 0 when the command is done (written,
+// cancelled, or ended without a change), 1 to edit again (No).
+int editPass(int index, char* title)
+{
+    drawBox(0, 10, 79, 12, 4, AttrCyan);
+    putText(2, 10, "【編集タイトル】", AttrCyan);
+    setTitleGeometry(dirCatalogue.entries[index]->name);
+    fepOn();
+    int result = editLine(2, 11, title, titleLength + 1);
+    fepOff();
+    if (result != 1 || editModified != 1)
+        return 0;
+    clearRow(24);
+    suppressKeyLabels = 1;
+    putText(20, 24, "変更してもよろしいですか？", AttrYellow);
+    if (askYesNo(50, 24, AttrYellow) == 0) {
+        writeTitle(index, title);
+        return 0;
+    }
+    suppressKeyLabels = 0;
+    drawKeyLabels(archiveMode, 0, 1);
+    return 1;
+}
+
+}  // namespace
+
+void editTitle(int index)
+{
+    if (archiveMode == 1)
+        return;
+    pushScreen();
+    // Zero-filled, so the field is written as the text followed by NULs.
+    char title[TitleBufferSize] = {};
+    const char* current = dirCatalogue.entries[index]->title;
+    size_t length = std::strlen(current);
+    if (length > TitleBufferSize - 1)
+        length = TitleBufferSize - 1;
+    std::memcpy(title, current, length);
+    while (editPass(index, title) == 1) {
+    }
+    popScreen();
+    suppressKeyLabels = 0;
+    drawKeyLabels(archiveMode, 0, 1);
+}

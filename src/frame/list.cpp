@@ -1,0 +1,333 @@
+// The list screen: cursor line, information line and one command per key,
+// for the directory catalogue and (with archiveMode 1) the archive one.
+#include "frame/list.h"
+
+#include <cstdio>
+
+#include "archive/browse.h"
+#include "archive/pack.h"
+#include "commands/copytitles.h"
+#include "commands/drives.h"
+#include "commands/help.h"
+#include "commands/rename.h"
+#include "commands/sort.h"
+#include "commands/titlelist.h"
+#include "commands/viewer.h"
+#include "docs/listing.h"
+#include "docs/messages.h"
+#include "frame/edittitle.h"
+#include "frame/keys.h"
+#include "frame/loader.h"
+#include "frame/settings.h"
+#include "frame/startup.h"
+#include "platform/dos.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+int16_t reloadRequested;
+
+namespace {
+
+// The state of one run of the loop; cursor = top + row.
+struct ListRun {
+    FileEntry** entries;
+    int16_t* countRef;
+    int16_t cursor;
+    int16_t row;
+    uint16_t key;
+    bool leave;
+};
+
+using ListAction = void (*)(ListRun&);
+
+FileEntry* rowUnderCursor(ListRun& run)
+{
+    return run.entries[run.cursor];
+}
+
+// Commands that prompt on row 24 run with the key labels held back and
+// get them redrawn afterwards.
+void beginPrompting()
+{
+    suppressKeyLabels = 1;
+}
+
+void endPrompting()
+{
+    suppressKeyLabels = 0;
+    drawKeyLabels(archiveMode, 0, 1);
+}
+
+void doNothing(ListRun&) {}
+
+void enterRow(ListRun& run)
+{
+    if (*run.countRef == 0)
+        return;
+    FileEntry* row = rowUnderCursor(run);
+    if (row->kind == KindArchive) {
+        browseArchive(run.cursor);
+    } else if (row->kind == KindDirectory) {
+        changeDirectory(row->name);
+        AppMode = ModePath;
+        run.leave = true;
+    } else {
+        editTitle(run.cursor);
+    }
+}
+
+void moveRow(ListRun& run)
+{
+    if (*run.countRef == 0)
+        return;
+    moveCursor(run.entries, &run.cursor, &run.row, run.key, *run.countRef);
+}
+
+void copyCommand(ListRun& run)
+{
+    beginPrompting();
+    copyTitles(&run.cursor, &run.row);
+    endPrompting();
+}
+
+void clearCommand(ListRun& run)
+{
+    beginPrompting();
+    clearTitles(&run.cursor, &run.row);
+    endPrompting();
+}
+
+void sortCommand(ListRun& run)
+{
+    if (docEnd < 2 || sortCatalogue() != 0)
+        return;
+    drawPage(run.entries, 0, *run.countRef);
+    *currentTop = 0;
+    *currentPageNo() = 1;
+    run.cursor = 0;
+    run.row = 0;
+}
+
+void renameInDirectory(ListRun& run)
+{
+    FileEntry* row = rowUnderCursor(run);
+    if (docEnd == 0 || row->kind == KindDirectory || row->kind == KindArchive)
+        return;
+    beginPrompting();
+    renameEntry(run.cursor);
+    endPrompting();
+}
+
+void renameInArchive(ListRun& run)
+{
+    beginPrompting();
+    renameEntry(run.cursor);
+    endPrompting();
+}
+
+void shellCommand(ListRun&)
+{
+    runDosShell();
+}
+
+void driveCommand(ListRun& run)
+{
+    if (changeDrive() == 0) {
+        AppMode = ModePath;
+        run.leave = true;
+    }
+}
+
+void packCommand(ListRun& run)
+{
+    beginPrompting();
+    packFiles(&run.cursor, &run.row);
+    endPrompting();
+}
+
+void launchCommand(ListRun& run)
+{
+    launchApplication(run.cursor);
+}
+
+void viewCommand(ListRun& run)
+{
+    viewDocument(run.cursor);
+}
+
+void extractCommand(ListRun& run)
+{
+    beginPrompting();
+    extractMembers(&run.cursor, &run.row);
+    endPrompting();
+    clearListArea();
+    drawPage(run.entries, *currentTop, *run.countRef);
+}
+
+void helpCommand(ListRun&)
+{
+    showHelp(archiveMode);
+}
+
+void titleListCommand(ListRun&)
+{
+    writeTitleList();
+    endPrompting();
+}
+
+void toggleIndicator(ListRun&)
+{
+    Settings.FPMODE = Settings.FPMODE == 0 ? 1 : 0;
+}
+
+void quitProgram(ListRun& run)
+{
+    AppMode = ModeEnd;
+    run.leave = true;
+}
+
+void leaveArchive(ListRun& run)
+{
+    run.leave = true;
+}
+
+// ESC in the directory list: "終了しますか？"; No or ESC restores the screen.
+void askExit(ListRun& run)
+{
+    pushScreen();
+    drawBox(20, 11, 60, 13, 4, AttrRed);
+    putText(25, 12, "終了しますか？", AttrWhite);
+    if (askYesNo(44, 12, AttrWhite) == 0) {
+        AppMode = ModeEnd;
+        run.leave = true;
+        return;
+    }
+    popScreen();
+}
+
+// Whole key codes, modifier bits included: a key pressed with KANA, GRPH
+// or an unexpected SHIFT or CTRL matches no entry.
+struct ListKey {
+    uint16_t code;
+    ListAction inDirectory;
+    ListAction inArchive;
+};
+
+const ListKey ListKeys[] = {
+    {KeyReturn, enterRow, doNothing},
+    {KeyRollUp, moveRow, moveRow},
+    {KeyRollDown, moveRow, moveRow},
+    {KeyUp, moveRow, moveRow},
+    {KeyLeft, moveRow, moveRow},
+    {KeyRight, moveRow, moveRow},
+    {KeyDown, moveRow, moveRow},
+    {KeyHome, moveRow, moveRow},
+    {KeyC, copyCommand, copyCommand},
+    {KeyF1, copyCommand, copyCommand},
+    {KeyD, clearCommand, clearCommand},
+    {KeyF1 + 1, clearCommand, clearCommand},
+    {KeyS, sortCommand, doNothing},
+    {KeyF1 + 2, sortCommand, doNothing},
+    {KeyR, renameInDirectory, renameInArchive},
+    {KeyF1 + 3, renameInDirectory, renameInArchive},
+    {KeyX, shellCommand, shellCommand},
+    {KeyF1 + 4, shellCommand, shellCommand},
+    {KeyL, driveCommand, driveCommand},
+    {KeyF1 + 5, driveCommand, driveCommand},
+    {KeyP, packCommand, packCommand},
+    {KeyF1 + 6, packCommand, packCommand},
+    {KeyJ, launchCommand, launchCommand},
+    {KeyF1 + 7, launchCommand, launchCommand},
+    {KeyV, viewCommand, viewCommand},
+    {KeyM, viewCommand, extractCommand},
+    {KeyF1 + 8, viewCommand, extractCommand},
+    {KeyH, helpCommand, helpCommand},
+    {KeyHelp, helpCommand, helpCommand},
+    {KeyF10, helpCommand, helpCommand},
+    {KeyT, titleListCommand, titleListCommand},
+    {KeyShiftF1, titleListCommand, titleListCommand},
+    {KeyF, toggleIndicator, toggleIndicator},
+    {KeyQ, quitProgram, leaveArchive},
+    {KeyEsc, askExit, leaveArchive},
+};
+
+void actOnKey(ListRun& run)
+{
+    for (const ListKey& k : ListKeys) {
+        if (k.code == run.key) {
+            (archiveMode == 0 ? k.inDirectory : k.inArchive)(run);
+            return;
+        }
+    }
+}
+
+// A reload asked for by a command (the archiver ran) puts the cursor on
+// the first row of the first page. A reload that finds nothing to list
+// ends the run, so the mode loop acts on what the quit question left in
+// AppMode; "stays" means load the same directory again.
+void reloadIfRequested(ListRun& run)
+{
+    if (archiveMode != 0 || reloadRequested != 1)
+        return;
+    returnToParent = 0;
+    loadDirectory();
+    run.cursor = 0;
+    run.row = 0;
+    *run.countRef = dirCatalogue.count;
+    reloadRequested = 0;
+    if (dirCatalogue.count == 0) {
+        run.leave = true;
+        if (AppMode == ModeList)
+            AppMode = ModeLoad;
+    }
+}
+
+const char* const KindLabels[] = {
+    "ディレクトリ", "　一太郎文書", "　　花子図形", "三四郎シート", "圧縮ファイル",
+};
+
+}  // namespace
+
+void showInfo(FileEntry** entries, int index, int count)
+{
+    const FileEntry* row = entries[index];
+    char date[16];
+    char time[16];
+    formatDate(row->date, date);
+    formatTime(row->time, time);
+    char text[96];
+    if (row->attrib & AttrDirectory)
+        std::snprintf(text, sizeof text, "%-13s   -------  %s   %s", row->name, date, time);
+    else
+        std::snprintf(text, sizeof text, "%-13s   %7lu  %s   %s", row->name,
+                      static_cast<unsigned long>(row->size), date, time);
+    putText(9, 3, text, AttrWhite);
+
+    if (Settings.FPMODE == 0)
+        std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(), (count - 1) / PageRows + 1);
+    else
+        std::snprintf(text, sizeof text, " %4d Files", count);
+    putText(65, 1, text, AttrWhite);
+
+    if (row->kind >= KindDirectory && row->kind <= KindArchive)
+        putText(64, 3, KindLabels[row->kind], AttrWhite);
+}
+
+void runList(FileEntry** entries, int16_t* countRef)
+{
+    ListRun run{entries, countRef, 0, 0, 0, false};
+    if (archiveMode == 0 && returnToParent == 1) {
+        run.cursor = savedCursor;
+        run.row = static_cast<int16_t>(savedCursor - savedTop);
+    }
+    while (!run.leave) {
+        showInfo(entries, run.cursor, *countRef);
+        listRow = static_cast<int16_t>(7 + run.row);
+        drawListLine(entries, run.cursor, 1, AttrWhite);
+        uint8_t ch = 0;
+        run.key = readKey(&ch);
+        actOnKey(run);
+        reloadIfRequested(run);
+        flushKeys();
+    }
+}

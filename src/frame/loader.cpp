@@ -1,0 +1,182 @@
+// Directory loading: directories, then documents, then LZH archives, each
+// group in the order DOS finds the names, at most 1024 rows.
+#include "frame/loader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "commands/drives.h"
+#include "docs/catalogue.h"
+#include "docs/listing.h"
+#include "docs/messages.h"
+#include "docs/titles.h"
+#include "frame/list.h"
+#include "frame/startup.h"
+#include "platform/memory.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr uint16_t AllAttributes = 0xFFFF;
+constexpr int ProgressRow = 12;
+
+// One row of the running count: " text (nnn) " centred on row 12.
+void showProgress(const char* text, TextAttr attr)
+{
+    char line[80];
+    std::snprintf(line, sizeof line, " %s (%3d) ", text, dirCatalogue.count);
+    putText(centerColumn(line), ProgressRow, line, attr);
+}
+
+// The three passes: what each searches for and how it shows progress.
+enum PassGroup { GroupDirectories, GroupDocuments, GroupArchives };
+
+struct LoadPass {
+    PassGroup group;
+    const char* pattern;
+    uint16_t mask;
+    const char* progress;  // nullptr: no progress line
+    TextAttr attr;
+};
+
+const LoadPass LoadPasses[] = {
+    {GroupDirectories, "*.*", AttrDirectory, nullptr, 0},
+    {GroupDocuments, "*.*", AllAttributes, "データファイルの読み込み中です", AttrLabel},
+    {GroupArchives, "*.LZH", AllAttributes, "圧縮ファイルの読み込み中です", AttrHint},
+};
+
+// Pass 1 takes every directory but "." (so ".." is listed) and passes over
+// plain files. Passes 2 and 3 take files only: a directory was listed by
+// pass 1 whatever its extension, and a volume label is no file.
+bool passTakes(PassGroup group, const DosFindData& found)
+{
+    if (group == GroupDirectories)
+        return (found.attrib & AttrDirectory) && std::strcmp(found.name, ".") != 0;
+    if (found.attrib & (AttrDirectory | AttrVolume))
+        return false;
+    return group == GroupArchives || documentTypeIndex(found.name) != 0;
+}
+
+const char* noMemoryText(PassGroup group, int rowsOfPass)
+{
+    if (group == GroupDirectories)
+        return "メモリ不足でディレクトリ情報が読み込めません";
+    if (group == GroupArchives && rowsOfPass == 0)
+        return "メモリ不足で圧縮データが読み込めません";
+    return "メモリ不足でデータが読み込めません";
+}
+
+// After a directory row: the return check puts the page and the cursor on
+// the directory just left through "..".
+void countRow(PassGroup group, const DosFindData& found)
+{
+    if (group == GroupArchives)
+        return;
+    docEnd += 1;
+    if (group != GroupDirectories)
+        return;
+    dirCount += 1;
+    if (returnToParent != 0 && std::strcmp(found.name, returnName) == 0) {
+        savedTop = static_cast<int16_t>((dirCount - 1) / PageRows * PageRows);
+        savedCursor = static_cast<int16_t>(dirCount - 1);
+    }
+}
+
+// No pass adds a row once the catalogue holds 1024.
+void runPass(const LoadPass& pass)
+{
+    DosFindData found;
+    int rowsOfPass = 0;
+    for (int r = dosFindFirst(pass.pattern, pass.mask, &found); r == 0; r = dosFindNext(&found)) {
+        if (!passTakes(pass.group, found))
+            continue;
+        if (dirCatalogue.count >= DirCapacity) {
+            dosFindClose(&found);
+            return;
+        }
+        if (addRow(&found) != 0)
+            fatalError(noMemoryText(pass.group, rowsOfPass), 1);
+        ++rowsOfPass;
+        countRow(pass.group, found);
+        if (pass.progress != nullptr)
+            showProgress(pass.progress, pass.attr);
+    }
+}
+
+// Nothing to list: say so, then ask whether to end; No offers a drive change.
+void askOnEmpty()
+{
+    showMessage("対象ファイルがありません。何かキーを押してください");
+    pushScreen();
+    drawBox(20, 11, 60, 13, 4, AttrRed);
+    putText(25, 12, "終了しますか？", AttrWhite);
+    if (askYesNo(44, 12, AttrWhite) == 0)
+        AppMode = ModeEnd;
+    else if (changeDrive() == 0)
+        AppMode = ModePath;
+    restoreAllScreens();
+}
+
+void releaseRow(FileEntry* row)
+{
+    sysFree(row->name);
+    sysFree(row->title);
+    sysFree(row);
+}
+
+}  // namespace
+
+int addRow(const DosFindData* found)
+{
+    auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
+    if (row == nullptr)
+        return -1;
+    int16_t index = dirCatalogue.count;
+    dirCatalogue.entries[index] = row;
+    row->mark = 0;
+    row->kind = (found->attrib & AttrDirectory) ? KindDirectory : kindOfName(found->name);
+    row->name = sysStrdup(found->name);
+    row->title = nullptr;
+    row->attrib = found->attrib;
+    row->time = found->time;
+    row->date = found->date;
+    row->size = found->size;
+    if (row->name != nullptr)
+        row->title = readTitle(found, index);
+    if (row->title == nullptr) {
+        dirCatalogue.entries[index] = nullptr;
+        releaseRow(row);
+        return -1;
+    }
+    dirCatalogue.count = static_cast<int16_t>(index + 1);
+    return 0;
+}
+
+void loadDirectory()
+{
+    releaseCatalogue(&dirCatalogue);
+    dirCount = 0;
+    dirCatalogue.count = 0;
+    docEnd = 0;
+    reloadRequested = 0;
+    savedTop = 0;
+    savedCursor = 0;
+    clearListArea();
+
+    for (const LoadPass& pass : LoadPasses)
+        runPass(pass);
+
+    if (returnToParent == 1) {
+        dirCatalogue.pageNo = static_cast<int16_t>(savedTop / PageRows + 1);
+        dirCatalogue.top = savedTop;
+    } else {
+        dirCatalogue.pageNo = 1;
+        dirCatalogue.top = 0;
+    }
+    if (drawPage(dirCatalogue.entries, dirCatalogue.top, dirCatalogue.count) == 0) {
+        AppMode = ModeList;
+        return;
+    }
+    askOnEmpty();
+}

@@ -1,0 +1,192 @@
+// ZAM.CFG: six settings, found in the current directory or along PATH,
+// read line by line in pieces of at most 255 characters.
+#include "frame/settings.h"
+
+#include <cstring>
+
+#include "frame/keys.h"
+#include "platform/dos.h"
+
+namespace {
+constexpr SettingsRecord DefaultSettings = {0, "lha e -m", "lha u -m", "jstxt -p", 10, 0};
+}  // namespace
+
+SettingsRecord Settings = DefaultSettings;
+
+namespace {
+
+constexpr int ValueInteger = 0;
+constexpr int ValueText = 1;
+constexpr int TextValueMax = 79;     // the 80-byte buffers keep a NUL
+constexpr int LineMax = 255;         // characters of one line read
+constexpr int CandidateMax = 255;    // characters of a PATH candidate
+
+struct SettingSlot {
+    const char* key;
+    int type;
+    int16_t* number;  // ValueInteger
+    char* text;       // ValueText, 80 bytes
+};
+
+const SettingSlot SettingsTable[] = {
+    {"DATE", ValueInteger, &Settings.DATE, nullptr},
+    {"MELTOOL", ValueText, nullptr, Settings.MELTOOL},
+    {"PAKTOOL", ValueText, nullptr, Settings.PAKTOOL},
+    {"VIWTOOL", ValueText, nullptr, Settings.VIWTOOL},
+    {"VIWLINE", ValueInteger, &Settings.VIWLINE, nullptr},
+    {"FPMODE", ValueInteger, &Settings.FPMODE, nullptr},
+};
+
+// White space as the C library's scanf and isspace see it.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+const char* skipBlanks(const char* p)
+{
+    while (isBlank(*p))
+        ++p;
+    return p;
+}
+
+// "%s = %d" after the key: optional white space, "=", optional white
+// space, an optional sign and decimal digits. Values outside the 16-bit
+// range are held at its ends. false when the line has another form.
+bool scanInteger(const char* p, int16_t* out)
+{
+    p = skipBlanks(p);
+    if (*p != '=')
+        return false;
+    p = skipBlanks(p + 1);
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9')
+        return false;
+    long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (value <= 32768)
+            value = value * 10 + (*p - '0');
+    }
+    if (negative)
+        value = -value;
+    if (value > 32767)
+        value = 32767;
+    if (value < -32768)
+        value = -32768;
+    *out = static_cast<int16_t>(value);
+    return true;
+}
+
+// The text after the first "=", blanks skipped, up to ";" or the end of
+// the line, trailing blanks removed, cut at 79 bytes without splitting a
+// double-byte character. A line without "=" leaves the value as it was.
+void scanText(const char* line, char* out)
+{
+    const char* p = std::strchr(line, '=');
+    if (p == nullptr)
+        return;
+    ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int length = 0;
+    while (p[length] != '\0' && p[length] != ';' && p[length] != '\n')
+        ++length;
+    while (length > 0 && (p[length - 1] == ' ' || p[length - 1] == '\t'))
+        --length;
+    if (length > TextValueMax)
+        length = splitsAt(p, TextValueMax - 1) ? TextValueMax - 1 : TextValueMax;
+    std::memcpy(out, p, length);
+    out[length] = '\0';
+}
+
+}  // namespace
+
+bool makeSettingsCandidate(const char* element, int length, char* out)
+{
+    // A final 5Ch that is the second byte of a double-byte character
+    // (as in a directory name ending in 表) is no separator.
+    bool separator = length > 0 && element[length - 1] == '\\' && !isTrailAt(element, length - 1);
+    int total = length + (separator ? 0 : 1) + 7;
+    if (total > CandidateMax)
+        return false;
+    std::memcpy(out, element, length);
+    if (!separator)
+        out[length++] = '\\';
+    std::memcpy(out + length, "ZAM.CFG", 8);
+    return true;
+}
+
+void resetSettings()
+{
+    Settings = DefaultSettings;
+}
+
+void applySettingsLine(const char* line)
+{
+    const char* word = line;
+    while (*word == ' ' || *word == '\t')
+        ++word;
+    if (*word == ';' || *word == '\0')
+        return;
+    int wordLength = 0;
+    while (word[wordLength] != '\0' && !isBlank(word[wordLength]))
+        ++wordLength;
+    for (const SettingSlot& slot : SettingsTable) {
+        if (static_cast<int>(std::strlen(slot.key)) != wordLength ||
+            std::memcmp(slot.key, word, wordLength) != 0)
+            continue;
+        if (slot.type == ValueInteger)
+            scanInteger(word + wordLength, slot.number);
+        else
+            scanText(line, slot.text);
+        return;
+    }
+}
+
+namespace {
+
+DosFile* openSettingsFile()
+{
+    DosFile* file = dosFopen("ZAM.CFG", "rt");
+    if (file != nullptr)
+        return file;
+    const char* path = dosGetEnv("PATH");
+    if (path == nullptr)
+        return nullptr;
+    // Elements are separated by ";"; empty elements name nothing.
+    while (*path != '\0') {
+        const char* end = std::strchr(path, ';');
+        int length = end ? static_cast<int>(end - path) : static_cast<int>(std::strlen(path));
+        char candidate[CandidateMax + 1];
+        if (length > 0 && makeSettingsCandidate(path, length, candidate)) {
+            file = dosFopen(candidate, "rt");
+            if (file != nullptr)
+                return file;
+        }
+        path += length;
+        if (*path == ';')
+            ++path;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void readSettings()
+{
+    DosFile* file = openSettingsFile();
+    if (file == nullptr)
+        return;
+    char line[LineMax + 1];
+    while (dosFgets(line, sizeof line, file) != nullptr) {
+        size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\n')
+            line[length - 1] = '\0';
+        applySettingsLine(line);
+    }
+    dosFclose(file);
+}

@@ -1,0 +1,202 @@
+// The entry point, the mode loop, the main frame and the path line.
+#include "frame/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "docs/catalogue.h"
+#include "docs/messages.h"
+#include "frame/keys.h"
+#include "frame/list.h"
+#include "frame/loader.h"
+#include "frame/settings.h"
+#include "platform/command.h"
+#include "platform/dos.h"
+#include "platform/fep.h"
+#include "screen/text.h"
+
+int16_t AppMode = ModeFrame;
+char startDir[260];
+char currentDrive;
+int16_t driveCount;
+char currentPath[260];
+
+namespace {
+
+// One stretch of a frame row: count times the character code (a space, or
+// a two-cell NEC ruled line of row 86h).
+struct FrameRun {
+    uint16_t code;
+    int count;
+};
+
+constexpr uint16_t Space = 0x20;
+constexpr int MaxRuns = 7;
+
+struct FrameRow {
+    int firstRow;
+    int lastRow;
+    FrameRun runs[MaxRuns];
+};
+
+const FrameRow FrameRows[] = {
+    {0, 0, {{0x86B1, 1}, {0x86A3, 11}, {Space, 30}, {0x86A3, 3}, {Space, 16}, {0x86A3, 1}, {0x86B5, 1}}},
+    {1, 1, {{0x86A5, 1}, {Space, 76}, {0x86A5, 1}}},
+    {2, 2, {{0x86C2, 1}, {0x86A2, 38}, {0x86CA, 1}}},
+    {3, 3, {{0x86A5, 1}, {Space, 76}, {0x86A5, 1}}},
+    {4, 4, {{0x86C5, 1}, {0x86A3, 6}, {0x86D5, 1}, {0x86A3, 31}, {0x86CD, 1}}},
+    {5, 22, {{0x86A5, 1}, {Space, 12}, {0x86A5, 1}, {Space, 62}, {0x86A5, 1}}},
+    {23, 23, {{0x86B9, 1}, {0x86A3, 6}, {0x86DD, 1}, {0x86A3, 31}, {0x86BD, 1}}},
+};
+
+struct FrameText {
+    int col;
+    int row;
+    const char* text;
+    TextAttr attr;
+};
+
+const FrameText FrameTexts[] = {
+    {25, 0, "ZAMORAX  V1.70", AttrYellow},
+    {3, 1, "PATH :", AttrWhite},
+    {3, 3, "INFO :", AttrWhite},
+    {2, 5, "ﾛ FileName ﾛ", AttrYellow},
+    {17, 5, "ﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛ T I T L E ﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛﾛ", AttrYellow},
+};
+
+// The path line runs from column 9 up to the frame's right edge (column 78).
+constexpr int PathColumn = 9;
+constexpr int PathRoom = 78 - PathColumn;
+
+void makeFrameLine(const FrameRow& row, char* out)
+{
+    char* p = out;
+    for (const FrameRun& run : row.runs) {
+        for (int i = 0; i < run.count; ++i) {
+            if (run.code > 0xFF)
+                *p++ = static_cast<char>(run.code >> 8);
+            *p++ = static_cast<char>(run.code & 0xFF);
+        }
+    }
+    *p = '\0';
+}
+
+void runDirectoryList()
+{
+    archiveMode = 0;
+    currentTop = &dirCatalogue.top;
+    runList(dirCatalogue.entries, &dirCatalogue.count);
+}
+
+struct ModeStep {
+    int16_t mode;
+    void (*step)();
+};
+
+const ModeStep ModeSteps[] = {
+    {ModeFrame, drawFrame},
+    {ModePath, showPath},
+    {ModeLoad, loadDirectory},
+    {ModeList, runDirectoryList},
+};
+
+void runModeLoop()
+{
+    while (AppMode != ModeEnd) {
+        const ModeStep* found = nullptr;
+        for (const ModeStep& s : ModeSteps) {
+            if (s.mode == AppMode)
+                found = &s;
+        }
+        if (found == nullptr)
+            return;
+        found->step();
+    }
+}
+
+// Selects the drive of startDir; DOS reports the number of drives.
+void selectStartDrive()
+{
+    driveCount = static_cast<int16_t>(dosSelectDisk(startDir[0] - 'A'));
+}
+
+}  // namespace
+
+void drawFrame()
+{
+    clearScreen(' ', AttrWhite);
+    char line[2 * 80 + 1];
+    for (const FrameRow& row : FrameRows) {
+        makeFrameLine(row, line);
+        for (int r = row.firstRow; r <= row.lastRow; ++r)
+            putText(0, r, line, AttrCyan);
+    }
+    for (const FrameText& t : FrameTexts)
+        putText(t.col, t.row, t.text, t.attr);
+    AppMode = ModePath;
+}
+
+void showPath()
+{
+    char blank[61];
+    std::snprintf(blank, sizeof blank, "%60s", "");
+    putText(PathColumn, 1, blank, AttrWhite);
+    dosGetCwd(currentPath, sizeof currentPath);
+    // A deep path is shown as far as it fits on the row, never wrapped
+    // over the frame; currentPath itself stays whole.
+    char shown[PathRoom + 1];
+    int length = static_cast<int>(std::strlen(currentPath));
+    if (length > PathRoom)
+        length = splitsAt(currentPath, PathRoom - 1) ? PathRoom - 1 : PathRoom;
+    std::memcpy(shown, currentPath, length);
+    shown[length] = '\0';
+    putText(PathColumn, 1, shown, AttrWhite);
+    AppMode = ModeLoad;
+}
+
+void restoreStartState()
+{
+    fepEnd();
+    if (startDir[0] != '\0') {
+        selectStartDrive();
+        dosChdir(startDir);
+    }
+    comRun("cls");
+    showCursor();
+}
+
+int zamoraxMain()
+{
+    dosSetCriticalHandler(onCriticalError);
+    setTextMode(0);
+    AppMode = ModeFrame;
+    hideCursor();
+    fepStart();
+    // The start directory, under the critical-error retry rule: any key
+    // but ESC in the error box reads it again, ESC ends with code 1.
+    for (;;) {
+        critError = -1;
+        int got = dosGetCwd(startDir, sizeof startDir);
+        if (critError == -1) {
+            if (got == 0)
+                break;
+            // Not on any mapped drive: nothing can be listed or restored.
+            startDir[0] = '\0';
+            fepEnd();
+            showCursor();
+            return 1;
+        }
+        if (critAbandon) {
+            startDir[0] = '\0';
+            fepEnd();
+            showCursor();
+            return 1;
+        }
+    }
+    selectStartDrive();
+    currentDrive = startDir[0];
+    readSettings();
+    runModeLoop();
+    restoreStartState();
+    return 0;
+}

@@ -1,0 +1,172 @@
+"""Directory loading: the three passes, the row limit, the return to the
+parent, the empty disk and the fatal ends while loading."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import framekit  # noqa: E402
+from framekit import FolderCase, names, title, cursor_line, indicator, shown  # noqa: E402
+
+DIR_BANNER = "=======================  Ｄirectory  ======================="
+ARC_BANNER = "===================== Ｃompress Ｆile ======================"
+
+
+class PassOrder(FolderCase):
+    def test_directories_then_documents_then_archives(self):
+        for d in ("B", "A", "OLD.JSW", "PACK.LZH"):
+            self.subdir(d)
+        self.doc("Y.JAC", "ワイ")
+        self.doc("X.JSW", "エックス")
+        self.doc(".secret.jsw", "隠し")         # hidden on the host: still listed
+        for other in ("README.DOC", "FOO.TXT", "NOEXT", "lower.lzh.bak"):
+            self.doc(other, "no")
+        with open(self.path("Z.LZH"), "wb") as f:
+            f.write(b"not opened while loading")
+        r = self.run_keys(["q"])
+        self.assertExit(r, 0)
+        s = r.screens[0]
+        rows = names(s)
+        # Directories by DOS order with ".."; a directory named like a
+        # document or an archive is listed once, in the directory group.
+        self.assertEqual(rows[:5], ["..", "A", "B", "OLD.JSW", "PACK.LZH"])
+        self.assertEqual(rows[6:], [shown("X.JSW"), shown("Y.JAC"), shown("Z.LZH")])
+        self.assertTrue(rows[5].endswith(".JSW"), rows[5])
+        for line in range(5):
+            self.assertEqual(title(s, line), DIR_BANNER)
+        self.assertEqual(title(s, 5), "隠し")
+        self.assertEqual(title(s, 6), "エックス")
+        self.assertEqual(title(s, 8), ARC_BANNER)
+
+    def test_document_end_counts_directories_and_documents_only(self):
+        # Sort needs two rows of directories and documents together; ".."
+        # counts, archives do not.
+        for case, files, opens in (("ARCS", ["A.LZH", "B.LZH"], False), ("ONEDOC", ["A.JSW"], True)):
+            with self.subTest(case):
+                sub = self.subdir(case)
+                for f in files:
+                    self.doc(f, "x", folder=sub)
+                r = self.run_keys(["s", "ESC", "q"], cwd=sub)
+                self.assertEqual(r.screen_with("ソート条件は？") is not None, opens)
+
+
+class RowLimit(FolderCase):
+    def test_later_passes_are_left_out_past_1024_rows(self):
+        # 1020 documents + "..": three archives fit, the fourth does not.
+        for i in range(1020):
+            with open(self.path(f"D{i:04d}.JSW"), "wb") as f:
+                f.write(b"\0" * 64 + b"T%04d" % i)
+        for a in ("A1.LZH", "A2.LZH", "A3.LZH", "A4.LZH"):
+            open(self.path(a), "wb").close()
+        r = self.run_keys(["f"] + ["ROLLDOWN"] * 64 + ["q"])
+        self.assertExit(r, 0)
+        s = r.screens[-2]  # when q was taken
+        self.assertEqual(indicator(s), " 1024 Files")
+        self.assertEqual(names(s), [shown(f"D{i:04d}.JSW") for i in range(1007, 1020)]
+                         + [shown("A1.LZH"), shown("A2.LZH"), shown("A3.LZH")])
+
+    def test_documents_are_left_out_before_directories(self):
+        for i in range(1030):
+            os.mkdir(self.path(f"S{i:04d}"))
+        self.doc("LOST.JSW", "never")
+        r = self.run_keys(["f"] + ["ROLLDOWN"] * 64 + ["q"])
+        self.assertExit(r, 0)
+        s = r.screens[-2]  # when q was taken
+        self.assertEqual(indicator(s), " 1024 Files")
+        self.assertEqual(names(s)[-1], "S1022")
+
+
+class ReturnToParent(FolderCase):
+    def test_parent_opens_on_the_page_and_row_of_the_directory_left(self):
+        for i in range(1, 21):
+            sub = self.subdir(f"S{i:02d}")
+            self.doc("IN.JSW", f"中{i}", folder=sub)
+        # ".." is row 0, S18 is row 18: page 2, line 2.
+        r = self.run_keys(["DOWN"] * 18 + ["RETURN", "RETURN", "q"])
+        self.assertExit(r, 0)
+        inside = r.screens[-3]
+        self.assertIn("S18", inside.text(9, 1, 60))
+        self.assertEqual(names(inside), ["..", shown("IN.JSW")])
+        back = r.screens[-2]
+        self.assertEqual(indicator(back), " 2/2  Page ")
+        self.assertEqual(cursor_line(back), 2)
+        self.assertEqual(names(back)[2], "S18")
+        self.assertTrue(framekit.info(back).startswith("S18 "))
+
+
+class EmptyDisk(FolderCase):
+    def setUp(self):
+        super().setUp()
+        self.root = self.subdir("ROOT")
+        self.other = self.subdir("OTHER")
+        self.doc("ONE.JSW", "別のドライブ", folder=self.other)
+        self.drives = f"A={self.root};B={self.other}"
+
+    def test_message_then_quit_question_yes_ends(self):
+        r = self.run_keys(["SPACE", "RETURN"], cwd=self.root, drives=self.drives)
+        self.assertExit(r, 0)
+        msg = r.screens[0]
+        self.assertEqual(msg.row(24).strip(), "対象ファイルがありません。何かキーを押してください")
+        ask = r.screens[1]
+        self.assertIn("終了しますか？", ask.text(25, 12, 20))
+        self.assertEqual(ask.attr(20, 11), 0x41)
+
+    def test_no_opens_the_drive_change_and_a_new_drive_is_loaded(self):
+        r = self.run_keys(["SPACE", "RIGHT", "RETURN", "b", "q"], cwd=self.root, drives=self.drives)
+        self.assertExit(r, 0)
+        self.assertTrue(any("変更ドライブを入力してください" in s for s in r.screens))
+        self.assertEqual(names(r.screens[-2]), [shown("ONE.JSW")])
+        self.assertIn("B:\\", r.screens[-2].text(9, 1, 60))
+
+    def test_no_drive_chosen_asks_again(self):
+        r = self.run_keys(["SPACE", "ESC", "ESC", "SPACE", "RETURN"], cwd=self.root, drives=self.drives)
+        self.assertExit(r, 0)
+        asked = [s for s in r.screens if "終了しますか？" in s]
+        messages = [s for s in r.screens if "対象ファイルがありません" in s.row(24)]
+        self.assertGreaterEqual(len(messages), 2)
+        self.assertGreaterEqual(len(asked), 2)
+
+
+class FatalWhileLoading(FolderCase):
+    """Each failure ends the program with its code after the message and a key."""
+
+    def test_failures_and_their_exit_codes(self):
+        docs = self.subdir("DOCS")
+        self.doc("REPORT.JSW", "報告", folder=docs)
+        self.doc("PLAN.JSW", "計画", folder=docs)
+        arcs = self.subdir("ARCS")
+        for a in ("ONE.LZH", "TWO.LZH"):
+            open(os.path.join(arcs, a), "wb").close()
+        sub = self.subdir("SUB", self.subdir("PARENT"))
+        cases = [
+            # (folder, its drive's root, fault, message, exit code)
+            (sub, self.dir, "alloc@1", "メモリ不足でディレクトリ情報が読み込めません", 1),
+            (docs, docs, "alloc@1", "メモリ不足でデータが読み込めません", 1),
+            (arcs, arcs, "alloc@1", "メモリ不足で圧縮データが読み込めません", 1),
+            (arcs, arcs, "alloc@4", "メモリ不足でデータが読み込めません", 1),
+            (docs, docs, "open:REPORT.JSW@1=fail", "ファイルがオープン出来ませんでした : REPORT.JSW", 2),
+            (docs, docs, "seek@2=fail", "ファイルポインタエラーです : REPORT.JSW", 4),
+            (docs, docs, "read@1=fail", "ファイルの読み込みに失敗しました : PLAN.JSW", 5),
+        ]
+        for folder, drive, fault, message, code in cases:
+            with self.subTest(fault=fault, message=message):
+                r = self.run_keys(["SPACE"], cwd=folder, drives=f"A={drive}", faults=fault)
+                self.assertExit(r, code)
+                self.assertEqual(r.screens[0].row(24).strip(), message)
+                col = r.screens[0].find(message)[0]
+                self.assertEqual(r.screens[0].attr(col, 24), 0xE3)
+
+
+class StartDirectory(FolderCase):
+    def test_critical_error_reading_the_start_directory(self):
+        self.doc("A.JSW", "題")
+        r = self.run_keys(["ESC"], faults="getcwd@1=crit2")
+        self.assertExit(r, 1)
+        self.assertIn("ドライブの準備が出来ていません", r.screens[0])
+        r = self.run_keys(["SPACE", "q"], faults="getcwd@1=crit2")
+        self.assertExit(r, 0)
+        self.assertEqual(names(r.screens[-2]), ["..", shown("A.JSW")])
+
+
+if __name__ == "__main__":
+    unittest.main()
