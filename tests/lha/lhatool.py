@@ -1,0 +1,124 @@
+"""Shared helpers for the archiver's tests: running the tool, reading the
+headers it writes (independently of its own code), making inputs."""
+import os
+import random
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("ZAMORAX_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
+LIBEXEC = os.environ.get("ZAMORAX_LIBEXEC", os.path.join(SOURCE, "build", "libexec", "zamorax"))
+LHA = os.path.abspath(os.path.join(LIBEXEC, "lha"))
+SHARED = os.environ.get("ZAMORAX_SHARED", os.path.join(SOURCE, "..", "shared"))
+FIXTURES = os.path.join(SHARED, "fixtures", "lzh")
+ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+
+
+def run(args, cwd, tool=None, **kw):
+    """Runs the bundled lha (or another tool) without a terminal."""
+    cmd = ([tool] if tool else [LHA]) + list(args)
+    return subprocess.run(cmd, cwd=cwd, env=ENV, stdin=subprocess.DEVNULL, capture_output=True,
+                          start_new_session=True, **kw)
+
+
+def members(path):
+    """The member headers of an archive with level 0/1 headers, as dicts."""
+    data = read(path)
+    out, pos = [], 0
+    while pos < len(data) and data[pos] != 0:
+        size = data[pos]
+        h = data[pos:pos + size + 2]
+        method = h[2:7].decode()
+        packed, orig, time_, date = struct.unpack_from("<IIHH", h, 7)
+        attr, level, n = h[19], h[20], h[21]
+        name = h[22:22 + n]
+        crc = struct.unpack_from("<H", h, 22 + n)[0]
+        os_id = chr(h[24 + n]) if level == 1 else None
+        checksum_ok = sum(h[2:]) & 0xFF == h[1]
+        ext = []
+        q = pos + size + 2
+        nxt = struct.unpack_from("<H", h, size)[0] if level == 1 else 0
+        while nxt:
+            ext.append(data[q:q + nxt])
+            q += nxt
+            nxt = struct.unpack_from("<H", data, q - 2)[0]
+        out.append(dict(method=method, packed=packed, original=orig, time=time_, date=date, attr=attr,
+                        level=level, name=name, crc=crc, os=os_id, checksum_ok=checksum_ok, ext=ext,
+                        offset=pos))
+        pos += size + 2 + packed
+    return out
+
+
+def dos_stamp(t):
+    lt = __import__("time").localtime(t)
+    return ((lt.tm_year - 1980) << 9 | lt.tm_mon << 5 | lt.tm_mday,
+            lt.tm_hour << 11 | lt.tm_min << 5 | lt.tm_sec // 2)
+
+
+WORDS = ("本日 会議 資料 報告 予定 確認 担当 部長 営業 売上 前年 比較 計画 検討 結果 問題 "
+         "対策 顧客 製品 開発 品質 管理 費用 予算 契約 納期 連絡 表示 能力 ソフト 申し上げます").split()
+
+
+def japanese_text(size, seed=1):
+    rng = random.Random(seed)
+    parts, n = [], 0
+    while n < size:
+        b = (rng.choice(WORDS) + rng.choice(["", "", "、", "。\r\n"])).encode("cp932")
+        parts.append(b)
+        n += len(b)
+    return b"".join(parts)[:size]
+
+
+def document(title, body):
+    """A word-processor document: a header with its title at byte 64, then text."""
+    t = title.encode("cp932")
+    return bytes(range(64)) + t + bytes(64 - len(t)) + bytes(128) + body
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data, mtime=None):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    if mtime is not None:
+        os.utime(path, (mtime, mtime))
+
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        if not os.access(LHA, os.X_OK):
+            self.fail("the archiver is not built: " + LHA)
+        self.dir = tempfile.mkdtemp(prefix="lha-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def subdir(self, name):
+        p = self.path(name)
+        os.makedirs(p, exist_ok=True)
+        return p
+
+    def lha(self, *args, cwd=None, ok=True):
+        r = run(args, cwd or self.dir)
+        if ok:
+            self.assertEqual(r.returncode, 0, "lha %s: %s %s" % (" ".join(args), r.stdout.decode(errors="replace"),
+                                                                  r.stderr.decode(errors="replace")))
+        return r
+
+
+def files_below(root):
+    """Relative path -> bytes of every regular file below root."""
+    out = {}
+    for d, _, names in os.walk(root):
+        for n in names:
+            p = os.path.join(d, n)
+            if os.path.isfile(p) and not os.path.islink(p):
+                out[os.path.relpath(p, root)] = read(p)
+    return out

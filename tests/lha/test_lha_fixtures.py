@@ -1,0 +1,146 @@
+"""Real archives from other archivers: every member that lhasa extracts comes
+out of the bundled lha with the same bytes (CRCs checked), and the hostile
+regression archives never write outside the current directory."""
+import glob
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lhatool import FIXTURES, TempDirTest, files_below, run  # noqa: E402
+
+# Members the bundled lha refuses on purpose, by archive: stored with a leading
+# separator (absolute), or a file where lhasa's own listing puts a directory.
+REFUSED = {
+    "lhmelt_16536/h0_subdir.lzh", "lhmelt_16536/h1_subdir.lzh", "lhmelt_16536/h2_subdir.lzh",
+    "maclha_224/l1_full_subdir.lzh", "maclha_224/l2_full_subdir.lzh", "lh2_222/easubdir.lzh",
+}
+
+
+def fixture_archives():
+    found = []
+    for path in sorted(glob.glob(os.path.join(FIXTURES, "*", "*"))):
+        rel = os.path.relpath(path, FIXTURES)
+        if rel.startswith("regression/") or not path.lower().endswith((".lzh", ".exe", ".com", ".x")):
+            continue
+        found.append((rel, path))
+    return found
+
+
+@unittest.skipUnless(os.path.isdir(FIXTURES), "fixture archives not present at %s: skipped" % FIXTURES)
+class RealArchives(TempDirTest):
+    def test_every_member_extracts_as_lhasa_extracts_it(self):
+        methods = set()
+        for rel, path in fixture_archives():
+            with self.subTest(archive=rel):
+                theirs = self.subdir(rel + ".lhasa")
+                ours = self.subdir(rel + ".ours")
+                run(["x", path], theirs, tool="lhasa")
+                expected = files_below(theirs)
+                if not expected:
+                    continue  # nothing lhasa can read either
+                r = run(["x", "-m", path], ours)
+                got = {k.lower(): v for k, v in files_below(ours).items()}
+                if rel in REFUSED:
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn(b"not extracted", r.stderr)
+                    continue
+                self.assertEqual(r.returncode, 0, r.stderr)
+                for name, body in expected.items():
+                    self.assertEqual(got.get(name.lower()), body, name)
+                listing = run(["v", path], ours).stdout.decode()
+                methods |= {w for w in listing.split() if len(w) == 5 and w.startswith("-l") and w.endswith("-")}
+                t = run(["t", path], ours)
+                self.assertEqual(t.returncode, 0, t.stderr)
+        self.assertLessEqual({"-lh0-", "-lh5-", "-lh6-", "-lh7-"}, methods)
+
+
+@unittest.skipUnless(os.path.isdir(os.path.join(FIXTURES, "regression")),
+                     "regression archives not present at %s: skipped" % FIXTURES)
+class HostileArchives(TempDirTest):
+    def setUp(self):
+        super().setUp()
+        # The extraction runs two levels down, so that anything written "above"
+        # is seen.
+        self.work = self.subdir(os.path.join("a", "b", "work"))
+
+    def extract(self, name, command="x"):
+        return run([command, "-m", os.path.join(FIXTURES, "regression", name)], self.work)
+
+    def outside(self):
+        """Files written anywhere in the test's folder but below work/."""
+        return sorted(k for k in files_below(self.dir) if not k.startswith(os.path.join("a", "b", "work") + os.sep))
+
+    def test_paths_out_of_the_directory_are_refused(self):
+        cases = {
+            "abspath.lzh": "/tmp/absolute_path.txt",
+            "dotdot.lzh": None,
+        }
+        for name, absolute in cases.items():
+            for command in ("x", "e"):
+                with self.subTest(archive=name, command=command):
+                    existed = absolute and os.path.exists(absolute)
+                    r = self.extract(name, command)
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertIn(b"outside the current directory", r.stderr)
+                    self.assertEqual(files_below(self.work), {})
+                    self.assertEqual(self.outside(), [])
+                    if absolute and not existed:
+                        self.assertFalse(os.path.exists(absolute))
+
+    def test_symbolic_link_members_are_refused_and_the_files_stay_inside(self):
+        for name in ("symlink1.lzh", "symlink2.lzh", "symlink3.lzh"):
+            with self.subTest(archive=name):
+                for d, dirs, files in os.walk(self.work, topdown=False):
+                    for f in files + dirs:
+                        p = os.path.join(d, f)
+                        os.rmdir(p) if os.path.isdir(p) and not os.path.islink(p) else os.remove(p)
+                passwd = "/tmp/passwd"
+                existed = os.path.exists(passwd)
+                r = self.extract(name)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(b"symbolic link", r.stderr)
+                got = files_below(self.work)
+                for d, dirs, files in os.walk(self.work):
+                    for f in files + dirs:
+                        self.assertFalse(os.path.islink(os.path.join(d, f)), f)
+                if name == "symlink1.lzh":
+                    self.assertEqual(list(got), ["foo.txt"])  # the real file after the link; no bar.txt
+                else:
+                    self.assertEqual(list(got), [os.path.join("etc", "passwd")])
+                self.assertEqual(self.outside(), [])
+                if not existed:
+                    self.assertFalse(os.path.exists(passwd))
+
+    def test_unix_separators_stay_below_the_directory(self):
+        self.assertEqual(self.extract("unixsep.lzh", "x").returncode, 0)
+        self.assertEqual(files_below(self.work), {os.path.join("SUBDIR", "SUBDIR2", "HELLO.TXT"): b"hello world\n"})
+        other = self.subdir("flat")
+        self.assertEqual(run(["e", "-m", os.path.join(FIXTURES, "regression", "unixsep.lzh")], other).returncode, 0)
+        self.assertEqual(files_below(other), {"HELLO.TXT": b"hello world\n"})
+
+    def test_safe_members_beside_unsafe_ones_are_extracted(self):
+        r = self.extract("multiple.lzh", "e")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(files_below(self.work)),
+                         ["file1.txt", "file2-1.txt", "file2-2.txt", "file3.txt", "file4.txt"])
+
+    def test_escape_sequences_in_names_never_reach_the_terminal(self):
+        arc = os.path.join(FIXTURES, "regression", "badterm.lzh")
+        for args in (["l", arc], ["v", arc], ["x", "-m", arc], ["t", arc]):
+            r = run(args, self.work)
+            out = r.stdout + r.stderr
+            self.assertNotIn(b"\x1b", out, args)
+            self.assertNotIn(b"\x07", out, args)
+        self.assertIn(b"\\x1B]2;", run(["l", arc], self.work).stdout)
+
+    def test_a_truncated_archive_fails_and_leaves_no_file(self):
+        arc = os.path.join(FIXTURES, "regression", "truncated.lzh")
+        self.assertNotEqual(run(["t", arc], self.work).returncode, 0)
+        r = run(["e", "-m", arc], self.work)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertEqual(os.listdir(self.work), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,105 @@
+"""Archives written by the bundled lha are read back by the independent LZH
+readers (lhasa, libarchive's bsdtar, jlha) with the original bytes."""
+import os
+import random
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lhatool import TempDirTest, document, dos_stamp, files_below, japanese_text, members, run, write  # noqa: E402
+
+JAPANESE = "報告書.JSW"
+
+
+class WrittenArchivesReadBack(TempDirTest):
+    @classmethod
+    def inputs(cls):
+        rng = random.Random(42)
+        return {
+            "EMPTY.TXT": b"",
+            "ONE.BIN": b"\x7f",
+            "Repeat.dat": b"abcabcabd" * 120000 + b"\0" * 300000,
+            "RANDOM.BIN": rng.randbytes(200000),
+            "BIG.TXT": japanese_text(5 * 1024 * 1024, seed=5),
+            JAPANESE: document("第一四半期 売上報告", japanese_text(20000)),
+            "NOISE.JSW": rng.randbytes(3000),  # a document that does not compress
+        }
+
+    def setUp(self):
+        super().setUp()
+        self.src = self.subdir("src")
+        self.data = self.inputs()
+        for i, (name, body) in enumerate(self.data.items()):
+            write(os.path.join(self.src, name), body, mtime=1700000000 + 3600 * i)
+        self.lha("a", "-m", "ARC", *self.data.keys(), cwd=self.src)
+        self.arc = os.path.join(self.src, "ARC.LZH")
+
+    def assert_extracted(self, out, fold_case=False):
+        """Every input came out byte for byte; a reader that does not convert
+        Shift-JIS names leaves the one Japanese name as it likes."""
+        got = files_below(out)
+        self.assertEqual(len(got), len(self.data), sorted(got))
+        for name, body in self.data.items():
+            if name == JAPANESE:
+                others = [n for n in got if not n.isascii() or n.lower() == name.lower()]
+                self.assertEqual(len(others), 1, sorted(got))
+                self.assertEqual(got[others[0]], body, name)
+                continue
+            match = [n for n in got if n == name or (fold_case and n.lower() == name.lower())]
+            self.assertEqual(len(match), 1, (name, sorted(got)))
+            self.assertEqual(got[match[0]], body, name)
+
+    def test_headers_are_level_1_msdos_with_shift_jis_names(self):
+        ms = {m["name"]: m for m in members(self.arc)}
+        self.assertEqual(set(ms), {n.encode("cp932") for n in self.data})
+        for name, body in self.data.items():
+            m = ms[name.encode("cp932")]
+            self.assertEqual((m["level"], m["os"], m["checksum_ok"]), (1, "M", True), name)
+            self.assertEqual(m["original"], len(body), name)
+            st = os.stat(os.path.join(self.src, name))
+            self.assertEqual((m["date"], m["time"]), dos_stamp(st.st_mtime), name)
+            self.assertEqual(m["attr"], 0x20, name)
+        method = {n.decode("cp932"): m["method"] for n, m in ms.items()}
+        self.assertEqual(method["EMPTY.TXT"], "-lh0-")
+        self.assertEqual(ms[b"EMPTY.TXT"]["packed"], 0)
+        self.assertEqual(method["RANDOM.BIN"], "-lh0-")  # compression would not pay
+        self.assertEqual(method["NOISE.JSW"], "-lh5-")   # documents always -lh5-: titles are read from it
+        self.assertEqual(method[JAPANESE], "-lh5-")
+        self.assertEqual(method["BIG.TXT"], "-lh5-")
+        self.assertLess(ms[b"BIG.TXT"]["packed"], len(self.data["BIG.TXT"]) // 2)
+
+    def test_lhasa_tests_and_extracts_them(self):
+        r = run(["t", self.arc], self.dir, tool="lhasa")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        out = self.subdir("out-lhasa")
+        self.assertEqual(run(["e", self.arc], out, tool="lhasa").returncode, 0)
+        self.assert_extracted(out, fold_case=True)  # lhasa lowercases all-capital MS-DOS names
+
+    def test_bsdtar_lists_and_extracts_them(self):
+        opts = ["--options", "hdrcharset=CP932"]  # libarchive needs the charset of MS-DOS names
+        r = run(opts + ["-tf", self.arc], self.dir, tool="bsdtar")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(r.stdout.decode().split("\n")[:-1]), sorted(self.data))
+        out = self.subdir("out-bsdtar")
+        r = run(opts + ["-xf", self.arc], out, tool="bsdtar")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(files_below(out), self.data)
+
+    def test_jlha_extracts_them(self):
+        # jlha exits 0 even on a damaged archive: only the bytes tell.
+        out = self.subdir("out-jlha")
+        run(["x", self.arc], out, tool="jlha")
+        self.assert_extracted(out)
+
+    def test_it_reads_back_its_own_archives(self):
+        self.lha("t", self.arc)
+        out = self.subdir("out-own")
+        self.lha("e", "-m", self.arc, cwd=out)
+        self.assertEqual(files_below(out), self.data)
+        for name in self.data:
+            self.assertEqual(int(os.stat(os.path.join(out, name)).st_mtime) // 2,
+                             int(os.stat(os.path.join(self.src, name)).st_mtime) // 2, name)
+
+
+if __name__ == "__main__":
+    unittest.main()
