@@ -1,0 +1,150 @@
+"""Changing drive, entering directories, the DOS shell and starting the
+application of a document."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cmdtest import FolderTest, at_quit, field, listed_names, write_program  # noqa: E402
+
+PROMPT = "変更ドライブを入力してください"
+INVALID = " ドライブ指定が不正です "
+NOT_READY = "ドライブの準備が出来ていません"
+
+
+class DriveChangeTest(FolderTest):
+
+    def setUp(self):
+        super().setUp()
+        self.drive = {}
+        for letter in "ABC":
+            d = self.subdir("drive" + letter)
+            self.doc(os.path.join(d, letter + ".JSW"), letter * 3)
+            self.drive[letter] = d
+
+    def mapping(self, **override):
+        m = dict(self.drive, **override)
+        return ";".join("%s=%s" % (k, v) for k, v in sorted(m.items()) if v)
+
+    def run_on(self, keys, **override):
+        res = self.run_keys(keys, cwd=self.drive["A"], drives=self.mapping(**override))
+        self.assertEnds(res)
+        return res
+
+    def test_change_between_mapped_drives(self):
+        res = self.run_on(["l", "b", "l", "B", "l", "c", "l", "a", "q"])
+        prompt = res.screens[1]
+        self.assertIn(PROMPT, prompt)
+        self.assertEqual(prompt.text(30, 13, 19), "[   ]   < A: - C: >")
+        self.assertEqual(prompt.cursor, (True, 32, 13))
+        on_b = res.screens[2]
+        self.assertEqual(on_b.text(9, 1, 4), "B:\\ ")
+        self.assertEqual(listed_names(on_b), ["B.JSW"])
+        same = res.screens[4]   # B again: the prompt closes, nothing reloads
+        self.assertNotIn(PROMPT, same)
+        self.assertEqual(listed_names(same), ["B.JSW"])
+        self.assertEqual(listed_names(res.screens[6]), ["C.JSW"])
+        self.assertEqual(listed_names(at_quit(res)), ["A.JSW"])
+
+    def test_letters_outside_the_drives_are_refused(self):
+        res = self.run_on(["l", "d", "SPACE", "ESC", "q"])
+        refused = res.screens[2]
+        self.assertIn(INVALID, refused.row(24))
+        col = refused.find(INVALID.strip())[0]
+        self.assertEqual(refused.attr(col, 24), 0x45)
+        again = res.screens[3]
+        self.assertNotIn(INVALID, again.row(24))
+        self.assertIn(PROMPT, again)
+        self.assertEqual(listed_names(at_quit(res)), ["A.JSW"])
+
+    def test_an_unmapped_letter_below_the_last_changes_nothing(self):
+        res = self.run_on(["l", "b", "q"], B=None)
+        self.assertEqual(res.screens[1].text(30, 13, 19), "[   ]   < A: - C: >")
+        self.assertNotIn(PROMPT, res.screens[2])
+        self.assertEqual(listed_names(at_quit(res)), ["A.JSW"])
+
+    def test_a_drive_whose_directory_is_missing(self):
+        missing = self.path("gone")
+        clear_a = ["d", "RETURN", "RETURN"]  # works only while drive A is current
+        cases = {
+            "esc in the error box": ["l", "b", "ESC"],
+            "retry, then esc at the prompt": ["l", "b", "SPACE", "ESC"],
+            "retry, then the current drive": ["l", "b", "SPACE", "a"],
+        }
+        for label, keys in cases.items():
+            with self.subTest(label):
+                self.doc(os.path.join(self.drive["A"], "A.JSW"), "AAA")
+                res = self.run_on(keys + clear_a + ["q"], B=missing)
+                box = res.screens[2]
+                self.assertIn(NOT_READY, box)
+                if "SPACE" in keys:
+                    self.assertIn(PROMPT, res.screens[3])
+                final = at_quit(res)
+                self.assertEqual(final.text(9, 1, 4), "A:\\ ")
+                self.assertEqual(listed_names(final), ["A.JSW"])
+                self.assertEqual(field(os.path.join(self.drive["A"], "A.JSW")), b"\0" * 60)
+
+
+class ProgramsTest(FolderTest):
+
+    def setUp(self):
+        super().setUp()
+        self.bin = self.subdir("bin")
+        self.log = self.path("log")
+        record = 'printf "%s|%s|%s\\n" "$(basename "$0")" "$*" "$(pwd)" >> "' + self.log + '"\n'
+        for program in ("VEK", "HANA", "SNS"):
+            write_program(os.path.join(self.bin, program), record)
+        write_program(self.path("shell"), record + 'echo made > NEW.JSW\ncd /\n')
+        self.work = self.subdir("work")
+        self.docs = {"report.jsw": "VEK", "fig.jsh": "HANA", "sheet.jac": "SNS"}
+        for name in self.docs:
+            self.doc(os.path.join(self.work, name), "t")
+        self.subdir("work", "SUB")
+        with open(os.path.join(self.work, "arc.lzh"), "wb"):
+            pass
+        self.env = {"PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+                    "COMSPEC": self.path("shell")}
+
+    def logged(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [line.rstrip("\n").split("|") for line in f]
+
+    def run_in_work(self, keys):
+        res = self.run_keys(keys, cwd=self.work, drives="A=" + self.work, env=self.env)
+        self.assertEnds(res)
+        return res
+
+    def test_each_kind_starts_its_application_with_the_file_name(self):
+        # Rows: SUB, FIG.JSH, REPORT.JSW, SHEET.JAC, ARC.LZH.
+        res = self.run_in_work(["DOWN", "j", "SPACE", "DOWN", "j", "SPACE", "DOWN", "j", "SPACE", "q"])
+        self.assertEqual(listed_names(res.screens[0]), ["SUB", "FIG.JSH", "REPORT.JSW", "SHEET.JAC", "ARC.LZH"])
+        self.assertEqual(self.logged(), [["HANA", "fig.jsh", self.work],
+                                         ["VEK", "report.jsw", self.work],
+                                         ["SNS", "sheet.jac", self.work]])
+        waiting = res.screens[2]
+        self.assertIn("何かキーを押してください", waiting)
+        self.assertTrue(res.screens[3].same_as(res.screens[1]), res.screens[3].dump())
+
+    def test_directories_and_archives_start_nothing(self):
+        res = self.run_in_work(["j", "ROLLDOWN", "j", "q"])
+        self.assertEqual(self.logged(), [])
+        self.assertTrue(res.screens[3].same_as(res.screens[2]))
+
+    def test_shell_runs_in_the_current_directory_and_the_list_stays(self):
+        # Into SUB, then the shell, which makes a document there and leaves for "/".
+        res = self.run_in_work(["RETURN", "x", "RETURN", "RETURN", "q"])
+        sub = os.path.join(self.work, "SUB")
+        self.assertEqual(self.logged(), [["shell", "", sub]])
+        before, after = res.screens[1], res.screens[2]
+        self.assertTrue(after.same_as(before), after.dump())
+        self.assertEqual(listed_names(after), [".."])       # not loaded again
+        # Up and back into SUB: the shell's "cd /" did not move the program.
+        self.assertEqual(res.screens[3].text(9, 1, 4), "A:\\ ")
+        self.assertEqual(at_quit(res).text(9, 1, 8), "A:\\SUB  ")
+        self.assertEqual(listed_names(at_quit(res)), ["..", "NEW.JSW"])
+
+
+if __name__ == "__main__":
+    unittest.main()

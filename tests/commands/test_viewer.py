@@ -1,0 +1,108 @@
+"""The document viewer: the converter's output in a box at the bottom."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cmdtest import FolderTest, at_quit, listed_names, write_program  # noqa: E402
+
+TITLE = "文書ファイルの表示"
+LINES = ["A\tB", "x" * 100, "y" * 73 + "会zz", "", "fifth"] + ["line%d" % i for i in range(6, 30)]
+ROWS = ["SUB", "A.CTL", "B.JBW", "C.JSH", "D.JAC", "E.JAH", "OLD.JAW", "REPORT.JSW", "Z.LZH"]
+
+
+class ViewerTest(FolderTest):
+
+    def setUp(self):
+        super().setUp()
+        self.bin = self.subdir("bin")
+        self.log = self.path("log")
+        out = self.path("converted.txt")
+        with open(out, "w", encoding="cp932", newline="\r\n") as f:
+            f.write("\n".join(LINES) + "\n")
+        body = 'printf "%s|%s|%s\\n" "$(basename "$0")" "$*" "$(pwd)" >> "' + self.log + '"\ncat "' + out + '"\n'
+        write_program(os.path.join(self.bin, "jstxt"), body)
+        write_program(os.path.join(self.bin, "conv"), body)
+        self.work = self.subdir("work")
+        for name in ROWS[1:-1]:
+            self.doc(os.path.join(self.work, name), "t")
+        with open(os.path.join(self.work, "Z.LZH"), "wb"):
+            pass
+        self.subdir("work", "SUB")
+
+    def view(self, keys, settings=None):
+        if settings is not None:
+            with open(os.path.join(self.work, "ZAM.CFG"), "w") as f:
+                f.write(settings + "\n")
+        env = {"PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+        res = self.run_keys(keys, cwd=self.work, drives="A=" + self.work, env=env)
+        self.assertEnds(res)
+        self.assertEqual(listed_names(res.screens[0]), ROWS)
+        return res
+
+    def logged(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [line.rstrip("\n").split("|") for line in f]
+
+    def shown(self, screen, first, count):
+        return [screen.text(2, r, 76).rstrip() for r in range(first, first + count)]
+
+    def assertFrame(self, screen, top):
+        self.assertEqual(screen.find(TITLE), (31, top))
+        for col, row in ((0, top), (79, top), (0, 23), (79, 23), (0, 22)):
+            self.assertEqual(screen.attr(col, row), 0xC1, (col, row))
+
+    def test_the_first_lines_of_the_default_converter(self):
+        res = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"])
+        self.assertEqual(self.logged(), [["jstxt", "-p REPORT.JSW", self.work]])
+        box = res.screens[8]
+        self.assertFrame(box, 11)
+        lines = self.shown(box, 12, 10)
+        self.assertEqual(lines[0], "A       B")
+        self.assertEqual(lines[1], "x" * 74)
+        self.assertEqual(lines[2], "y" * 73)          # 会 starts at byte 73: cut before it
+        self.assertEqual(lines[3], "")
+        self.assertEqual(lines[4:], ["fifth", "line6", "line7", "line8", "line9", "line10"])
+        self.assertEqual(box.text(1, 22, 78).strip(), "")
+        self.assertEqual(box.attr(2, 12), 0xE1)
+        self.assertTrue(res.screens[9].same_as(res.screens[7]), res.screens[9].dump())
+
+    def test_viwtool_and_viwline_settings(self):
+        # VIWLINE n puts the frame's top edge on row 21 - n; outside 1..21 it is clamped.
+        cases = [("5", 16, 5), ("21", 0, 21), ("30", 0, 21), ("0", 20, 1), ("-4", 20, 1)]
+        for viwline, top, count in cases:
+            with self.subTest(VIWLINE=viwline):
+                os.path.exists(self.log) and os.unlink(self.log)
+                res = self.view(["DOWN"] * 6 + ["v", "SPACE", "q"],
+                                settings="VIWTOOL = conv -q\nVIWLINE = " + viwline)
+                self.assertEqual(self.logged(), [["conv", "-q OLD.JAW", self.work]])
+                box = res.screens[7]
+                self.assertFrame(box, top)
+                lines = self.shown(box, top + 1, count)
+                self.assertEqual(lines[0], "A       B")
+                self.assertEqual(len(lines), count)
+                if count == 21:
+                    self.assertEqual(lines[-1], "line21")
+
+    def test_other_rows_view_nothing(self):
+        keys = []
+        for i in (0, 1, 2, 3, 4, 5, 8):
+            keys += ["HOME"] + ["DOWN"] * i + ["v"]
+        res = self.view(keys + ["q"])
+        self.assertEqual(self.logged(), [])
+        for s in res.screens[1:-1]:
+            self.assertIsNone(s.find(TITLE))
+        self.assertIn("Z.LZH", at_quit(res).text(9, 3, 44))   # every key was taken
+
+    def test_a_missing_converter_shows_an_empty_box(self):
+        res = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"], settings="VIWTOOL = nosuchtool -p")
+        box = res.screens[8]
+        self.assertFrame(box, 11)
+        self.assertEqual(self.shown(box, 12, 10), [""] * 10)
+        self.assertTrue(res.screens[9].same_as(res.screens[7]))
+
+
+if __name__ == "__main__":
+    unittest.main()
