@@ -53,16 +53,11 @@ void writeHeader(DosFile* f)
 {
     char pattern[16];
     snprintf(pattern, sizeof pattern, "%.2s\\*.*", currentPath);
-    // Normal files match any search: only an entry with the volume bit is the label.
+    // A search with the volume attribute alone finds the label and nothing else.
     DosFindData found = {};
-    bool labelled = false;
-    for (int r = dosFindFirst(pattern, AttrVolume, &found); r == 0; r = dosFindNext(&found)) {
-        if (found.attrib & AttrVolume) {
-            labelled = true;
-            dosFindClose(&found);
-            break;
-        }
-    }
+    bool labelled = dosFindFirst(pattern, AttrVolume, &found) == 0;
+    if (labelled)
+        dosFindClose(&found);
 
     char line[PathSize + 64];
     if (labelled)

@@ -47,12 +47,12 @@ class SortTest(FolderTest):
         self.assertEqual(self.sort("n", "u"), ascending)
 
     def test_size_order_with_equal_sizes(self):
-        # Load order E1 E2 L S; equal sizes compare as "before" (never 0), so
-        # the exchange sort moves E1 and E2 past each other.
-        for name, size in (("E1.JSW", 300), ("E2.JSW", 300), ("L.JSW", 500), ("S.JSW", 100)):
+        # Load order E1 E2 S T. Equal sizes compare as "first before second"
+        # (never 0): ascending never swaps E1 and E2, descending always does.
+        for name, size in (("E1.JSW", 300), ("E2.JSW", 300), ("S.JSW", 100), ("T.JSW", 50)):
             self.doc(name, size=size)
-        self.assertEqual(self.sort("s", "u"), ["S.JSW", "E2.JSW", "E1.JSW", "L.JSW"])
-        self.assertEqual(self.sort("s", "d"), ["L.JSW", "E2.JSW", "E1.JSW", "S.JSW"])
+        self.assertEqual(self.sort("s", "u"), ["T.JSW", "S.JSW", "E1.JSW", "E2.JSW"])
+        self.assertEqual(self.sort("s", "d"), ["E2.JSW", "E1.JSW", "S.JSW", "T.JSW"])
 
     def test_date_and_time_order(self):
         stamps = {"A.JSW": (1998, 3, 5, 17, 0), "B.JSW": (1998, 3, 5, 0, 30),
