@@ -11,6 +11,17 @@ LIST_TOP = 7      # first list row on the screen
 PAGE_ROWS = 16
 CURSOR_ATTR = 0xE5
 
+# A script step that hands out no key. Put after a key that changes nothing
+# on the screen: the keyboard flush that follows such a key may take the
+# next step from the script, and must not take a key with it.
+NOP = "shift:up"
+
+
+def paced(keys):
+    """Each key followed by NOP: for screens whose keys may change nothing
+    until after the flush (the line editor's cursor keys)."""
+    return [k for key in keys for k in (key, NOP)]
+
 
 class FolderCase(unittest.TestCase):
     """A test with a fresh folder in self.dir."""
