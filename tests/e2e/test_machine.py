@@ -4,6 +4,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import time
 import unicodedata
 import unittest
 
@@ -91,6 +92,21 @@ class MachineDemo(unittest.TestCase):
             t.wait_for(lambda rows, code=code: f"key {code}" in rows[7], timeout=5)
             t.send_keys("z")  # a different key in between, so each code is seen anew
             t.wait_for(lambda rows: "key 0029" in rows[7], timeout=5)
+
+    def test_the_terminal_cursor_stands_where_the_planes_put_it(self):
+        t = self.start()
+        t.wait_for("end: ESC")
+        t.send_keys("c")
+        t.wait_for(lambda rows: "key 002B" in rows[7])
+        deadline = time.time() + 5
+        while t.cursor()[:2] != (40, 9) and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(t.cursor()[:2], (40, 9))
+        flags = t._tmux("display-message", "-p", "#{cursor_flag}").stdout.strip()
+        self.assertEqual(flags, "1")
+        t.send_keys("x")
+        t.wait_for(lambda rows: "key 002A" in rows[7])
+        self.assertEqual(t._tmux("display-message", "-p", "#{cursor_flag}").stdout.strip(), "0")
 
     def test_text_and_pastes_arrive_as_one_input_method_entry(self):
         t = self.start()

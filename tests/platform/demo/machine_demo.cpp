@@ -1,7 +1,8 @@
 // A test program of the machine alone: draws a frame of NEC ruled lines,
 // ambiguous-width and half-width characters straight into the planes, and
-// shows the code and bytes of every key until ESC. argv[1], when given, is
-// a file that receives the screen dump after every change.
+// shows the code and bytes of every key until ESC ("c" shows the cursor).
+// argv[1], when given, is a file that receives the screen dump after every
+// change.
 #include <cstdio>
 #include <string>
 
@@ -175,6 +176,13 @@ int main(int argc, char** argv)
         if (scan == 0x00 && shift == 0)
             break;
         showKey(scan, shift, bytes);
+        if (scan == 0x2B && shift == 0) {  // c: the cursor shown at 40,9 as an underline
+            gdcSetCursorForm(13, 14);
+            crtSetCursorAddress(40, 9);
+            crtCursorOn();
+        } else {
+            crtCursorOff();
+        }
         consolePresent();
         dump();
     }
