@@ -184,17 +184,6 @@ std::vector<std::string> dosNamesOf(const DosDrive& d, const std::vector<std::st
     return names;
 }
 
-void ensureStarted()
-{
-    if (started)
-        return;
-    int status = dosStart();
-    if (status != 0) {
-        consoleClose();
-        std::exit(status);
-    }
-}
-
 }  // namespace
 
 std::string dosJoinHost(const std::string& dir, const std::string& name)
@@ -212,28 +201,28 @@ std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts)
     return path;
 }
 
-int dosStart()
+namespace {
+
+// Reads the mapping and the start directory: 0, or 1 with the reason in why.
+int startDrives(std::string& why)
 {
-    if (started)
-        return 0;
-    std::string why;
     if (!parseDrives(std::getenv("ZAMORAX_DRIVES"), why)) {
-        std::fprintf(stderr, "zamorax: ZAMORAX_DRIVES: %s\n", why.c_str());
+        why = "ZAMORAX_DRIVES: " + why;
         return 1;
     }
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) {
-        std::fprintf(stderr, "zamorax: cannot read the current directory: %s\n", std::strerror(errno));
+        why = std::string("cannot read the current directory: ") + std::strerror(errno);
         return 1;
     }
     std::vector<std::string> parts;
     int drive = driveHolding(cwd, parts);
     if (drive < 0) {
-        std::fprintf(stderr, "zamorax: the current directory %s lies on no drive of ZAMORAX_DRIVES\n", cwd);
+        why = std::string("the current directory ") + cwd + " lies on no drive of ZAMORAX_DRIVES";
         return 1;
     }
     if (access(cwd, R_OK | X_OK) != 0) {
-        std::fprintf(stderr, "zamorax: cannot read the current directory %s: %s\n", cwd, std::strerror(errno));
+        why = std::string("cannot read the current directory ") + cwd + ": " + std::strerror(errno);
         return 1;
     }
     DosDrive& d = drives[drive];
@@ -242,6 +231,32 @@ int dosStart()
     currentDrive = drive;
     started = true;
     return 0;
+}
+
+void ensureStarted()
+{
+    if (started)
+        return;
+    std::string why;
+    int status = startDrives(why);
+    if (status != 0) {
+        consoleClose();  // the message must reach the normal screen
+        std::fprintf(stderr, "zamorax: %s\n", why.c_str());
+        std::exit(status);
+    }
+}
+
+}  // namespace
+
+int dosStart()
+{
+    if (started)
+        return 0;
+    std::string why;
+    int status = startDrives(why);
+    if (status != 0)
+        std::fprintf(stderr, "zamorax: %s\n", why.c_str());
+    return status;
 }
 
 void dosResetDrives()

@@ -168,6 +168,10 @@ int dosRead(int handle, void* buf, unsigned count)
             return static_cast<int>(n);
         if (errno == EINTR)
             continue;
+        if (errno == EBADF) {  // a handle opened for writing only
+            dosSetError(DosErrAccessDenied);
+            return -1;
+        }
         if (dosFailHost(errno, false, h->drive) != DosRetry)
             return -1;
     }
@@ -195,6 +199,10 @@ int dosWrite(int handle, const void* buf, unsigned count)
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EBADF) {  // a handle opened for reading only
+            dosSetError(DosErrAccessDenied);
+            return -1;
+        }
         if (done > 0)
             break;  // what was written is reported; the next write meets the error
         if (dosFailHost(n < 0 ? errno : ENOSPC, true, h->drive) != DosRetry)

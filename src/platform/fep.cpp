@@ -28,8 +28,8 @@ int driver = FepNone;
 bool stateOn = false;      // the state last set or seen
 bool startOn = false;      // the state found by fepStart
 bool suspendedOn = false;  // the state fepSuspend found
-std::string ibusJapanese = "mozc-jp";
-std::string ibusLayout = "xkb:jp::jpn";
+std::string ibusJapanese;
+std::string ibusLayout;
 
 std::string trimmed(const std::string& s)
 {
@@ -128,6 +128,8 @@ int fepStart()
         kinds = {FepIbus};
     driver = FepNone;
     startOn = false;
+    ibusJapanese = "mozc-jp";
+    ibusLayout = "xkb:jp::jpn";
     for (int kind : kinds) {
         bool on = false;
         if (probe(kind, on)) {

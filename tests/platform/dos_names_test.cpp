@@ -1,0 +1,133 @@
+// DOS names of host files: 8.3 upper case, Shift-JIS, aliases, lookups.
+#include <algorithm>
+
+#include "dos_testing.h"
+
+namespace {
+
+class DosNames : public DosTest {};
+
+struct NameCase {
+    std::string host;  // host name bytes
+    std::string dos;   // DOS name bytes (Shift-JIS)
+};
+
+TEST_F(DosNames, HostNamesGetTheirDosNamesAndOpenByThem)
+{
+    const std::vector<NameCase> cases = {
+        {"REPORT.JSW", "REPORT.JSW"},                           // fits as it is
+        {"memo.jsw", "MEMO.JSW"},                               // upper-cased
+        {"Report.JSW", "REPORT~1.JSW"},                         // REPORT.JSW is taken by the exact name
+        {"LongName.jsw", "LONGNAME.JSW"},                       // eight fit
+        {"LongNameTwo.jsw", "LONGNA~2.JSW"},                    // too long: the next free number
+        {"LongNameThree.jsw", "LONGNA~1.JSW"},                  // numbered in host-name order
+        {"a.b.c", "AB~1.C"},                                    // two dots
+        {"my file.txt", "MYFILE~1.TXT"},                        // a blank
+        {"x+y.jsw", "X_Y~1.JSW"},                               // a character DOS forbids
+        {"FOO.", "FOO~1"},                                      // an empty extension
+        {".profile", "PROFIL~1"},                               // a leading dot
+        {utf8(u8"会議録.jsw"), "会議録.JSW"},                  // UTF-8 to Shift-JIS
+        {utf8(u8"会議録メモ帳.jsw"), "会議録~1.JSW"},          // 12 bytes: cut before ~1, never in a character
+        {utf8(u8"ト.jsw"), "ト.JSW"},                          // trail byte 67h stays lower case
+        {utf8(u8"ｱｲｳ.jsw"), "ｱｲｳ.JSW"},                        // half-width katakana, one byte each
+        {"\x95\xb6\x8f\x91.JSW", "\x95\xb6\x8f\x91.JSW"},       // not UTF-8 but Shift-JIS: taken as it is
+        {"\xff\xfe.jsw", "__~1.JSW"},                           // neither: replaced, aliased
+        {utf8(u8"😀.jsw"), "_~1.JSW"},                         // no CP932 form
+        {utf8(u8"①.jsw"), "①.JSW"},                          // NEC row 13 is in CP932
+    };
+    tree.dir("d");
+    for (const NameCase& c : cases)
+        tree.file("d/" + c.host, c.host);
+    ASSERT_EQ(start("A=%", "d"), 0);
+
+    std::vector<std::string> listed = names("*.*", AttrHidden | AttrSystem);
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), c.dos), listed.end());
+        EXPECT_EQ(dosFile(c.dos.c_str()), c.host);
+    }
+    EXPECT_EQ(listed.size(), cases.size());
+}
+
+TEST_F(DosNames, LookupsIgnoreCaseAndKnowAliases)
+{
+    tree.file("lower.jsw", "lower");
+    tree.file("Very Long Name.jsw", "long");
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_EQ(dosFile("lower.jsw"), "lower");
+    EXPECT_EQ(dosFile("LOWER.JSW"), "lower");
+    EXPECT_EQ(dosFile("Lower.Jsw"), "lower");
+    EXPECT_EQ(dosFile("verylo~1.jsw"), "long");
+    EXPECT_EQ(dosFile("A:\\VERYLO~1.JSW"), "long");
+    // DOS cuts a long name to 8.3 before it looks.
+    EXPECT_EQ(dosFile("LOWERCASE.JSWX"), "<fail>");
+    tree.file("LOWERCAS.JSW", "cut");
+    EXPECT_EQ(dosFile("LOWERCASE.JSWX"), "cut");
+}
+
+TEST_F(DosNames, AliasesStayWhileTheDirectoryIsUnchanged)
+{
+    tree.file("LongNameB.jsw", "b");
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "b");
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "b");
+    // A new name sorting first takes ~1 once the directory has changed.
+    tree.file("LongNameA.jsw", "a");
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "a");
+    EXPECT_EQ(dosFile("LONGNA~2.JSW"), "b");
+}
+
+TEST_F(DosNames, DanglingLinksAreNotListedButLinkedFilesAre)
+{
+    tree.file("REAL.JSW", "real");
+    ASSERT_EQ(symlink(tree.path("REAL.JSW").c_str(), tree.path("LINK.JSW").c_str()), 0);
+    ASSERT_EQ(symlink(tree.path("GONE").c_str(), tree.path("DANGLE.JSW").c_str()), 0);
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_EQ(names("*.*", 0xFFFF), (std::vector<std::string>{"LINK.JSW", "REAL.JSW"}));
+    EXPECT_EQ(dosFile("LINK.JSW"), "real");
+    EXPECT_EQ(dosFile("DANGLE.JSW"), "<fail>");
+    EXPECT_EQ(dosLastError(), DosErrFileNotFound);
+}
+
+TEST_F(DosNames, NamesDosRefusesFail)
+{
+    tree.file("A.JSW", "a");
+    ASSERT_EQ(start("A=%"), 0);
+    for (const char* bad : {"A*.JSW", "A?.JSW", "A B.JSW", "A|B.JSW", "A.JSW.X", ".JSW", "\x95"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_LT(dosOpen(bad, OpenRead), 0);
+        EXPECT_LT(dosCreate(bad, 0), 0);
+    }
+    EXPECT_FALSE(tree.exists("A B.JSW"));
+}
+
+TEST_F(DosNames, NewFilesGetUpperCaseHostNamesInUtf8)
+{
+    ASSERT_EQ(start("A=%"), 0);
+    int h = dosCreate("new.jsw", 0);
+    ASSERT_GE(h, 0);
+    dosClose(h);
+    EXPECT_TRUE(tree.exists("NEW.JSW"));
+    h = dosCreate("文書.jsw", 0);
+    ASSERT_GE(h, 0);
+    dosClose(h);
+    EXPECT_TRUE(tree.exists(utf8(u8"文書.JSW")));
+    // A Shift-JIS name whose second byte is 5Ch is one name, not a path.
+    h = dosCreate("表.JSW", 0);
+    ASSERT_GE(h, 0);
+    dosClose(h);
+    EXPECT_TRUE(tree.exists(utf8(u8"表.JSW")));
+    EXPECT_EQ(names("表.JSW", 0), (std::vector<std::string>{"表.JSW"}));
+}
+
+TEST_F(DosNames, HostNameWithControlBytesGetsAnAliasWithout)
+{
+    tree.file("a\nb.jsw", "x");
+    ASSERT_EQ(start("A=%"), 0);
+    std::vector<std::string> listed = names("*.*", 0);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], "A_B~1.JSW");
+    EXPECT_EQ(dosFile("A_B~1.JSW"), "x");
+}
+
+}  // namespace
