@@ -95,7 +95,7 @@ def main():
             p = os.path.join(src, "OURS.LZH")
             if os.path.exists(p):
                 os.remove(p)
-            subprocess.run([lha, "a", "-m", "OURS"] + names, cwd=src, check=True, stdout=subprocess.DEVNULL)
+            subprocess.run([lha, "u", "-m", "OURS"] + names, cwd=src, check=True, stdout=subprocess.DEVNULL)
 
         def pack_jlha():
             p = os.path.join(src, "JLHA.LZH")

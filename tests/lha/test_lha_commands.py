@@ -46,6 +46,14 @@ class FileManagerCommandLines(TempDirTest):
         self.lha("e", "-m", self.path("NEW.LZH"), "F2.JSW", "f7.jsw", cwd=out)
         self.assertEqual(files_below(out), {"F2.JSW": self.docs["F2.JSW"], "F7.JSW": self.docs["F7.JSW"]})
 
+    def test_members_named_by_paths_of_existing_files(self):
+        # A member that also exists as a file here may come as its host path.
+        self.lha("a", "-m", "ARC", "F1.JSW", "F2.JSW")
+        out = self.subdir("out")
+        write(os.path.join(out, "F1.JSW"), b"old", T0 - 100)
+        self.lha("e", "-m", self.path("ARC.LZH"), os.path.join(out, "F1.JSW"), "./F2.JSW", cwd=out)
+        self.assertEqual(files_below(out), {"F1.JSW": self.docs["F1.JSW"], "F2.JSW": self.docs["F2.JSW"]})
+
     def test_slash_switches_and_a_member_not_there(self):
         self.lha("a", "/m", "ARC", "F1.JSW")
         out = self.subdir("out")

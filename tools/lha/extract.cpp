@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -250,6 +252,20 @@ Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches
     return Outcome::Written;
 }
 
+// A member named by a path into the current directory (the file manager
+// passes the names of files that exist there as host paths) is that name.
+std::string withoutCurrentDirectory(const std::string& pattern) {
+    size_t slash = pattern.find_last_of('/');
+    if (slash == std::string::npos) return pattern;
+    std::string dir = slash == 0 ? "/" : pattern.substr(0, slash);
+    char* a = realpath(dir.c_str(), nullptr);
+    char* b = realpath(".", nullptr);
+    bool here = a && b && std::strcmp(a, b) == 0;
+    free(a);
+    free(b);
+    return here ? pattern.substr(slash + 1) : pattern;
+}
+
 bool refuse(const Entry& e) {
     if (e.isLink) {
         complain(e.shown, "symbolic link; not extracted");
@@ -274,14 +290,16 @@ int extractCommand(const std::string& archive, const std::vector<std::string>& m
     if (!arc.open(archive)) return 1;
     bool failed = false;
     std::vector<bool> matched(members.size(), false);
+    std::vector<std::string> patterns = members;
+    for (auto& pat : patterns) pat = withoutCurrentDirectory(pat);
     while (LHAFileHeader* h = arc.next()) {
         Entry e = describe(h);
         if (!members.empty()) {
             bool want = false;
             std::string last = e.path.empty() ? "" : e.path.back();
-            for (size_t i = 0; i < members.size(); ++i) {
-                bool full = members[i].find_first_of("/\\") != std::string::npos;
-                if (memberMatches(members[i], full ? e.shown : last)) want = matched[i] = true;
+            for (size_t i = 0; i < patterns.size(); ++i) {
+                bool full = patterns[i].find_first_of("/\\") != std::string::npos;
+                if (memberMatches(patterns[i], full ? e.shown : last)) want = matched[i] = true;
             }
             if (!want) continue;
         }
