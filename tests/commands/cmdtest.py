@@ -3,12 +3,10 @@ per test, the drive mapped onto it, and reading the list off the screen."""
 import os
 import shutil
 import stat
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-import zam  # noqa: E402
+import zam
 
 LIST_FIRST = 7     # screen row of the first list line
 NAME_COL = 2

@@ -1,12 +1,9 @@
 """Copying one document's title onto others and clearing titles, against
 the bytes of real files."""
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zam  # noqa: E402
-from cmdtest import FolderTest, at_quit, field, title_on  # noqa: E402
+import zam
+from cmdtest import FolderTest, at_quit, field, title_on
 
 FILL = b"\xee"  # bytes outside the title field, which must stay as they are
 

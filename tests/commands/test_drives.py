@@ -1,11 +1,9 @@
 """Changing drive, entering directories, the DOS shell and starting the
 application of a document."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest, at_quit, field, listed_names, write_program  # noqa: E402
+from cmdtest import FolderTest, at_quit, field, listed_names, write_program
 
 PROMPT = "変更ドライブを入力してください"
 INVALID = " ドライブ指定が不正です "

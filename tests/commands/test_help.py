@@ -1,11 +1,9 @@
 """The help window: two pages over the directory list, one over an archive."""
 import os
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest  # noqa: E402
+from cmdtest import FolderTest
 
 HEADING = "【ヘルプメニュー】"
 

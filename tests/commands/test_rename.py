@@ -1,11 +1,9 @@
 """Renaming the document under the cursor: the base name is edited, the
 extension stays, DOS does the rename."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest, at_quit, listed_names, title_on  # noqa: E402
+from cmdtest import FolderTest, at_quit, listed_names, title_on
 
 INVALID = " ファイル名が不正です "
 QUESTION = "変更してもよろしいですか？"

@@ -1,11 +1,8 @@
 """Choosing rows for the copy and clear commands: source and target marks,
 marks across pages, ESC, the one-target shortcut and the KANA lock."""
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest, field, listed_names, row_of, NAME_COL  # noqa: E402
+from cmdtest import FolderTest, field, listed_names, row_of, NAME_COL
 
 YELLOW, GREEN, WHITE, REVERSE = 0xC1, 0x81, 0xE1, 0x04
 CLEAR_PROMPT = "クリアするデータファイルを指定して下さい"

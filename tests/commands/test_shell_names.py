@@ -1,11 +1,9 @@
 """File names that a shell would read as commands are only ever passed as
 words: starting an application or the viewer on them runs nothing else."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest, listed_names, write_program  # noqa: E402
+from cmdtest import FolderTest, listed_names, write_program
 
 NAMES = ["$(id).jsw", "`id`.jsw", "a;id.jsw", "a|id.jsw", "x&id&.jsw"]
 

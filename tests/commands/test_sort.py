@@ -1,12 +1,9 @@
 """Sorting the document rows by name, size, date and title; directories and
 archives keep their places."""
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zam  # noqa: E402
-from cmdtest import FolderTest, listed_names  # noqa: E402
+import zam
+from cmdtest import FolderTest, listed_names
 
 KEY_LABELS = {"N": (23, 11), "S": (41, 11), "D": (23, 13), "T": (41, 13)}
 

@@ -1,12 +1,10 @@
 """The title list: one section appended to ZAMLST.$$$ per confirmed run,
 byte for byte."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zam  # noqa: E402
-from cmdtest import FolderTest, at_quit  # noqa: E402
+import zam
+from cmdtest import FolderTest, at_quit
 
 LIST = "ZAMLST.$$$"
 CANNOT_OPEN = "リストファイルがオープンできません"

@@ -1,10 +1,8 @@
 """The document viewer: the converter's output in a box at the bottom."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cmdtest import FolderTest, at_quit, listed_names, write_program  # noqa: E402
+from cmdtest import FolderTest, at_quit, listed_names, write_program
 
 TITLE = "文書ファイルの表示"
 LINES = ["A\tB", "x" * 100, "y" * 73 + "会zz", "", "fifth"] + ["line%d" % i for i in range(6, 30)]
