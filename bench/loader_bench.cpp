@@ -164,7 +164,7 @@ std::string binaryPath()
 void PeakMemory(benchmark::State& state)
 {
     std::string keys = root + "/keys";
-    writeFile(keys, "Q\n", 2);
+    writeFile(keys, "q\n", 2);
     std::string bin = binaryPath();
     std::string scriptVar = "ZAMORAX_SCRIPT=" + keys;
     long peak = 0;

@@ -160,7 +160,8 @@ class EditorRules(DocCase):
 class EditTitle(DocCase):
     def test_window_question_and_write(self):
         path = self.make("古い題名", size=512)
-        before = open(path, "rb").read()
+        with open(path, "rb") as f:
+            before = f.read()
         st = os.stat(path)
         os.utime(path, ns=(st.st_atime_ns, 886_000_000_123_456_789))
         mtime = os.stat(path).st_mtime_ns
@@ -182,7 +183,8 @@ class EditTitle(DocCase):
         self.assertEqual(listed.row(24).split(), ["Copy", "Delete", "Sort", "Rename", "eXec",
                                                  "Logdsk", "Pack", "Just", "View", "Help"])
         self.assertFalse(listed.cursor[0], "the cursor is hidden again")
-        after = open(path, "rb").read()
+        with open(path, "rb") as f:
+            after = f.read()
         new = sj("古いの改訂版")
         self.assertEqual(after[64:124], new + b"\0" * (60 - len(new)))
         self.assertEqual(after[:64] + after[124:], before[:64] + before[124:])
@@ -292,7 +294,8 @@ class Troubles(DocCase):
         r = self.run_doc(["RETURN", "text:new", "RETURN", "RETURN", "q"])
         self.assertExit(r, 0)
         self.assertEqual(title(r.screens[0], 0), "")
-        data = open(path, "rb").read()
+        with open(path, "rb") as f:
+            data = f.read()
         self.assertEqual(data[:10], b"0123456789")
         self.assertEqual(data[64:124], b"new" + b"\0" * 57)
 
