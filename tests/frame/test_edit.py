@@ -3,11 +3,9 @@ document: what reaches the title field of the file, and what the screen
 shows meanwhile."""
 import datetime
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from framekit import FolderCase, NOP, paced, names, title, info  # noqa: E402
+from framekit import FolderCase, NOP, paced, names, title, info
 
 KAN = "漢"   # two bytes each
 JI = "字"

@@ -3,12 +3,10 @@ edges, the key table, leaving the program and reloading after a command."""
 import os
 import shutil
 import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import zam  # noqa: E402
-from framekit import FolderCase, NOP, names, title, cursor_line, info, indicator, shown  # noqa: E402
+import zam
+from framekit import FolderCase, NOP, names, title, cursor_line, info, indicator, shown
 
 LIBEXEC_LHA = os.path.join(os.environ.get("ZAMORAX_LIBEXEC", ""), "lha")
 

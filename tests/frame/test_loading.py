@@ -1,12 +1,10 @@
 """Directory loading: the three passes, the row limit, the return to the
 parent, the empty disk and the fatal ends while loading."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import framekit  # noqa: E402
-from framekit import FolderCase, names, title, cursor_line, indicator, shown  # noqa: E402
+import framekit
+from framekit import FolderCase, names, title, cursor_line, indicator, shown
 
 DIR_BANNER = "=======================  Ｄirectory  ======================="
 ARC_BANNER = "===================== Ｃompress Ｆile ======================"

@@ -1,11 +1,9 @@
 """Finding and reading ZAM.CFG, seen through FPMODE: 0 shows the page
 indicator (" 1/1  Page "), any other value the row count ("    2 Files")."""
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from framekit import FolderCase, indicator  # noqa: E402
+from framekit import FolderCase, indicator
 
 PAGES = " 1/1  Page "
 FILES = "    2 Files"
