@@ -61,6 +61,16 @@ class DriveChangeTest(FolderTest):
         self.assertNotIn(PROMPT, res.screens[2])
         self.assertEqual(listed_names(at_quit(res)), ["A.JSW"])
 
+    def test_a_drive_whose_directory_is_deeper_than_80_bytes(self):
+        deep = self.subdir("driveB", *["LEVEL%03d" % i for i in range(9)])  # B:\ and 9 x 9 bytes
+        self.doc(os.path.join(deep, "DEEP.JSW"), "deep")
+        res = self.run_keys(["l", "a", "l", "b", "q"], cwd=deep, drives=self.mapping())
+        self.assertEnds(res)
+        self.assertEqual(listed_names(res.screens[2])[0], "A.JSW")
+        final = at_quit(res)
+        self.assertEqual(listed_names(final), ["..", "DEEP.JSW"])
+        self.assertEqual(final.text(9, 1, 12), "B:\\LEVEL000\\")
+
     def test_a_drive_whose_directory_is_missing(self):
         missing = self.path("gone")
         clear_a = ["d", "RETURN", "RETURN"]  # works only while drive A is current
