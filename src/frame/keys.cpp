@@ -38,14 +38,12 @@ constexpr SpecialTable SpecialKeys = makeSpecialTable();
 
 }  // namespace
 
-// The labels and the clock are refreshed before the first look as well, so
-// that they are current even when a key was typed ahead.
 uint16_t readKey(uint8_t* ch)
 {
-    do {
+    while (!biosKeyWaiting()) {
         drawKeyLabels(archiveMode, suppressKeyLabels, 0);
         drawClock();
-    } while (!biosKeyWaiting());
+    }
 
     uint8_t scan = biosWaitingScan();
     auto code = static_cast<uint16_t>((biosShiftState() & ShiftMask) << 8 | scan);
@@ -69,9 +67,11 @@ uint16_t readKey(uint8_t* ch)
     return code;
 }
 
+// Drops what has been typed so far. The look is DOS console status, which
+// never waits: biosKeyWaiting may wait for the next key, which would be lost.
 void flushKeys()
 {
-    while (biosKeyWaiting())
+    while (dosConsoleStatus())
         biosDropKey();
 }
 

@@ -1,0 +1,60 @@
+// Drawing one full page of the list: 16 lines of a 12-cell name and a
+// 60-cell title, mostly double-width characters.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "docs/catalogue.h"
+#include "docs/listing.h"
+#include "frame/keys.h"
+#include "platform/memory.h"
+#include "screen/text.h"
+
+namespace {
+
+void fillPage()
+{
+    releaseCatalogue(&dirCatalogue);
+    for (int i = 0; i < PageRows; ++i) {
+        char name[13];
+        std::snprintf(name, sizeof name, "REPORT%02d.JSW", i);
+        auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
+        *row = FileEntry{static_cast<uint16_t>(i % 3), KindIchitaro, sysStrdup(name), 0x20, 0, 0, 4096,
+                         sysStrdup("平成十年度　第三四半期　営業報告書（関東地区）改訂版ＡＢ")};
+        dirCatalogue.entries[dirCatalogue.count++] = row;
+    }
+}
+
+void BM_DrawPage(benchmark::State& state)
+{
+    fillPage();
+    clearScreen(' ', AttrWhite);
+    for (auto _ : state) {
+        int empty = drawPage(dirCatalogue.entries, 0, dirCatalogue.count);
+        benchmark::DoNotOptimize(empty);
+    }
+    state.SetItemsProcessed(state.iterations() * PageRows);
+    releaseCatalogue(&dirCatalogue);
+}
+BENCHMARK(BM_DrawPage);
+
+// Moving the cursor within a page: the old line and the new one.
+void BM_CursorLine(benchmark::State& state)
+{
+    fillPage();
+    drawPage(dirCatalogue.entries, 0, dirCatalogue.count);
+    int16_t cursor = 0;
+    int16_t row = 0;
+    for (auto _ : state) {
+        listRow = static_cast<int16_t>(7 + row);
+        drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite);
+        moveCursor(dirCatalogue.entries, &cursor, &row, row == PageRows - 1 ? KeyHome : KeyDown,
+                   dirCatalogue.count);
+    }
+    releaseCatalogue(&dirCatalogue);
+}
+BENCHMARK(BM_CursorLine);
+
+}  // namespace
+
+BENCHMARK_MAIN();

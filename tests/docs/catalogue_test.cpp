@@ -1,0 +1,76 @@
+// Kinds by extension, the document table, title geometry and row release.
+#include <gtest/gtest.h>
+
+#include "docs/catalogue.h"
+#include "docs/rows.h"
+
+namespace {
+
+TEST(Kinds, KindOfNameAndDocumentTypeIndex)
+{
+    struct Case {
+        const char* name;
+        int16_t kind;
+        int16_t docIndex;
+    };
+    const Case cases[] = {
+        {"README", KindOther, 0},
+        {"ARC.LZH", KindArchive, 0},
+        {"LETTER.CTL", KindIchitaro, 1},
+        {"LETTER.JSW", KindIchitaro, 2},
+        {"LETTER.JAW", KindIchitaro, 3},
+        {"FIG.JSH", KindHanako, 4},
+        {"SHEET.JAC", KindSanshiro, 5},
+        {"FIG.JAH", KindHanako, 6},
+        {"MEMO.JBW", KindIchitaro, 7},
+        {"memo.jsw", KindOther, 0},   // DOS names are upper case; no folding
+        {"README.DOC", KindOther, 0},
+        {"X.", KindOther, 0},
+        {"A.B.JSW", KindOther, 0},    // the text after the first dot is "B.JSW"
+        {"X.JSWX", KindOther, 0},
+        {"X.JS", KindOther, 0},
+        {"..", KindOther, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kindOfName(c.name), c.kind) << c.name;
+        EXPECT_EQ(documentTypeIndex(c.name), c.docIndex) << c.name;
+    }
+}
+
+TEST(Kinds, TitleGeometryByKindAndExtension)
+{
+    struct Case {
+        const char* name;
+        int16_t offset;
+        int16_t length;
+    };
+    // Each case starts from 7/7, so "unchanged" is visible.
+    const Case cases[] = {
+        {"MEMO.JBW", 64, 60}, {"A.CTL", 64, 60}, {"FIG.JSH", 64, 64}, {"FIG.JAH", 64, 60},
+        {"S.JAC", 64, 60},    {"ARC.LZH", 7, 7}, {"README", 7, 7},    {"SUB.TXT", 7, 7},
+    };
+    for (const Case& c : cases) {
+        titleOffset = 7;
+        titleLength = 7;
+        setTitleGeometry(c.name);
+        EXPECT_EQ(titleOffset, c.offset) << c.name;
+        EXPECT_EQ(titleLength, c.length) << c.name;
+    }
+    setTitleGeometry("FIG.JSH");
+    setTitleGeometry("ARC.LZH");
+    EXPECT_EQ(titleLength, 64) << "an archive leaves the last geometry in place";
+}
+
+TEST(Catalogues, CapacitiesAndRelease)
+{
+    EXPECT_EQ(dirCatalogue.capacity, 1024);
+    EXPECT_EQ(archiveCatalogue.capacity, 512);
+    fillCatalogue(&archiveCatalogue, 512, "T");
+    EXPECT_EQ(archiveCatalogue.entries[511]->name, std::string("F511.JSW"));
+    releaseCatalogue(&archiveCatalogue);
+    EXPECT_EQ(archiveCatalogue.count, 0);
+    releaseCatalogue(&archiveCatalogue);  // an empty catalogue releases nothing
+    EXPECT_EQ(archiveCatalogue.count, 0);
+}
+
+}  // namespace

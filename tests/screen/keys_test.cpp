@@ -1,0 +1,177 @@
+// The key reader through the keyboard queue, and the Shift-JIS position tests.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "frame/keys.h"
+#include "platform/fep.h"
+#include "platform/keyboard.h"
+#include "screen/cells.h"
+#include "screen/child.h"
+#include "screen/keyqueue.h"
+#include "screen/text.h"
+
+namespace {
+
+const int fepForced = setenv("ZAMORAX_FEP", "none", 1);
+
+class KeyReader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(fepForced, 0);
+        flushKeys();
+        keySetHeldShift(0);
+        suppressKeyLabels = 0;
+        clearScreen(' ', AttrWhite);
+    }
+    void TearDown() override { flushKeys(); }
+};
+
+TEST_F(KeyReader, OrdinaryKeyGivesScanCodeShiftBitsAndCharacter)
+{
+    struct Case {
+        uint8_t scan;
+        uint8_t shift;
+        char byte;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {0x10, 0, 'q', KeyQ},
+        {0x1C, 0, '\r', KeyReturn},
+        {0x00, 0, '\x1B', KeyEsc},
+        {0x10, ShiftBitShift, 'Q', 0x0110},
+        {0x10, ShiftBitKana, 'q', 0x0410},                  // KANA lock: matches no plain entry
+        {0x10, ShiftBitCaps, 'Q', KeyQ},                    // CAPS is masked out
+        {0x10, ShiftBitCaps | ShiftBitGrph, 'q', 0x0810},
+        {0x16, ShiftBitCtrl, '\x15', KeyCtrlU},
+    };
+    for (const Case& c : cases) {
+        pushKey(c.scan, c.shift, &c.byte, 1);
+        uint8_t ch = 0xEE;
+        EXPECT_EQ(readKey(&ch), c.code) << std::hex << int(c.scan) << " " << int(c.shift);
+        EXPECT_EQ(ch, static_cast<uint8_t>(c.byte));
+        EXPECT_EQ(biosKeyWaiting(), 0);
+    }
+}
+
+TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndEmptyTheBuffer)
+{
+    int specials = 0;
+    for (int scan = 0; scan < 0xFF; ++scan) {
+        flushKeys();
+        pushKey(static_cast<uint8_t>(scan), 0, "x", 1);
+        pushKey(0x1D, 0, "a", 1);  // typed ahead
+        uint8_t ch = 0xEE;
+        EXPECT_EQ(readKey(&ch), scan);
+        if (biosKeyWaiting() == 0) {
+            EXPECT_EQ(ch, 0) << std::hex << scan;
+            ++specials;
+        } else {
+            EXPECT_EQ(ch, 'x') << std::hex << scan;
+        }
+    }
+    EXPECT_EQ(specials, 43);
+
+    flushKeys();
+    pushKey(0x82, ShiftBitShift, nullptr, 0);
+    uint8_t ch = 0xEE;
+    EXPECT_EQ(readKey(&ch), KeyShiftF1);
+    EXPECT_EQ(ch, 0);
+    EXPECT_EQ(biosKeyWaiting(), 0);
+}
+
+TEST_F(KeyReader, CtrlXferTogglesTheFepAndForcesTheLabelsOnlyWhenSwitchingOff)
+{
+    fepOff();
+    drawKeyLabels(0, 0, 1);
+    clearRow(24);
+
+    pushKey(0xB5, ShiftBitCtrl, nullptr, 0);
+    uint8_t ch = 0xEE;
+    EXPECT_EQ(readKey(&ch), KeyFepToggle);
+    EXPECT_EQ(ch, 0);
+    EXPECT_EQ(fepQuery(), 1);
+    EXPECT_EQ(biosKeyWaiting(), 1) << "the key stays in the buffer";
+    EXPECT_EQ(bytesAt(4, 24, 6), "      ") << "switching on does not redraw";
+    flushKeys();
+
+    pushKey(0xB5, ShiftBitCtrl, nullptr, 0);
+    ch = 0xEE;
+    EXPECT_EQ(readKey(&ch), KeyFepToggle);
+    EXPECT_EQ(ch, 0);
+    EXPECT_EQ(fepQuery(), 0);
+    EXPECT_EQ(bytesAt(4, 24, 6), " Copy ") << "switching off forces the labels";
+}
+
+TEST_F(KeyReader, TextFromTheInputMethodArrivesByteByByte)
+{
+    pushKey(ScanText, 0, "漢字", 4);
+    uint8_t ch = 0;
+    EXPECT_EQ(readKey(&ch), 0x00FF);
+    EXPECT_EQ(ch, 0x8A);
+    EXPECT_EQ(pollKey(), 0xBF);
+    EXPECT_EQ(pollKey(), 0x8E);
+    EXPECT_EQ(pollKey(), 0x9A);
+    EXPECT_EQ(pollKey(), 0);
+    EXPECT_EQ(biosKeyWaiting(), 0);
+}
+
+// While it waits the reader keeps the labels and the clock current; the
+// scripted console hands out each key only once the screen stands still.
+TEST(KeyReaderWaiting, LabelsFollowShiftAndTheClockIsDrawn)
+{
+    expectChildExit(nullptr, [&] {
+        clearScreen(' ', AttrWhite);
+        openScript({"shift:down", "a", "shift:up", "b", "c"});
+        uint8_t ch = 0;
+        bool ok = readKey(&ch) == 0x001D && ch == 'a';  // scan 1Dh: the A key
+        ok = ok && bytesAt(4, 24, 6) == "Titlst" && bytesAt(61, 0, 14) == "98-03-05 09:07";
+        ok = ok && readKey(&ch) != 0 && bytesAt(4, 24, 6) == " Copy ";
+        suppressKeyLabels = 1;
+        clearRow(24);
+        ok = ok && readKey(&ch) != 0 && bytesAt(4, 24, 6) == "      ";
+        std::exit(ok ? 0 : 1);
+    }, 0);
+}
+
+TEST(ShiftJisPositions, IsTrailAtAndSplitsAt)
+{
+    // 'A', 漢 (8ABFh), half-width ｱ (B1h), 亜 (889Fh: trail byte in the lead range), 'z'
+    const char text[] = "A\x8A\xBF\xB1\x88\x9Fz";
+    const int trail[] = {0, 0, 1, 0, 0, 1, 0};
+    const int split[] = {0, 1, 0, 0, 1, 0, 0};
+    for (int pos = 0; pos < 7; ++pos) {
+        EXPECT_EQ(isTrailAt(text, pos), trail[pos]) << pos;
+        EXPECT_EQ(splitsAt(text, pos), split[pos]) << pos;
+    }
+    // Half-width katakana after a single-byte character are never trail bytes.
+    EXPECT_EQ(isTrailAt("a\xB1\xB2", 1), 0);
+    EXPECT_EQ(isTrailAt("a\xB1\xB2", 2), 0);
+    // Two kanji whose trail bytes are lead-range bytes.
+    const char pair[] = "\x88\x9F\x88\x9F";
+    EXPECT_EQ(isTrailAt(pair, 2), 0);
+    EXPECT_EQ(isTrailAt(pair, 3), 1);
+    EXPECT_EQ(splitsAt(pair, 2), 1);
+}
+
+TEST(ShiftJisPositions, ByteClasses)
+{
+    struct Case {
+        uint8_t b;
+        int lead, trail, printable;
+    };
+    const Case cases[] = {
+        {0x20, 0, 0, 1}, {0x3F, 0, 0, 1}, {0x40, 0, 1, 1}, {0x7E, 0, 1, 1}, {0x7F, 0, 0, 0},
+        {0x80, 0, 1, 0}, {0x81, 1, 1, 0}, {0x9F, 1, 1, 0}, {0xA0, 0, 1, 0}, {0xA1, 0, 1, 1},
+        {0xDF, 0, 1, 1}, {0xE0, 1, 1, 0}, {0xFC, 1, 1, 0}, {0xFD, 0, 0, 0}, {0x1F, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isLeadByte(c.b), c.lead) << std::hex << int(c.b);
+        EXPECT_EQ(isSjisLead(c.b), c.lead) << std::hex << int(c.b);
+        EXPECT_EQ(isTrailByte(c.b), c.trail) << std::hex << int(c.b);
+        EXPECT_EQ(isPrintableByte(c.b), c.printable) << std::hex << int(c.b);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The stack of saved screens.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/memory.h"
+#include "screen/cells.h"
+#include "screen/child.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+class ScreenStack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        while (popScreen() == 0) {
+        }
+        clearScreen(' ', AttrWhite);
+    }
+};
+
+void drawScreenA()
+{
+    putText(0, 0, "screen A", AttrYellow);
+    putText(19, 12, "漢字の見出し", AttrCyan);  // cut by the box below
+    putText(70, 24, "end", AttrRedReverse);
+}
+
+TEST_F(ScreenStack, PushDrawPopRestoresEveryCellAndAttribute)
+{
+    drawScreenA();
+    Planes a = Planes::now();
+    int blocks = dosBlocksInUse();
+
+    ASSERT_EQ(pushScreen(), 0);
+    EXPECT_EQ(dosBlocksInUse(), blocks + 3);
+    drawBox(20, 11, 60, 13, 4, AttrRed);
+    putText(25, 12, "終了しますか？", AttrWhite);
+    EXPECT_FALSE(Planes::now() == a);
+
+    ASSERT_EQ(popScreen(), 0);
+    EXPECT_TRUE(Planes::now() == a);
+    EXPECT_EQ(dosBlocksInUse(), blocks);
+}
+
+TEST_F(ScreenStack, NestedLevelsComeBackInOrderAndAnEmptyPopChangesNothing)
+{
+    drawScreenA();
+    Planes a = Planes::now();
+    ASSERT_EQ(pushScreen(), 0);
+    drawBox(10, 5, 70, 20, 4, AttrCyan);
+    putText(12, 6, "screen B", AttrWhite);
+    Planes b = Planes::now();
+    ASSERT_EQ(pushScreen(), 0);
+    clearScreen(' ', AttrWhite);
+
+    ASSERT_EQ(popScreen(), 0);
+    EXPECT_TRUE(Planes::now() == b);
+    ASSERT_EQ(popScreen(), 0);
+    EXPECT_TRUE(Planes::now() == a);
+    EXPECT_EQ(popScreen(), -1);
+    EXPECT_TRUE(Planes::now() == a);
+}
+
+// The allocation that fails is counted from the start of a fresh process,
+// so each case runs in a child of its own.
+class StackFaults : public ::testing::TestWithParam<int> {};
+
+TEST_P(StackFaults, FailedAllocationGivesBackWhatThePushTook)
+{
+    std::string faults = "memblock@" + std::to_string(GetParam());
+    expectChildExit(faults.c_str(), [&] {
+        putText(0, 0, "below", AttrWhite);
+        Planes before = Planes::now();
+        int blocks = dosBlocksInUse();
+        bool ok = pushScreen() == -1 && dosBlocksInUse() == blocks && Planes::now() == before &&
+                  popScreen() == -1;
+        // The next push works again and builds on an empty stack.
+        ok = ok && pushScreen() == 0 && popScreen() == 0 && popScreen() == -1;
+        std::exit(ok ? 0 : 1);
+    }, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstSecondThird, StackFaults, ::testing::Values(1, 2, 3));
+
+}  // namespace
