@@ -1,0 +1,185 @@
+// The member header walk: searches for "-???-", reads the base header and
+// its chain of extended headers into headerBuf, and leaves the stream at the
+// member's compressed data.
+#include "archive/lzh.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "screen/text.h"
+
+DosFile* archiveFile = nullptr;
+uint32_t scanPos = 0;
+uint32_t memberDataPos = 0;
+uint8_t headerBuf[HeaderBufSize];
+MemberFields memberFields;
+
+namespace {
+
+constexpr int BaseReadSize = 21;       // offsets 0-20: everything up to the level byte
+constexpr int Level2BaseSize = 26;     // level 2: base header up to the first extended size
+constexpr uint8_t ExtFileName = 0x01;
+constexpr uint8_t ExtDosAttrib = 0x40;
+
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+// A position past the member's data, held below 4 GB: a packed size that
+// would wrap round must not send the search back to an earlier header.
+uint32_t positionAfter(uint32_t from, uint32_t packed) {
+    uint64_t next = uint64_t(from) + packed;
+    return next > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(next);
+}
+
+// Reads count bytes into headerBuf at offset; a short read leaves zeros.
+void readInto(int offset, int count) {
+    size_t got = dosFread(headerBuf + offset, 1, size_t(count), archiveFile);
+    if (got < size_t(count)) memset(headerBuf + offset + got, 0, size_t(count) - got);
+}
+
+// Follows the extended headers whose first size lies at offset q. Each one
+// is W bytes read to q + 2: type, W - 3 bytes of data, the next size.
+// -1 when the chain does not fit in headerBuf.
+int readExtendedChain(int q) {
+    for (;;) {
+        uint16_t w = le16(headerBuf + q);
+        if (w == 0) return 0;
+        if (q + 2 + w > HeaderBufSize) return -1;
+        readInto(q + 2, w);
+        q += w;
+    }
+}
+
+// The data of the first extended header of this type in the chain from q;
+// nullptr when there is none.
+const uint8_t* findExtended(int q, uint8_t type, int* length) {
+    for (;;) {
+        uint16_t w = le16(headerBuf + q);
+        if (w == 0) return nullptr;
+        if (w >= 3 && headerBuf[q + 2] == type) {
+            *length = w - 3;
+            return headerBuf + q + 3;
+        }
+        q += w;
+    }
+}
+
+// The file name part of a stored path (separators "\", "/" and FFh; a
+// Shift-JIS trail byte 5Ch is no separator), cut to 19 bytes on a character
+// boundary.
+void copyFileName(const uint8_t* path, int length, char* nameOut) {
+    int start = 0;
+    for (int i = 0; i < length; i++) {
+        uint8_t b = path[i];
+        if (isSjisLead(b) && i + 1 < length) {
+            i++;
+        } else if (b == '\\' || b == '/' || b == 0xFF) {
+            start = i + 1;
+        }
+    }
+    int n = 0;
+    for (int i = start; i < length;) {
+        int width = (isSjisLead(path[i]) && i + 1 < length) ? 2 : 1;
+        if (n + width > MemberNameSize - 1) break;
+        memcpy(nameOut + n, path + i, size_t(width));
+        n += width;
+        i += width;
+    }
+    nameOut[n] = '\0';
+}
+
+// DOS packed date and time of a Unix time, in local time (before 1980:
+// 1980-01-01 00:00).
+void unixToDos(uint32_t unixTime, uint16_t* time, uint16_t* date) {
+    std::time_t t = std::time_t(unixTime);
+    const std::tm* tm = std::localtime(&t);
+    if (tm == nullptr || tm->tm_year < 80) {
+        *time = 0;
+        *date = (1 << 5) | 1;
+        return;
+    }
+    *time = uint16_t((tm->tm_hour << 11) | (tm->tm_min << 5) | (tm->tm_sec / 2));
+    *date = uint16_t(((tm->tm_year - 80) << 9) | ((tm->tm_mon + 1) << 5) | tm->tm_mday);
+}
+
+// Level 2: the 16-bit size of the whole header at offset 0; the name in
+// extended header 01h; the data follows the whole header.
+char* readLevel2(uint32_t start, char* nameOut) {
+    uint16_t headerSize = le16(headerBuf);
+    if (headerSize < Level2BaseSize) return nullptr;
+    readInto(BaseReadSize, Level2BaseSize - BaseReadSize);
+    if (readExtendedChain(Level2BaseSize - 2) != 0) return nullptr;
+
+    int length = 0;
+    const uint8_t* name = findExtended(Level2BaseSize - 2, ExtFileName, &length);
+    copyFileName(name, name ? length : 0, nameOut);
+    memberFields.size = le32(headerBuf + 11);
+    unixToDos(le32(headerBuf + 15), &memberFields.time, &memberFields.date);
+    const uint8_t* attrib = findExtended(Level2BaseSize - 2, ExtDosAttrib, &length);
+    memberFields.attrib = (attrib && length >= 1) ? attrib[0] : headerBuf[19];
+
+    memberDataPos = positionAfter(start, headerSize);
+    scanPos = positionAfter(memberDataPos, le32(headerBuf + 7));
+    dosFseek(archiveFile, long(memberDataPos), 0);
+    return nameOut;
+}
+
+}  // namespace
+
+// A method identifier is "-", two lower-case letters, one byte, "-"
+// ("-lh5-", "-lzs-", "-pm2-"): texts such as "-LH5-" or "-----" in the
+// program stub of a self-extracting archive are not taken for one.
+int findNextHeader() {
+    if (dosFseek(archiveFile, long(scanPos), 0) != 0) return 0;
+    uint32_t p = scanPos;
+    for (;;) {
+        int c = dosFgetc(archiveFile);
+        if (c < 0) return 0;
+        p++;
+        if (c != '-') continue;
+        uint8_t next[4];
+        if (dosFread(next, 1, 4, archiveFile) != 4) return 0;
+        // The header starts two bytes before the first "-"; a "-" in the
+        // first two bytes of the file would put it before the file.
+        bool letters = next[0] >= 'a' && next[0] <= 'z' && next[1] >= 'a' && next[1] <= 'z';
+        if (next[3] == '-' && letters && p >= 3) {
+            scanPos = p - 3;
+            return dosFseek(archiveFile, long(scanPos), 0) == 0 ? 1 : 0;
+        }
+        if (dosFseek(archiveFile, long(p), 0) != 0) return 0;
+    }
+}
+
+char* readMemberHeader(char* nameOut) {
+    if (!findNextHeader()) return nullptr;
+    uint32_t start = scanPos;
+    if (dosFread(headerBuf, 1, BaseReadSize, archiveFile) != size_t(BaseReadSize)) return nullptr;
+    memberFields.level = headerBuf[20];
+    if (memberFields.level == 2) return readLevel2(start, nameOut);
+
+    // Levels 0 and 1: S = byte 0, the base header is S + 2 bytes.
+    int s = headerBuf[0];
+    if (s == 0 || s + 2 < 22) return nullptr;
+    readInto(BaseReadSize, s + 2 - BaseReadSize);
+    uint32_t baseEnd = start + uint32_t(s) + 2;
+    scanPos = positionAfter(baseEnd, le32(headerBuf + 7));
+
+    int nameLength = headerBuf[21];
+    if (nameLength > s - 20) nameLength = s - 20;
+    copyFileName(headerBuf + 22, nameLength, nameOut);
+    memberFields.size = le32(headerBuf + 11);
+    memberFields.time = le16(headerBuf + 15);
+    memberFields.date = le16(headerBuf + 17);
+    memberFields.attrib = headerBuf[19];
+
+    // Level 0 keeps its CRC where level 1 keeps the first extended size.
+    if (memberFields.level != 0) {
+        if (readExtendedChain(s) != 0) return nullptr;
+        int length = 0;
+        const uint8_t* name = findExtended(s, ExtFileName, &length);
+        if (name) copyFileName(name, length, nameOut);
+    }
+    long pos = dosFtell(archiveFile);
+    memberDataPos = pos < 0 ? baseEnd : uint32_t(pos);
+    return nameOut;
+}

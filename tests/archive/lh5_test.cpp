@@ -1,0 +1,306 @@
+// The -lh5- bit reader, table builder and decoder on exact bit streams.
+#include <gtest/gtest.h>
+
+#include "archive/bitreader.h"
+#include "archive/huffman.h"
+#include "archive_support.h"
+
+namespace {
+
+class Lh5Test : public ::testing::Test {
+protected:
+    void TearDown() override { closeArchive(); }
+    TempDir dir;
+};
+
+// ---- Bit reader --------------------------------------------------------
+
+TEST_F(Lh5Test, BitReaderTakesBitsMostSignificantFirstAndReadsFFhPastTheEnd) {
+    ASSERT_TRUE(openArchive(dir.write("BITS.BIN", {0xA5, 0x0F, 0x3C})));
+    startBits();
+    EXPECT_EQ(bitBuf, 0xA50F);
+    EXPECT_EQ(getBits(3), 0x5);          // 101
+    EXPECT_EQ(getBits(0), 0);
+    EXPECT_EQ(getBits(9), 0x050);        // 0 0101 0000
+    EXPECT_EQ(bitBuf, 0xF3C0 | 0x000F);  // 1111, then 3Ch, then the first FFh bits
+    EXPECT_EQ(getBits(16), 0xF3CF);
+    dropBits(5);
+    EXPECT_EQ(getBits(16), 0xFFFF);      // the end of the file reads as ones
+}
+
+// ---- Table builder -----------------------------------------------------
+
+TEST_F(Lh5Test, TableFillsOneRunOfEntriesPerShortCode) {
+    const uint8_t lens[] = {2, 2, 2, 3, 3};
+    uint16_t table[256];
+    ASSERT_EQ(makeTable(5, lens, 8, table), 0);
+    const struct { int from, to; uint16_t sym; } runs[] = {
+        {0, 63, 0}, {64, 127, 1}, {128, 191, 2}, {192, 223, 3}, {224, 255, 4}};
+    for (const auto& r : runs)
+        for (int i = r.from; i <= r.to; i++) ASSERT_EQ(table[i], r.sym) << "entry " << i;
+}
+
+// Lengths 1, 2, ..., 15, 15: the codes of symbols 8-15 are longer than the
+// 8-bit table and continue in the tree.
+TEST_F(Lh5Test, CodesLongerThanTheTableContinueInTheTree) {
+    uint8_t lens[16];
+    for (int i = 0; i < 15; i++) lens[i] = uint8_t(i + 1);
+    lens[15] = 15;
+    uint16_t table[256];
+    ASSERT_EQ(makeTable(16, lens, 8, table), 0);
+    EXPECT_EQ(table[0x00], 0);
+    EXPECT_EQ(table[0x80], 1);
+    EXPECT_EQ(table[0xFE], 7);   // 1111 1110
+    ASSERT_GE(table[0xFF], 16);  // a tree node
+    // Symbol s >= 8 has s ones after the first 8, then a zero (15 ones for symbol 15).
+    for (int s = 8; s < 16; s++) {
+        int j = table[0xFF];
+        for (int bit = 0; j >= 16 && bit < 8; bit++) {
+            bool one = s == 15 || bit < s - 8;
+            j = one ? right[j] : left[j];
+        }
+        EXPECT_EQ(j, s);
+    }
+}
+
+TEST_F(Lh5Test, TableBuilderRefusesLengthsThatAreNoCompleteCode) {
+    const struct { const char* what; std::vector<uint8_t> lens; } cases[] = {
+        {"incomplete: one code of one bit", {1, 0, 0}},
+        {"incomplete: nothing used", {0, 0, 0}},
+        {"overfull", {1, 1, 1}},
+        {"length over 16", {1, 17}},
+    };
+    uint16_t table[256];
+    for (const auto& c : cases) EXPECT_EQ(makeTable(int(c.lens.size()), c.lens.data(), 8, table), -1) << c.what;
+}
+
+// ---- Decoder -----------------------------------------------------------
+
+// 256 literals of 8 bits each: the code-length code is the single value
+// 10 (length 8), so every literal is its own byte in the stream.
+Bytes literalStream(const Bytes& text, uint16_t blockSize) {
+    Lh5Writer w;
+    w.bits.put(16, blockSize);
+    w.auxSingle(5, 10);
+    w.bits.put(9, 256);
+    w.auxSingle(4, 0);
+    w.setSymCode(uniformLengths(256, 8));
+    for (uint8_t b : text) w.literal(b);
+    return w.bits.finish();
+}
+
+TEST_F(Lh5Test, LiteralsStopAfter144BytesAndMinusOneStays) {
+    Bytes text;
+    for (int i = 0; i < 200; i++) text.push_back(uint8_t('a' + i % 26));
+    ASSERT_TRUE(startDecoding(dir, literalStream(text, 200)));
+    Bytes out = drain();
+    EXPECT_EQ(out, Bytes(text.begin(), text.begin() + 144));
+    EXPECT_EQ(nextDecodedByte(), -1);
+    EXPECT_EQ(nextDecodedByte(), -1);
+}
+
+TEST_F(Lh5Test, ZeroCountSingleCodeTakesNoBits) {
+    Lh5Writer w;
+    w.bits.put(16, 200);
+    w.auxSingle(5, 0);
+    w.auxSingle(9, 0x41);
+    w.auxSingle(4, 0);
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    EXPECT_EQ(drain(), Bytes(144, 0x41));
+}
+
+TEST_F(Lh5Test, MatchesCopyFromTheDictionary) {
+    const struct {
+        const char* what;
+        Bytes prefix;      // literals first
+        int length, distance;
+        Bytes expect;      // start of the output
+        size_t total;
+    } cases[] = {
+        {"reaching before the first byte copies spaces", {'X'}, 5, 100, {'X', ' ', ' ', ' ', ' ', ' '}, 0},
+        {"overlapping copy repeats the bytes just written", {'a', 'b'}, 6, 1, {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}, 0},
+        {"distance 0 repeats the last byte", {'z'}, 3, 0, {'z', 'z', 'z', 'z'}, 0},
+    };
+    for (const auto& c : cases) {
+        Lh5Writer w;
+        beginBlock(w, 1000, allSymbols(), allPositions());
+        for (uint8_t b : c.prefix) w.literal(b);
+        w.match(c.length, c.distance);
+        for (int i = 0; i < 150; i++) w.literal('.');
+        ASSERT_TRUE(startDecoding(dir, w.bits.finish())) << c.what;
+        Bytes out = drain();
+        ASSERT_GE(out.size(), c.expect.size()) << c.what;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + long(c.expect.size())), c.expect) << c.what;
+        EXPECT_EQ(out[c.expect.size()], '.') << c.what;
+        closeArchive();
+    }
+}
+
+TEST_F(Lh5Test, MatchOf256AfterByte143CompletesTo399Bytes) {
+    Lh5Writer w;
+    beginBlock(w, 1000, allSymbols(), allPositions());
+    for (int i = 0; i < 143; i++) w.literal(uint8_t('0' + i % 10));
+    w.match(256, 9);
+    w.literal('!');
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    Bytes out = drain();
+    ASSERT_EQ(out.size(), 399u);
+    for (size_t i = 143; i < 399; i++) ASSERT_EQ(out[i], out[i - 10]) << i;
+    EXPECT_EQ(nextDecodedByte(), -1);
+}
+
+// Literal codes of up to 16 bits (walked past the 12-bit table) and
+// position codes of 13 bits (walked past the 8-bit table).
+TEST_F(Lh5Test, LongCodesAreDecodedThroughTheTree) {
+    std::vector<int> symLens(510, 0);
+    const std::string letters = "abcdefghijklmnop";   // lengths 1 to 16
+    for (size_t i = 0; i < letters.size(); i++) symLens[size_t(letters[i])] = int(i) + 1;
+    symLens[256] = 16;                                 // matches of length 3
+    std::vector<int> posLens(14, 0);
+    for (int j = 13; j >= 2; j--) posLens[size_t(j)] = 14 - j;   // j = 13: 1 bit ... j = 2: 12 bits
+    posLens[1] = 13;
+    posLens[0] = 13;
+
+    Lh5Writer w;
+    beginBlock(w, 1000, symLens, posLens);
+    std::string expect;
+    for (char ch : std::string("ponmlkjihgfedcba")) {
+        w.literal(uint8_t(ch));
+        expect += ch;
+    }
+    w.match(3, 0);       // distance 0: "aaa"
+    w.match(3, 1);       // distance 1: from two bytes back, "aaa"
+    w.match(3, 5000);    // before the first byte: spaces
+    expect += "aaaaaa   ";
+    while (expect.size() < 144) {
+        char ch = letters[expect.size() % 16];
+        w.literal(uint8_t(ch));
+        expect += ch;
+    }
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    Bytes out = drain();
+    EXPECT_EQ(std::string(out.begin(), out.end()), expect);
+}
+
+TEST_F(Lh5Test, ANewBlockStartsWhenTheBlockSizeIsUsedUp) {
+    Lh5Writer w;
+    beginBlock(w, 100, allSymbols(), allPositions());
+    for (int i = 0; i < 100; i++) w.literal('x');
+    // Second block: other lengths, so a missed block change would misread it.
+    std::vector<int> used;
+    for (int i = 0; i < 256; i++) used.push_back(i);
+    used.push_back(300);
+    used.push_back(301);
+    beginBlock(w, 100, completeLengths(510, used), allPositions());
+    for (int i = 0; i < 50; i++) w.literal('y');
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    Bytes out = drain();
+    Bytes expect(100, 'x');
+    expect.insert(expect.end(), 44, 'y');
+    EXPECT_EQ(out, expect);
+}
+
+TEST_F(Lh5Test, BlockSizeZeroCountsFrom65535) {
+    ASSERT_TRUE(startDecoding(dir, literalStream(Bytes(150, 'k'), 0)));
+    EXPECT_EQ(drain(), Bytes(144, 'k'));
+}
+
+TEST_F(Lh5Test, OnlyLh5MembersAreDecoded) {
+    for (const char* method : {"-lh0-", "-lh6-", "-lh1-", "-LH5-"}) {
+        EXPECT_FALSE(startDecoding(dir, literalStream(Bytes(150, 'k'), 150), method)) << method;
+        closeArchive();
+    }
+}
+
+// Streams that no encoder makes end the member at once (or after the bytes
+// decoded before the fault), never with a read outside the tables.
+TEST_F(Lh5Test, BadStreamsGiveAnEarlyMinusOne) {
+    const struct {
+        const char* what;
+        void (*write)(Lh5Writer&);
+    } cases[] = {
+        {"code-length count over 19", [](Lh5Writer& w) { w.bits.put(16, 500); w.bits.put(5, 20); }},
+        {"code-length single code over 18", [](Lh5Writer& w) { w.bits.put(16, 500); w.auxSingle(5, 19); }},
+        {"code length over 16", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.bits.put(5, 2);
+             w.bits.put(3, 7);
+             for (int i = 0; i < 10; i++) w.bits.put(1, 1);   // 7 + 10 = 17
+             w.bits.put(1, 0);
+         }},
+        {"incomplete code-length code", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxLengths({1, 2, 0, 0}, 5, 3);
+         }},
+        {"literal count over 510", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 10);
+             w.bits.put(9, 511);
+         }},
+        {"literal single code over 509", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 0);
+             w.auxSingle(9, 510);
+         }},
+        {"zero run past the end of the lengths", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 2);       // every code-length code is "run of 20 + 9 bits"
+             w.bits.put(9, 510);
+             w.bits.put(9, 500);      // 520 zero lengths
+         }},
+        {"incomplete literal code", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 10);      // every length 8
+             w.bits.put(9, 100);      // only 100 codes of 8 bits
+         }},
+        {"position single code over 13", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 0);
+             w.auxSingle(9, 'A');
+             w.auxSingle(4, 14);
+         }},
+        {"incomplete position code", [](Lh5Writer& w) {
+             w.bits.put(16, 500);
+             w.auxSingle(5, 0);
+             w.auxSingle(9, 'A');
+             w.auxLengths({2, 2, 2}, 4, -1);
+         }},
+    };
+    for (const auto& c : cases) {
+        Lh5Writer w;
+        c.write(w);
+        for (int i = 0; i < 64; i++) w.bits.put(8, 0x55);
+        ASSERT_TRUE(startDecoding(dir, w.bits.finish())) << c.what;
+        EXPECT_EQ(nextDecodedByte(), -1) << c.what;
+        EXPECT_EQ(nextDecodedByte(), -1) << c.what;
+        closeArchive();
+    }
+}
+
+TEST_F(Lh5Test, BytesBeforeABadBlockAreStillHandedOut) {
+    Lh5Writer w;
+    beginBlock(w, 100, allSymbols(), allPositions());
+    for (int i = 0; i < 100; i++) w.literal('g');
+    w.bits.put(16, 10);
+    w.bits.put(5, 25);   // bad count in the second block
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    EXPECT_EQ(drain(), Bytes(100, 'g'));
+    EXPECT_EQ(nextDecodedByte(), -1);
+}
+
+TEST_F(Lh5Test, EachMemberStartsWithAFreshDictionary) {
+    // A first member leaves letters in the dictionary; the second one's
+    // match before its first byte must still copy spaces.
+    ASSERT_TRUE(startDecoding(dir, literalStream(Bytes(200, 'Q'), 200)));
+    drain();
+    closeArchive();
+    Lh5Writer w;
+    beginBlock(w, 1000, allSymbols(), allPositions());
+    w.match(4, 8191);   // the source is byte 0 of the ring
+    for (int i = 0; i < 150; i++) w.literal('.');
+    ASSERT_TRUE(startDecoding(dir, w.bits.finish()));
+    Bytes out = drain();
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 5), (Bytes{' ', ' ', ' ', ' ', '.'}));
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The member header walk on archives built byte by byte.
+#include <gtest/gtest.h>
+
+#include "archive_support.h"
+
+namespace {
+
+class LzhTest : public ::testing::Test {
+protected:
+    void TearDown() override { closeArchive(); }
+    bool open(const Bytes& bytes) { return openArchive(dir.write("TEST.LZH", bytes)); }
+    TempDir dir;
+};
+
+MemberSpec member(const std::string& name, size_t dataSize = 30) {
+    MemberSpec m;
+    m.name = name;
+    for (size_t i = 0; i < dataSize; i++) m.data.push_back(uint8_t(0x40 + i % 7));  // no "-" in the data
+    return m;
+}
+
+TEST_F(LzhTest, ThreeMembersComeInFileOrderWithTheirFields) {
+    MemberSpec a = member("NOTE.TXT"), b = member("REPORT.JSW", 77), c = member("PLAN.JSH");
+    b.size = 123456;
+    b.time = 0x7BDD;   // 15:30:58
+    b.date = 0x2E8F;   // 2003-04-15
+    b.attrib = 0x21;
+    ASSERT_TRUE(open(concat({level1Member(a), level1Member(b), level1Member(c), {0}})));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(name), "NOTE.TXT");
+    ASSERT_STREQ(readMemberHeader(name), "REPORT.JSW");
+    EXPECT_EQ(memberFields.size, 123456u);
+    EXPECT_EQ(memberFields.time, 0x7BDD);
+    EXPECT_EQ(memberFields.date, 0x2E8F);
+    EXPECT_EQ(memberFields.attrib, 0x21);
+    uint32_t bStart = uint32_t(level1Member(a).size());
+    EXPECT_EQ(memberDataPos, bStart + 35 + 2);   // S = 25 + 10, no extended header
+    EXPECT_EQ(scanPos, memberDataPos + 77);
+    ASSERT_STREQ(readMemberHeader(name), "PLAN.JSH");
+    EXPECT_EQ(readMemberHeader(name), nullptr);
+}
+
+TEST_F(LzhTest, ArchivesWithoutAMemberGiveNothing) {
+    const struct { const char* what; Bytes bytes; } cases[] = {
+        {"a single 00h byte", {0}},
+        {"an empty file", {}},
+        {"no \"-\" at all", Bytes(300, 'x')},
+        {"a header whose size byte is 0", concat({{0, 0}, Bytes{'-', 'l', 'h', '5', '-'}, Bytes(30, 0), level1Member(member("A.JSW"))})},
+        {"a size below 20", concat({{19, 0}, Bytes{'-', 'l', 'h', '5', '-'}, Bytes(30, 0), level1Member(member("A.JSW"))})},
+        {"a header cut short", {30, 0, '-', 'l', 'h', '5', '-', 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open(c.bytes)) << c.what;
+        EXPECT_EQ(walkNames(), std::vector<std::string>{}) << c.what;
+        closeArchive();
+    }
+}
+
+TEST_F(LzhTest, StrayBytesBeforeAndBetweenMembersAreSearchedOver) {
+    Bytes stub(500, 'Z');
+    stub[100] = '-';   // a lone "-" that starts no pattern
+    stub[101] = '-';
+    ASSERT_TRUE(open(concat({stub, level1Member(member("A.JSW")), Bytes(77, 0x90), level1Member(member("B.JSW"))})));
+    EXPECT_EQ(walkNames(), (std::vector<std::string>{"A.JSW", "B.JSW"}));
+}
+
+TEST_F(LzhTest, MethodLikeTextsOfAProgramStubAreNoHeaders) {
+    // A table of method names and a ruled line, as in a self-extracting program.
+    Bytes stub = {'\n', 0, '-', 'L', 'H', '5', '-', 0, '-', 'L', 'H', '4', '-', 0, '-', '-', '-', '-', '-', '-', '-', '-'};
+    stub.insert(stub.end(), 30, 0x01);
+    ASSERT_TRUE(open(concat({Bytes(40, 'M'), stub, level1Member(member("REAL.JSW"))})));
+    EXPECT_EQ(walkNames(), std::vector<std::string>{"REAL.JSW"});
+}
+
+TEST_F(LzhTest, APatternInTheFirstTwoBytesIsPassedOver) {
+    // A pattern at 0 or at 1 would put its header before the file.
+    for (Bytes start : {Bytes{'-', 'l', 'h', '5', '-', 'Z', 'Z'}, Bytes{'Z', '-', 'l', 'h', '5', '-', 'Z'}}) {
+        ASSERT_TRUE(open(concat({start, level1Member(member("C.JSW"))})));
+        EXPECT_EQ(walkNames(), std::vector<std::string>{"C.JSW"});
+        closeArchive();
+    }
+}
+
+TEST_F(LzhTest, ExtendedHeadersAreFollowedAndSkipped) {
+    MemberSpec m = member("DOC.JSW", 50);
+    m.ext = {{0x00, Bytes{0x12, 0x34}}, {0x40, Bytes{0x20, 0x00}}, {0x7F, Bytes(27, 0)}};  // 5 + 5 + 30 = 40 bytes
+    Bytes bytes = concat({level1Member(m), level1Member(member("NEXT.JSW"))});
+    ASSERT_TRUE(open(bytes));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(name), "DOC.JSW");
+    const uint32_t baseEnd = 25 + 7 + 2;
+    EXPECT_EQ(memberDataPos, baseEnd + 40);
+    EXPECT_EQ(scanPos, baseEnd + 40 + 50);
+    ASSERT_STREQ(readMemberHeader(name), "NEXT.JSW");
+}
+
+TEST_F(LzhTest, NamesAreCutToTheFileNameAndTo19Bytes) {
+    const struct { const char* what; std::string stored; std::string expect; } cases[] = {
+        {"12 bytes whole", "ABCDEFGH.JSW", "ABCDEFGH.JSW"},
+        {"DOS path", "DIR\\SUB\\MEMO.JSW", "MEMO.JSW"},
+        {"Unix path", "dir/sub/memo.jsw", "memo.jsw"},
+        {"FFh separator", "DIR\xFFMEMO.JSW", "MEMO.JSW"},
+        {"over 19 bytes", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.JSW", "ABCDEFGHIJKLMNOPQRS"},
+        {"5Ch as a second byte is no separator", "\x95\x5C.JSW", "\x95\x5C.JSW"},
+        {"a cut never splits a double-byte character", "ABCDEFGHIJKLMNOPQR\x95\x5C.JSW", "ABCDEFGHIJKLMNOPQR"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open(level1Member(member(c.stored)))) << c.what;
+        EXPECT_EQ(walkNames(), std::vector<std::string>{c.expect}) << c.what;
+        closeArchive();
+    }
+}
+
+TEST_F(LzhTest, ANameInExtendedHeader01hReplacesTheBaseName) {
+    MemberSpec m = member("");
+    m.ext = {{0x01, Bytes{'L', 'O', 'N', 'G', '.', 'J', 'S', 'W'}}};
+    ASSERT_TRUE(open(level1Member(m)));
+    EXPECT_EQ(walkNames(), std::vector<std::string>{"LONG.JSW"});
+}
+
+TEST_F(LzhTest, AHeaderChainOver1024BytesEndsTheWalk) {
+    MemberSpec big = member("BIG.JSW");
+    big.ext = {{0x3F, Bytes(600, 0)}, {0x3F, Bytes(600, 0)}};
+    ASSERT_TRUE(open(concat({level1Member(member("FIRST.JSW")), level1Member(big), level1Member(member("LAST.JSW"))})));
+    EXPECT_EQ(walkNames(), std::vector<std::string>{"FIRST.JSW"});
+}
+
+TEST_F(LzhTest, APackedSizeThatWouldWrapEndsTheWalk) {
+    Bytes m = level1Member(member("WRAP.JSW"));
+    m[7] = 0xF0;   // packed size FFFFFFF0h
+    m[8] = m[9] = m[10] = 0xFF;
+    ASSERT_TRUE(open(concat({level1Member(member("A.JSW")), m})));
+    EXPECT_EQ(walkNames(), (std::vector<std::string>{"A.JSW", "WRAP.JSW"}));
+}
+
+TEST_F(LzhTest, Level0HasNoExtendedHeaders) {
+    MemberSpec a = member("SUB\\ZERO.JSW", 40);
+    ASSERT_TRUE(open(concat({level0Member(a), level0Member(member("TWO.JSH"))})));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(name), "ZERO.JSW");
+    EXPECT_EQ(memberFields.level, 0);
+    EXPECT_EQ(memberFields.date, 0x2465);
+    EXPECT_EQ(memberDataPos, 22u + 12u + 2u);   // the CRC at S is no extended size
+    EXPECT_EQ(scanPos, memberDataPos + 40);
+    ASSERT_STREQ(readMemberHeader(name), "TWO.JSH");
+}
+
+TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    MemberSpec a = member("TWO.JSW", 60);
+    a.ext = {{0x02, Bytes{'D', 'I', 'R', 0xFF}}, {0x40, Bytes{0x21, 0x00}}};
+    a.size = 4321;
+    // 1998-03-05 09:07:06 UTC
+    Bytes bytes = concat({level2Member(a, 889088826u), level2Member(member("NEXT.JSH"), 889088826u)});
+    ASSERT_TRUE(open(bytes));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(name), "TWO.JSW");
+    EXPECT_EQ(memberFields.level, 2);
+    EXPECT_EQ(memberFields.size, 4321u);
+    EXPECT_EQ(memberFields.date, 0x2465);
+    EXPECT_EQ(memberFields.time, 0x48E3);
+    EXPECT_EQ(memberFields.attrib, 0x21);
+    const uint32_t headerSize = 24 + 2 + (3 + 7) + (3 + 4) + (3 + 2);
+    EXPECT_EQ(memberDataPos, headerSize);
+    EXPECT_EQ(scanPos, headerSize + 60);
+    ASSERT_STREQ(readMemberHeader(name), "NEXT.JSH");
+    EXPECT_EQ(memberFields.attrib, 0x20);   // no 40h header: the byte at 19
+    EXPECT_EQ(readMemberHeader(name), nullptr);
+}
+
+}  // namespace
