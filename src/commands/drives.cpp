@@ -37,11 +37,12 @@ void showInvalidDrive()
     clearRow(24);
 }
 
-// The drive prompt loop: 0 when `letter` is now the current drive, 1 when
-// nothing changed. Whatever fails, the old drive is selected again.
+// The drive prompt loop: 0 when another drive is now current (currentDrive
+// set), 1 when nothing changed; then the old drive is selected again,
+// whatever an attempt on the way left selected.
 int promptDrive()
 {
-    char last = static_cast<char>(0x40 + driveCount);
+    auto last = static_cast<signed char>(0x40 + driveCount);
     char line[32];
     snprintf(line, sizeof line, "[   ]   < A: - %c: >", last);
     bool otherSelected = false;  // a failed attempt left another drive selected
@@ -49,9 +50,9 @@ int promptDrive()
         putText(30, 13, line, AttrWhite);
         setCursorPos(32, 13);
         showCursor();
-        char c = static_cast<char>(dosConsoleRead());
+        auto c = static_cast<signed char>(dosConsoleRead());
         if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 0x20);
+            c = static_cast<signed char>(c - 0x20);
         if (c >= 'A' && c <= last) {  // signed: bytes from 80h up never match
             putCell(32, 13, static_cast<uint8_t>(c), AttrWhite);
             hideCursor();

@@ -59,7 +59,7 @@ int renameAttempt(FileEntry* e)
     size_t baseLength = dot ? static_cast<size_t>(dot - e->name) : strlen(e->name);
     if (baseLength > BaseLimit - 1)
         baseLength = BaseLimit - 1;
-    char base[BaseLimit + 7] = {};
+    char base[BaseLimit] = {};
     memcpy(base, e->name, baseLength);
 
     if (editLine(34, 12, base, BaseLimit) != 1 || editModified == 0)

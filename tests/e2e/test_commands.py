@@ -32,9 +32,28 @@ class CommandsOnTerminal(unittest.TestCase):
                     "ZAMORAX_FEP": "none"}, **env)
         t = Terminal([BINARY], cwd=self.dir, env=env)
         self.addCleanup(t.close)
-        t.wait_for("T I T L E")
-        t.wait_for(lambda rows: rows[7].strip() != "┃            ┃")
+        t.wait_for(lambda rows: "Help" in rows[24] and rows[7].strip() != "┃            ┃")
+        self.settled(t)
         return t
+
+    def settled(self, t):
+        """The screen once it has not changed for a while."""
+        rows = t.capture()
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            time.sleep(SETTLE)
+            again = t.capture()
+            if again == rows:
+                return rows
+            rows = again
+        self.fail("the screen never settled:\n" + "\n".join(rows))
+
+    def assertBack(self, t, before):
+        """Waits for the screen to be what it was; fails with both screens."""
+        try:
+            t.wait_for(lambda rows: rows == before)
+        except AssertionError as e:
+            self.fail(str(e) + "\nexpected:\n" + "\n".join(before))
 
     def press(self, t, *keys):
         """Each key once the one before has shown its effect and the program
@@ -98,25 +117,25 @@ class CommandsOnTerminal(unittest.TestCase):
     def test_open_and_close_the_help(self):
         self.doc("A.JSW", "t")
         t = self.start()
-        before = t.capture()
+        before = self.settled(t)
         t.send_keys("h")
         rows = t.wait_for("【ヘルプメニュー】")
         self.assertIn("[ Next ]", rows[22])
         t.send_keys("Space")
         t.wait_for("タイトルリスト出力")
         t.send_keys("Space")
-        t.wait_for(lambda rows: rows == before)
+        self.assertBack(t, before)
         self.quit(t)
 
     def test_shell_and_back(self):
         self.doc("A.JSW", "t")
         t = self.start(COMSPEC="/bin/sh", PS1="zamshell$ ")
-        before = t.capture()
+        before = self.settled(t)
         t.send_keys("x")
         t.wait_for("zamshell$")
         t.send_text("exit")
         t.send_keys("Enter")
-        t.wait_for(lambda rows: rows == before)
+        self.assertBack(t, before)
         self.quit(t)
 
 
