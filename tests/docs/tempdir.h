@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "platform/dos.h"
@@ -19,6 +20,15 @@ public:
     {
         char pattern[] = "/tmp/zdXXXXXX";
         host_ = mkdtemp(pattern);
+        // A child process ends with exit() and never runs the destructor.
+        // The set is made first, so that it is destroyed after the handler ran.
+        pending();
+        static const int registered = std::atexit([] {
+            for (const std::string& dir : pending())
+                remove(dir);
+        });
+        (void)registered;
+        pending().insert(host_);
         std::string dos = "A:\\TMP\\";
         for (char c : host_.substr(5))
             dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -26,8 +36,8 @@ public:
     }
     ~TempDir()
     {
-        std::string command = "rm -rf '" + host_ + "'";
-        [[maybe_unused]] int status = std::system(command.c_str());
+        remove(host_);
+        pending().erase(host_);
     }
     bool ok() const { return ok_; }
     std::string path(const std::string& name) const { return host_ + "/" + name; }
@@ -59,6 +69,17 @@ public:
     }
 
 private:
+    static std::set<std::string>& pending()
+    {
+        static std::set<std::string> dirs;
+        return dirs;
+    }
+    static void remove(const std::string& dir)
+    {
+        std::string command = "rm -rf '" + dir + "'";
+        [[maybe_unused]] int status = std::system(command.c_str());
+    }
+
     std::string host_;
     bool ok_ = false;
 };
