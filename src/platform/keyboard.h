@@ -35,13 +35,6 @@ int dosConsoleStatus();
 // yields one 00h byte. The entry is removed when its bytes are used up.
 uint8_t dosConsoleRead();
 
-// Appends an entry to the queue, as the console's decoder does (also for
-// tests). bytes may be nullptr when count is 0; at most 64 bytes.
-void kbdPushEntry(uint8_t scan, uint8_t shift, const char* bytes, int count);
-// Sets the shift state the terminal last told (for entries yet to come
-// and for biosShiftState with an empty queue).
-void kbdSetIdleShift(uint8_t shift);
-
 // ---- For the consoles ------------------------------------------------------
 // One key entry: PC-98 scan code, shift state bits, and the bytes DOS console
 // input delivers for it (none for cursor and function keys; all the CP932
