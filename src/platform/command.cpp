@@ -148,8 +148,13 @@ std::string currentHostDir()
     return d ? dosHostDir(*d, d->cwdHost) : std::string();
 }
 
+// Set by "cls": what stands on the planes when a program is next started was
+// drawn after it, and is shown on the normal screen above the program's output.
+bool clearedByCls = false;
+
 void clearScreen()
 {
+    clearedByCls = true;
     crtClearText(' ', 0xE1);
     setConCursor(0, 0);
     crtSetCursorAddress(0, 0);
@@ -175,6 +180,9 @@ int runReleased(HostRun& run)
 {
     run.interactive = true;
     consoleRelease();
+    if (clearedByCls)
+        consoleShowReleased();
+    clearedByCls = false;
     int status = hostRun(run);
     consoleReclaim();
     return status;

@@ -62,6 +62,12 @@ void consoleClearReleased()
         terminalClearReleased();
 }
 
+void consoleShowReleased()
+{
+    if (kind == Kind::Terminal)
+        terminalShowReleased();
+}
+
 bool consolePump(Pump how)
 {
     switch (kind) {

@@ -38,3 +38,8 @@ void consoleRelease();
 void consoleReclaim();
 // Clears the normal screen while the terminal is handed over ("cls").
 void consoleClearReleased();
+// While the terminal is handed over: clears the normal screen and writes the
+// planes' rows down to the last one that is not blank, so what the program
+// drew after a "cls" (the shell's hint) stands above the child's output, as
+// it would on the one text screen of a PC-98.
+void consoleShowReleased();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cellview.h"
 #include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
@@ -326,4 +327,29 @@ void terminalClearReleased()
 {
     if (active && released)
         writeText("\x1b[H\x1b[2J");
+}
+
+void terminalShowReleased()
+{
+    if (!active || !released)
+        return;
+    uint16_t codes[TextCellCount], attrs[TextCellCount];
+    vramSaveChars(codes);
+    vramSaveAttrs(attrs);
+    std::vector<std::string> rows;
+    size_t shown = 0;
+    for (int row = 0; row < TextRows; ++row) {
+        TermCell cells[TextColumns];
+        layoutRow(codes, attrs, row, false, cells);
+        std::string text = rowText(cells);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        rows.push_back(text);
+        if (!text.empty())
+            shown = rows.size();
+    }
+    std::string out = "\x1b[H\x1b[2J";
+    for (size_t i = 0; i < shown; ++i)
+        out += rows[i] + "\r\n";
+    writeText(out.c_str());
 }

@@ -12,3 +12,4 @@ bool terminalPump(bool wait);
 void terminalRelease();
 void terminalReclaim();
 void terminalClearReleased();
+void terminalShowReleased();

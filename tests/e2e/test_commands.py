@@ -132,7 +132,10 @@ class CommandsOnTerminal(unittest.TestCase):
         t = self.start(COMSPEC="/bin/sh", PS1="zamshell$ ")
         before = self.settled(t)
         t.send_keys("x")
-        t.wait_for("zamshell$")
+        rows = t.wait_for("zamshell$")
+        # The hint the program writes after its "cls" stands above the prompt.
+        self.assertEqual(rows[0].rstrip(), "EXIT で ZAM に戻ります")
+        self.assertTrue(rows[1].startswith("zamshell$"), rows[:3])
         t.send_text("exit")
         t.send_keys("Enter")
         self.assertBack(t, before)
