@@ -281,16 +281,21 @@ int dosCurrentDrive()
     return currentDrive;
 }
 
-int dosCheckReady(int drive)
+bool dosRootReachable(int drive)
 {
     const DosDrive* d = dosDrive(drive);
-    if (!d) {
+    struct stat st;
+    return d && stat(d->root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(d->root.c_str(), R_OK | X_OK) == 0;
+}
+
+int dosCheckReady(int drive)
+{
+    if (!dosDrive(drive)) {
         dosSetError(DosErrInvalidDrive);
         return 0;
     }
     for (;;) {
-        struct stat st;
-        if (stat(d->root.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(d->root.c_str(), R_OK | X_OK) == 0)
+        if (dosRootReachable(drive))
             return 1;
         if (dosFailCritical(2, false, drive) != DosRetry)
             return 0;
@@ -348,8 +353,7 @@ int dosChdir(const char* path)
     if (dosResolve(path, p) != 0)
         return -1;
     if (!p.leaf.empty()) {
-        struct stat st;
-        if (!p.exists || stat(dosHostPathOf(p).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (!p.exists || !S_ISDIR(p.mode)) {
             dosSetError(DosErrPathNotFound);
             return -1;
         }

@@ -50,21 +50,16 @@ int addHandle(int fd, int drive, const std::string& name)
     return -1;
 }
 
-bool readOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
-
 // Opens the resolved file; -1 with the DOS error set. writing: the open is
 // for writing, so a read-only file or a directory refuses it, whoever we are.
 int openResolved(const DosPath& p, int flags, bool writing)
 {
     std::string host = dosHostPathOf(p);
+    if (p.exists && (!S_ISREG(p.mode) || (writing && !(p.mode & S_IWUSR)))) {
+        dosSetError(DosErrAccessDenied);
+        return -1;
+    }
     for (;;) {
-        struct stat st;
-        if (p.exists && stat(host.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode) || (writing && readOnly(st))) {
-                dosSetError(DosErrAccessDenied);
-                return -1;
-            }
-        }
         int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
         if (fd >= 0) {
             if (flags & O_CREAT)
@@ -261,12 +256,11 @@ int dosDelete(const char* path)
         return -1;
     }
     std::string host = dosHostPathOf(p);
+    if (S_ISDIR(p.mode) || !(p.mode & S_IWUSR)) {
+        dosSetError(DosErrAccessDenied);
+        return -1;
+    }
     for (;;) {
-        struct stat st;
-        if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st))) {
-            dosSetError(DosErrAccessDenied);
-            return -1;
-        }
         if (unlink(host.c_str()) == 0)
             break;
         if (dosFailHost(errno, true, p.drive) != DosRetry)

@@ -2,7 +2,9 @@
 // pattern the way DOS matches (each name and pattern as 11 FCB bytes, '*'
 // filling its field with '?'), filtered by the attribute mask. Order: the
 // volume label, ".", "..", then the entries by DOS name.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -122,12 +124,12 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
     const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir);
     if (!list)
         return false;
-    std::vector<DosDirEntry> entries = *list;
-    for (const DosDirEntry& e : entries) {
+    int dirFd = open(dir.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (const DosDirEntry& e : *list) {
         if (!fcbMatch(fcb, e.dos))
             continue;
         struct stat st;
-        if (stat(dosJoinHost(dir.dir, e.host).c_str(), &st) != 0)
+        if (fstatat(dirFd, e.host.c_str(), &st, 0) != 0)
             continue;
         // Only files and directories: a pipe or a device is nothing DOS could open.
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
@@ -140,6 +142,8 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
         if (wanted(attrib, mask))
             out.push_back(entryOf(e.dos, st, attrib));
     }
+    if (dirFd >= 0)
+        close(dirFd);
     return true;
 }
 
@@ -197,7 +201,7 @@ int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data)
         results.clear();
         if (collect(dir, *dosDrive(dir.drive), dosUpperAscii(last), attrMask, results))
             break;
-        if (dosFailHost(errno, false, dir.drive) != DosRetry)
+        if (dosFailDirectory(errno, dir.drive) != 1)
             return -1;
     }
     if (results.empty()) {

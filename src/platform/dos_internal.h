@@ -37,6 +37,8 @@ int dosCurrentDrive();
 std::string dosJoinHost(const std::string& dir, const std::string& name);
 // Host path of a drive's directory given by host components below its root.
 std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts);
+// True when the drive root is a reachable directory (nothing raised).
+bool dosRootReachable(int drive);
 // 1 when the drive root is a reachable directory; else raises critical
 // error 2 (not ready) and returns 0 with dosLastError DosErrNotReady.
 int dosCheckReady(int drive);
@@ -68,8 +70,9 @@ struct DosDirEntry {
 // the directory cannot be read. Valid until the next call.
 const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir);
 // Finds the entry whose DOS name is the canonical name: 1 found (hostName
-// set), 0 none, -1 directory unreadable (errno set).
-int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName);
+// set, and *st when given), 0 none, -1 directory unreadable (errno set).
+int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,
+                  struct stat* st = nullptr);
 // DOS name of one host entry of a directory (for the start directory and
 // host paths); a standalone conversion when the directory cannot be listed.
 std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName);
@@ -85,6 +88,7 @@ struct DosPath {
     std::string leaf;                // canonical DOS name of the last component; empty: the path is a directory itself
     std::string hostLeaf;            // host name of leaf (existing), or the name a new file gets
     bool exists;                     // leaf names an existing entry (always true when leaf is empty)
+    unsigned mode;                   // st_mode of the existing leaf (0 when none or leaf is empty)
 };
 // Resolves a DOS path. Directory components must exist; ".." never climbs
 // above the drive root. -1 with dosLastError set (critical error 2 raised
@@ -94,6 +98,10 @@ int dosResolve(const char* dosPath, DosPath& out);
 // (a search pattern), out.leaf stays empty.
 int dosResolveDir(const char* dosPath, DosPath& out, std::string& last);
 std::string dosHostPathOf(const DosPath& p);  // dir + hostLeaf
+// A directory of a path could not be read (err): critical error 2 when the
+// drive root is gone, else the ordinary failure for err. -1, or 1 when the
+// critical-error handler asked to retry.
+int dosFailDirectory(int err, int drive);
 // The last component of a DOS path (for fault names); the whole text when it has no separator.
 std::string dosLastComponent(const char* dosPath);
 // The DOS path of a host path ("A:\\X\\Y"), through the longest mapped root

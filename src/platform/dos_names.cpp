@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <set>
 
@@ -144,55 +145,70 @@ std::string withTail(const std::string& base, const std::string& ext, int n)
     return name;
 }
 
-// Assigns DOS names to the host names of one directory. Names that are
-// their own DOS name byte for byte come first, then names that only needed
-// converting, then those that needed upper-casing; a later name whose DOS
-// name is taken, and every name that does not fit, gets an alias with the
+// Assigns DOS names to the host names of one directory and sorts the
+// entries by them. Of the names wanting the same DOS name, one that is its
+// own DOS name byte for byte wins, then one that only needed converting,
+// then one that needed upper-casing (the first in host-name order); every
+// other name, and every name that does not fit, gets an alias with the
 // lowest free number, in host-name order.
 void assignNames(std::vector<DosDirEntry>& entries)
 {
     struct Candidate {
-        size_t index;
         int rank;  // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
         std::string name;
+        std::string host;
     };
     std::vector<Candidate> cands;
-    for (size_t k = 0; k < entries.size(); ++k) {
-        const std::string& host = entries[k].host;
+    cands.reserve(entries.size());
+    for (DosDirEntry& e : entries) {
         bool lossy = false;
-        std::string sjis = dosHostBytesToSjis(host, lossy);
+        std::string sjis = dosHostBytesToSjis(e.host, lossy);
         std::string upper = dosUpperAscii(sjis);
         int rank = 3;
-        if (!lossy && host[0] != '.' && fits83(upper))
-            rank = host == upper ? 0 : sjis == upper ? 1 : 2;
-        cands.push_back({k, rank, upper});
+        if (!lossy && e.host[0] != '.' && fits83(upper))
+            rank = e.host == upper ? 0 : sjis == upper ? 1 : 2;
+        cands.push_back({rank, std::move(upper), std::move(e.host)});
     }
-    std::sort(cands.begin(), cands.end(), [&](const Candidate& a, const Candidate& b) {
+    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.name != b.name)
+            return a.name < b.name;
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        return entries[a.index].host < entries[b.index].host;
+        return a.host < b.host;
     });
-    std::set<std::string> used;
-    std::vector<size_t> needAlias;
-    for (const Candidate& c : cands) {
-        if (c.rank < 3 && used.insert(c.name).second)
-            entries[c.index].dos = c.name;
+    std::vector<DosDirEntry> plain;  // in DOS-name order
+    std::vector<std::string> needAlias;
+    for (Candidate& c : cands) {
+        if (c.rank < 3 && (plain.empty() || plain.back().dos != c.name))
+            plain.push_back({std::move(c.host), std::move(c.name)});
         else
-            needAlias.push_back(c.index);
+            needAlias.push_back(std::move(c.host));
     }
-    std::sort(needAlias.begin(), needAlias.end(),
-              [&](size_t a, size_t b) { return entries[a].host < entries[b].host; });
-    for (size_t k : needAlias) {
+    auto taken = [&](const std::string& name, const std::set<std::string>& aliases) {
+        auto it = std::lower_bound(plain.begin(), plain.end(), name,
+                                   [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
+        return (it != plain.end() && it->dos == name) || aliases.count(name) > 0;
+    };
+    std::sort(needAlias.begin(), needAlias.end());
+    std::set<std::string> aliasNames;
+    std::vector<DosDirEntry> aliased;
+    for (std::string& host : needAlias) {
         std::string base, ext;
-        dosAliasStem(entries[k].host, base, ext);
+        dosAliasStem(host, base, ext);
         for (int n = 1;; ++n) {
             std::string name = withTail(base, ext, n);
-            if (used.insert(name).second) {
-                entries[k].dos = name;
+            if (!taken(name, aliasNames)) {
+                aliasNames.insert(name);
+                aliased.push_back({std::move(host), std::move(name)});
                 break;
             }
         }
     }
+    std::sort(aliased.begin(), aliased.end(), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
+    entries.clear();
+    std::merge(std::make_move_iterator(plain.begin()), std::make_move_iterator(plain.end()),
+               std::make_move_iterator(aliased.begin()), std::make_move_iterator(aliased.end()),
+               std::back_inserter(entries), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
 }
 
 // Listings are kept while the directory's identity and times are as they
@@ -271,6 +287,11 @@ bool dosCanonicalName(const std::string& in, std::string& out)
 std::string dosHostBytesToSjis(const std::string& host, bool& lossy)
 {
     lossy = false;
+    bool ascii = true;
+    for (unsigned char b : host)
+        ascii = ascii && b < 0x80;
+    if (ascii)
+        return host;
     std::string out;
     if (validUtf8(host)) {
         char32_t ch;
@@ -351,8 +372,6 @@ const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
     if (!readEntries(hostDir, l.entries))
         return nullptr;
     assignNames(l.entries);
-    std::sort(l.entries.begin(), l.entries.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
     l.valid = true;
     l.dir = hostDir;
     l.dev = st.st_dev;
@@ -370,13 +389,15 @@ void dosDirectoryChanged(const std::string& hostDir)
             l.valid = false;
 }
 
-int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName)
+int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName, struct stat* st)
 {
     // A host name that is its own DOS name byte for byte always keeps it.
     bool lossy = false;
-    struct stat st;
+    struct stat own;
+    if (!st)
+        st = &own;
     if (fits83(dosName) && dosHostBytesToSjis(dosName, lossy) == dosName && !lossy &&
-        stat(dosJoinHost(hostDir, dosName).c_str(), &st) == 0) {
+        stat(dosJoinHost(hostDir, dosName).c_str(), st) == 0) {
         hostName = dosName;
         return 1;
     }
@@ -388,6 +409,8 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
     if (it == list->end() || it->dos != dosName)
         return 0;
     hostName = it->host;
+    if (stat(dosJoinHost(hostDir, hostName).c_str(), st) != 0)
+        return 0;  // gone since it was listed
     return 1;
 }
 

@@ -34,7 +34,21 @@ std::vector<std::string> splitPath(const char* s, bool& absolute)
     return parts;
 }
 
-// Steps into one directory component; -1 with the DOS error set.
+// A directory that could not be read (err): when the drive root is gone too,
+// critical error 2 (1 when the handler asks to retry), else the ordinary
+// failure (-1).
+int failDirectory(int err, int drive)
+{
+    if (err == ENOENT || err == ENOTDIR) {
+        if (!dosRootReachable(drive))
+            return dosFailCritical(2, false, drive) == DosRetry ? 1 : -1;
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    return dosFailHost(err, false, drive) == DosRetry ? 1 : -1;
+}
+
+// Steps into one directory component: 0, -1 failure, 1 retry.
 int stepInto(DosPath& p, const std::string& comp)
 {
     if (comp.empty() || comp == ".")
@@ -54,13 +68,11 @@ int stepInto(DosPath& p, const std::string& comp)
         dosSetError(DosErrPathNotFound);
         return -1;
     }
-    int found = dosLookupName(p.dir, name, host);
     struct stat st;
-    if (found < 0 && errno != ENOENT && errno != ENOTDIR) {
-        dosFailHost(errno, false, p.drive);
-        return -1;
-    }
-    if (found <= 0 || stat(dosJoinHost(p.dir, host).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    int found = dosLookupName(p.dir, name, host, &st);
+    if (found < 0)
+        return failDirectory(errno, p.drive);
+    if (found == 0 || !S_ISDIR(st.st_mode)) {
         dosSetError(DosErrPathNotFound);
         return -1;
     }
@@ -70,9 +82,15 @@ int stepInto(DosPath& p, const std::string& comp)
     return 0;
 }
 
-// The drive and the directory part of path; the last component is left in last.
+// The drive and the directory part of path; the last component is left in
+// last. The directories are looked at as the lookups need them, so a
+// missing one (or a drive that is not ready) shows at its first lookup.
 int resolveDir(const char* path, DosPath& p, std::string& last)
 {
+    p.leaf.clear();
+    p.hostLeaf.clear();
+    p.exists = true;
+    p.mode = 0;
     if (!path) {
         dosSetError(DosErrPathNotFound);
         return -1;
@@ -88,22 +106,43 @@ int resolveDir(const char* path, DosPath& p, std::string& last)
         dosSetError(DosErrInvalidDrive);
         return -1;
     }
-    if (!dosCheckReady(p.drive))
-        return -1;
     bool absolute = false;
     std::vector<std::string> comps = splitPath(path, absolute);
     p.parts = absolute ? std::vector<std::string>() : d->cwdHost;
     p.dosParts = absolute ? std::vector<std::string>() : d->cwdDos;
     p.dir = dosHostDir(*d, p.parts);
-    struct stat st;
-    if (stat(p.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        dosSetError(DosErrPathNotFound);  // the current directory went away
+    for (size_t i = 0; i + 1 < comps.size(); ++i)
+        if (int r = stepInto(p, comps[i]))
+            return r;
+    last = comps.back();
+    return 0;
+}
+
+int resolve(const char* dosPath, DosPath& out)
+{
+    std::string last;
+    if (int r = resolveDir(dosPath, out, last))
+        return r;
+    if (last.empty() || last == "." || last == "..") {
+        if (int r = stepInto(out, last))
+            return r;
+        struct stat st;
+        if (stat(out.dir.c_str(), &st) != 0)
+            return failDirectory(errno, out.drive);
+        return S_ISDIR(st.st_mode) ? 0 : failDirectory(ENOTDIR, out.drive);
+    }
+    if (!dosCanonicalName(last, out.leaf)) {
+        dosSetError(DosErrPathNotFound);
         return -1;
     }
-    for (size_t i = 0; i + 1 < comps.size(); ++i)
-        if (stepInto(p, comps[i]) != 0)
-            return -1;
-    last = comps.back();
+    struct stat st;
+    int found = dosLookupName(out.dir, out.leaf, out.hostLeaf, &st);
+    if (found < 0)
+        return failDirectory(errno, out.drive);
+    out.exists = found == 1;
+    out.mode = out.exists ? st.st_mode : 0;
+    if (!out.exists)
+        out.hostLeaf = dosNewHostName(out.leaf);
     return 0;
 }
 
@@ -111,32 +150,23 @@ int resolveDir(const char* path, DosPath& p, std::string& last)
 
 int dosResolveDir(const char* dosPath, DosPath& out, std::string& last)
 {
-    out.leaf.clear();
-    out.hostLeaf.clear();
-    out.exists = true;
-    return resolveDir(dosPath, out, last);
+    int r;
+    while ((r = resolveDir(dosPath, out, last)) == 1) {
+    }
+    return r;
 }
 
 int dosResolve(const char* dosPath, DosPath& out)
 {
-    std::string last;
-    if (dosResolveDir(dosPath, out, last) != 0)
-        return -1;
-    if (last.empty() || last == "." || last == "..")
-        return stepInto(out, last);
-    if (!dosCanonicalName(last, out.leaf)) {
-        dosSetError(DosErrPathNotFound);
-        return -1;
+    int r;
+    while ((r = resolve(dosPath, out)) == 1) {
     }
-    int found = dosLookupName(out.dir, out.leaf, out.hostLeaf);
-    if (found < 0) {
-        dosFailHost(errno, false, out.drive);
-        return -1;
-    }
-    out.exists = found == 1;
-    if (!out.exists)
-        out.hostLeaf = dosNewHostName(out.leaf);
-    return 0;
+    return r;
+}
+
+int dosFailDirectory(int err, int drive)
+{
+    return failDirectory(err, drive);
 }
 
 std::string dosHostPathOf(const DosPath& p)
