@@ -138,8 +138,10 @@ void drawFrame()
 
 void showPath()
 {
-    char blank[61];
-    std::snprintf(blank, sizeof blank, "%60s", "");
+    // 60 columns are blanked, and as many more as the last path took.
+    static int lastShown = 0;
+    char blank[PathRoom + 1];
+    std::snprintf(blank, sizeof blank, "%*s", lastShown > 60 ? lastShown : 60, "");
     putText(PathColumn, 1, blank, AttrWhite);
     dosGetCwd(currentPath, sizeof currentPath);
     // A deep path is shown as far as it fits on the row, never wrapped
@@ -151,6 +153,7 @@ void showPath()
     std::memcpy(shown, currentPath, length);
     shown[length] = '\0';
     putText(PathColumn, 1, shown, AttrWhite);
+    lastShown = length;
     AppMode = ModeLoad;
 }
 

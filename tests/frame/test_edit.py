@@ -285,6 +285,14 @@ class Troubles(DocCase):
         self.assertExit(r, 0)
         self.assertEqual(self.written_title(), b"!" + bad)
 
+    def test_no_memory_to_remember_a_deleted_character(self):
+        self.make("abc")
+        # Loading took three blocks (row, name, title); DEL asks for the fourth.
+        r = self.run_doc(["RETURN", "DEL", "SPACE"], faults="alloc@4")
+        self.assertExit(r, 1)
+        self.assertTrue(shown_on_row_24(r, "メモリ不足で削除データの記憶が出来ません"))
+        self.assertEqual(self.written_title(), b"abc")
+
     def test_document_shorter_than_64_bytes(self):
         path = self.make(b"", size=10)
         with open(path, "wb") as f:

@@ -63,16 +63,23 @@ class Frame(FolderCase):
         self.assertEqual(labels, ["　　花子図形", "三四郎シート", "圧縮ファイル"])
 
     def test_deep_path_stays_on_its_row(self):
-        deep = self.dir
-        while len(deep) < 120:
-            deep = os.path.join(deep, "LONGPART")
-        os.makedirs(deep)
-        r = self.run_keys(["q"], cwd=deep)
+        # About 69 characters in DOS form ("A:\\TMP\\ZAMFRA~1" and six parts),
+        # its parent about 60.
+        deep = os.path.join(self.dir, *["LONGPART"] * 6)
+        deepest = os.path.join(deep, *["LONGPART"] * 4)
+        os.makedirs(deepest)
+        r = self.run_keys(["q"], cwd=deepest)
         self.assertExit(r, 0)
         s = r.screens[0]
         self.assertEqual(s.cell(78, 1), "┃")
         self.assertEqual(s.row(2)[:2], "┠─")
         self.assertEqual(s.text(65, 1, 11), " 1/1  Page ")
+        r = self.run_keys(["RETURN", "q"], cwd=deep)   # up to a shorter path
+        self.assertExit(r, 0)
+        start, up = r.screens[0], r.screens[1]
+        self.assertNotEqual(start.text(76, 1, 2), "  ")
+        self.assertTrue(info(up).startswith("LONGPART "), "one level up, on the folder left")
+        self.assertEqual(up.text(76, 1, 2), "  ", "nothing of the longer path is left")
 
 
 class Paging(FolderCase):
@@ -181,6 +188,15 @@ class KeyTable(FolderCase):
                 r = self.run_keys(keys + ["ESC"])
                 shown_after = r.screens[len(keys)]
                 self.assertIn(text, shown_after, shown_after.dump())
+
+    def test_a_sort_that_succeeds_returns_to_the_first_page(self):
+        numbered(self, 20, start=2)
+        r = self.run_keys(["ROLLDOWN", "DOWN", "s", "n", "d", "q"])   # by name, descending
+        self.assertExit(r, 0)
+        s = r.screens[-2]
+        self.assertEqual((indicator(s), cursor_line(s)), (" 1/2  Page ", 0))
+        self.assertEqual(names(s)[:3], ["..", shown("N021.JSW"), shown("N020.JSW")])
+        self.assertTrue(info(s).startswith(".. "))
 
     def test_rename_refuses_directories(self):
         r = self.run_keys(["r", "q"])  # the cursor is on ".."
