@@ -7,8 +7,8 @@
 //                        stat of every entry, then open, lseek, read 64, close
 //   LoadScan/100000      loadDirectory on 100,000 files that are not documents
 //   FloorScan/100000     one readdir + stat pass over them
-//   PeakMemory           the real binary on the 1024 rows, one key (Q):
-//                        its peak resident set (counter maxrss_kb)
+//   PeakMemory           the real binary on the 1024 rows, one key (q):
+//                        its peak resident set (counter maxrss_kb, by GNU time)
 //
 // Targets: Load <= 2 x Floor; maxrss < 20 MB. The folders are made once in
 // a fresh temporary directory and removed at the end.
@@ -16,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,9 +160,18 @@ std::string binaryPath()
     return dir.substr(0, dir.rfind('/')) + "/zamorax";
 }
 
+// The peak resident set of the real binary. GNU time reports it for its
+// own child: a child of this process would count this process's memory,
+// which the kernel carries over to it at exec.
 void PeakMemory(benchmark::State& state)
 {
+    const char* timeTool = "/usr/bin/time";
+    if (::access(timeTool, X_OK) != 0) {
+        state.SkipWithError("GNU time (/usr/bin/time) is not installed");
+        return;
+    }
     std::string keys = root + "/keys";
+    std::string report = root + "/maxrss";
     writeFile(keys, "q\n", 2);
     std::string bin = binaryPath();
     std::string scriptVar = "ZAMORAX_SCRIPT=" + keys;
@@ -174,22 +182,31 @@ void PeakMemory(benchmark::State& state)
         posix_spawn_file_actions_addchdir_np(&actions, (root + "/DOCS").c_str());
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(bin.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(timeTool), const_cast<char*>("-f"), const_cast<char*>("%M"),
+                        const_cast<char*>("-o"), const_cast<char*>(report.c_str()),
+                        const_cast<char*>(bin.c_str()), nullptr};
         char* envp[] = {const_cast<char*>(scriptVar.c_str()), const_cast<char*>("ZAMORAX_FEP=none"), nullptr};
         pid_t pid;
-        if (posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, envp) != 0) {
-            state.SkipWithError(("cannot start " + bin).c_str());
-            break;
-        }
+        int spawned = posix_spawn(&pid, timeTool, &actions, nullptr, argv, envp);
         posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        struct rusage usage;
-        ::wait4(pid, &status, 0, &usage);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the binary did not end normally");
+        if (spawned != 0) {
+            state.SkipWithError("cannot start /usr/bin/time");
             break;
         }
-        peak = usage.ru_maxrss;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(("the binary did not end normally: " + bin).c_str());
+            break;
+        }
+        FILE* f = std::fopen(report.c_str(), "r");
+        if (f == nullptr || std::fscanf(f, "%ld", &peak) != 1) {
+            state.SkipWithError("no report from /usr/bin/time");
+            if (f)
+                std::fclose(f);
+            break;
+        }
+        std::fclose(f);
     }
     state.counters["maxrss_kb"] = static_cast<double>(peak);
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 need=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libgtest-dev libgmock-dev
       libbenchmark-dev python3 tmux lhasa libarchive-tools jlha-utils clang
-      libclang-rt-14-dev locales)
+      libclang-rt-14-dev locales time)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
