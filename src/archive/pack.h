@@ -1,7 +1,24 @@
+// Pack and extract through the external archiver.
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
 
+constexpr int ArchiverBatch = 5;        // names per command line
+constexpr int CommandLineSize = 256;
+
 void packFiles(int16_t* cursor, int16_t* row);
 void extractMembers(int16_t* cursor, int16_t* row);
+// Runs MELTOOL (extract 1) or PAKTOOL (extract 0) over the rows marked 2,
+// five names to a command line: "<tool> <archive>  <name> <name> ...".
 void runArchiver(FileEntry** entries, int count, const char* archiveName, int extract);
+// Builds the command line for the rows from *next on: "<tool> <archive> "
+// and " <name>" for each row marked 2 (leaving out, when extracting,
+// names that are not acceptable), until five names are in it; *next ends
+// after the last row looked at. Returns the number of names put in.
+int nextArchiverLine(char line[CommandLineSize], FileEntry** entries, int count, int* next,
+                     const char* archiveName, int extract);
+// 1 when name may stand as one word of an archiver command line: not empty,
+// no control character, blank or one of "*+,/:;<=>?[\]| among its
+// single-byte characters (second bytes of double-byte characters are not
+// looked at), and not starting with "-", which archivers take as a switch.
+int isAcceptableName(const char* name);

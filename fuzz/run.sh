@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds every fuzz/*_fuzz.cpp with clang++ and libFuzzer (ASan, UBSan)
+# against the system's and the machine's sources, and runs each for a short
+# fixed time. Corpora grow in fuzz/corpus-<target>/ (not kept in git);
+# crashing inputs are saved in build-fuzz/crashes/ and make the run fail.
+#   FUZZ_SECONDS  seconds per target (default 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-20}
+out=build-fuzz
+mkdir -p "$out/obj" "$out/crashes"
+
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz)
+# (sources are compiled without -Wall: warnings are the normal build's business)
+system_flags=(-finput-charset=UTF-8 -fexec-charset=CP932)
+ncurses=$(pkg-config --cflags ncursesw)
+ncurses_libs=$(pkg-config --libs ncursesw)
+
+# Every source but main.cpp, into one archive the targets link against (so
+# each takes only what it needs). clang cannot make Shift-JIS literals
+# (-fexec-charset=CP932), so a system source with Japanese text outside
+# its // comments is compiled by g++ with that charset, without coverage or
+# sanitizers; every other source gets both. Sources are compiled again when
+# they (or any header) are newer than their object.
+objs=()
+pids=()
+for src in src/platform/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp src/commands/*.cpp src/archive/*.cpp; do
+  obj="$out/obj/$(echo "$src" | tr '/' '_').o"
+  objs+=("$obj")
+  if [ -f "$obj" ] && [ ! "$src" -nt "$obj" ] && [ -z "$(find src -name '*.h' -newer "$obj" -print -quit)" ]; then
+    continue
+  fi
+  case "$src" in
+    src/platform/*)
+      cmd=(clang++ "${flags[@]}" $ncurses "-DZAMORAX_LIBEXEC_NAME=\"libexec/zamorax\"") ;;
+    *)
+      if sed 's://.*$::' "$src" | LC_ALL=C grep -q -P '[\x80-\xFF]'; then
+        cmd=(g++ -std=c++20 -g -O1 -Isrc "${system_flags[@]}")
+      else
+        cmd=(clang++ "${flags[@]}")
+      fi ;;
+  esac
+  "${cmd[@]}" -c "$src" -o "$obj" &
+  pids+=($!)
+  if ((${#pids[@]} >= $(nproc))); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+done
+for p in "${pids[@]}"; do wait "$p"; done
+rm -f "$out/libzam.a"
+ar rcs "$out/libzam.a" "${objs[@]}"
+
+status=0
+for target in fuzz/*_fuzz.cpp; do
+  name=$(basename "$target" .cpp)
+  bin="$out/$name"
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$target" \
+    -Wl,--start-group "$out/libzam.a" -Wl,--end-group $ncurses_libs -o "$bin"
+  corpus="fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  seeds=()
+  case "$name" in
+    lzh_fuzz) [ -d ../shared/fixtures/lzh ] && seeds+=(../shared/fixtures/lzh) ;;
+  esac
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+       -artifact_prefix="$out/crashes/$name-" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+       >"$out/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED; see $out/$name.log and $out/crashes/" >&2
+    tail -40 "$out/$name.log" >&2
+    status=1
+  fi
+  grep -E "stat::number_of_executed_units|stat::new_units_added" "$out/$name.log" | sed "s/^/fuzz: $name /" || true
+done
+exit $status

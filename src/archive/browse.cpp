@@ -1,0 +1,115 @@
+// The archive view: reads the member headers, keeps the -lh5- documents
+// with the titles decoded from their starts, and runs the list on them.
+#include "archive/browse.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/lh5.h"
+#include "archive/lzh.h"
+#include "docs/catalogue.h"
+#include "docs/listing.h"
+#include "docs/messages.h"
+#include "frame/list.h"
+#include "platform/memory.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+char archivePath[ArchivePathSize];
+
+namespace {
+
+constexpr int DecodedSize = 256;
+constexpr int TitleBufSize = 100;
+
+// Row of the current member, with the title found at titleOffset of its
+// decoded start; nullptr when memory ran out.
+FileEntry* makeMemberRow(const char* name, const uint8_t* decoded) {
+    char title[TitleBufSize];
+    memset(title, 0, sizeof title);
+    memcpy(title, decoded + titleOffset, size_t(titleLength));
+
+    FileEntry* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
+    if (row == nullptr) return nullptr;
+    row->mark = 0;
+    row->kind = kindOfName(name);
+    row->name = sysStrdup(name);
+    row->title = row->name ? sysStrdup(title) : nullptr;
+    if (row->title == nullptr) {
+        sysFree(row->name);
+        sysFree(row);
+        return nullptr;
+    }
+    row->attrib = memberFields.attrib;
+    row->time = memberFields.time;
+    row->date = memberFields.date;
+    row->size = memberFields.size;
+    return row;
+}
+
+}  // namespace
+
+void readArchiveMembers() {
+    char name[MemberNameSize];
+    uint8_t decoded[DecodedSize];
+    while (archiveCatalogue.count < archiveCatalogue.capacity && readMemberHeader(name)) {
+        if (documentTypeIndex(name) == 0) continue;
+        if (startMemberDecode() != 0) continue;
+        memset(decoded, 0, sizeof decoded);
+        for (int n = 0; n < DecodedSize; n++) {
+            int b = nextDecodedByte();
+            if (b < 0) break;
+            decoded[n] = uint8_t(b);
+        }
+        setTitleGeometry(name);
+        FileEntry* row = makeMemberRow(name, decoded);
+        if (row == nullptr) fatalError("メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
+        archiveCatalogue.entries[archiveCatalogue.count++] = row;
+
+        char progress[80];
+        snprintf(progress, sizeof progress, " %s (%3d) ", "圧縮ファイル内を検索中です", archiveCatalogue.count);
+        putText(centerColumn(progress), 12, progress, AttrHint);
+    }
+}
+
+void browseArchive(int rowIndex) {
+    if (archiveMode == 1) return;
+    archiveMode = 1;
+    snprintf(archivePath, sizeof archivePath, "%s", dirCatalogue.entries[rowIndex]->name);
+
+    archiveFile = dosFopen(archivePath, "rb");
+    if (archiveFile == nullptr) {
+        archiveMode = 0;
+        char text[80];
+        snprintf(text, sizeof text, "圧縮ファイルがオープン出来ませんでした : %s", archivePath);
+        showMessage(text);
+        return;
+    }
+    scanPos = 0;
+    archiveCatalogue.count = 0;
+    int saved = pushScreen();
+    clearListArea();
+
+    readArchiveMembers();
+    dosFclose(archiveFile);
+    archiveFile = nullptr;
+
+    archiveCatalogue.pageNo = 1;
+    archiveCatalogue.top = 0;
+    if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
+        showMessage("圧縮ファイル内に対象ファイルが見つかりません");
+    } else {
+        currentTop = &archiveCatalogue.top;
+        runList(archiveCatalogue.entries, &archiveCatalogue.count);
+    }
+
+    releaseCatalogue(&archiveCatalogue);
+    archiveMode = 0;
+    currentTop = &dirCatalogue.top;
+    // Without a saved screen (DOS memory ran out) the directory page is drawn again.
+    if (saved == 0) {
+        popScreen();
+    } else {
+        drawPage(dirCatalogue.entries, dirCatalogue.top, dirCatalogue.count);
+    }
+}

@@ -1,0 +1,118 @@
+// Pack (directory list) and Melt (archive list): the marked rows are handed
+// to the external archiver, five names to a command line, through the
+// command interpreter (no shell).
+#include "archive/pack.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archive/browse.h"
+#include "commands/selection.h"
+#include "docs/listing.h"
+#include "docs/messages.h"
+#include "frame/editor.h"
+#include "frame/list.h"
+#include "frame/settings.h"
+#include "platform/command.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr char MeltHint[] = " 解凍するファイルを指定してください　SPACE : 選択／解除   RETURN : 決定 ";
+constexpr char PackHint[] = " 圧縮するファイルを指定してください  SPACE : 選択／解除　 RETURN : 決定 ";
+constexpr char PackNote[] = " 注意：拡張子はＬＺＨ固定です ";
+constexpr int PackNameSize = 20;
+constexpr int PackNameLimit = 9;      // editLine limit: at most 8 bytes
+
+// The confirmation box of both commands; 0 when answered Yes.
+int confirm(const char* question) {
+    drawBox(22, 10, 57, 14, 4, AttrCyan);
+    putText(28, 11, question, AttrYellow);
+    putText(26, 13, "よろしいですか？", AttrWhite);
+    return askYesNo(45, 13, AttrWhite);
+}
+
+void showHint(const char* hint, TextAttr attr) {
+    clearRow(24);
+    putText(centerColumn(hint), 24, hint, attr);
+}
+
+}  // namespace
+
+int isAcceptableName(const char* name) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(name);
+    if (p[0] == '\0' || p[0] == '-') return 0;
+    for (; *p != '\0'; p++) {
+        if (isSjisLead(*p) && p[1] != '\0') {
+            p++;
+            continue;
+        }
+        if (*p <= ' ' || strchr("\"*+,/:;<=>?[\\]|", *p) != nullptr) return 0;
+    }
+    return 1;
+}
+
+int nextArchiverLine(char line[CommandLineSize], FileEntry** entries, int count, int* next,
+                     const char* archiveName, int extract) {
+    const char* tool = extract == 1 ? Settings.MELTOOL : Settings.PAKTOOL;
+    snprintf(line, CommandLineSize, "%s %s ", tool, archiveName);
+    int n = 0;
+    while (*next < count) {
+        const FileEntry* e = entries[(*next)++];
+        if (e->mark == 2 && (extract != 1 || isAcceptableName(e->name))) {
+            size_t used = strlen(line);
+            snprintf(line + used, CommandLineSize - used, " %s", e->name);
+            n++;
+        }
+        if (n == ArchiverBatch) break;
+    }
+    return n;
+}
+
+void runArchiver(FileEntry** entries, int count, const char* archiveName, int extract) {
+    pushScreen();
+    comRun("cls");
+    int i = 0;
+    while (i < count) {
+        char line[CommandLineSize];
+        if (nextArchiverLine(line, entries, count, &i, archiveName, extract) > 0) {
+            reloadRequested = 1;
+            comRun(line);
+        }
+    }
+    popScreen();
+}
+
+void extractMembers(int16_t* cursor, int16_t* row) {
+    pushScreen();
+    showHint(MeltHint, AttrHint);
+    if (selectRows(archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) {
+        popScreen();
+        return;
+    }
+    if (confirm("指定ファイルを解凍します") == 0)
+        runArchiver(archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1);
+    clearMarks(archiveCatalogue.entries, 3, archiveCatalogue.count);
+    popScreen();
+}
+
+void packFiles(int16_t* cursor, int16_t* row) {
+    if (archiveMode == 1) return;
+    showHint(PackHint, AttrHint);
+    if (selectRows(dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1) return;
+
+    pushScreen();
+    drawBox(29, 11, 50, 13, 4, AttrCyan);
+    putText(31, 11, "【圧縮ファイル名】", AttrCyan);
+    showHint(PackNote, AttrLabel);
+    char name[PackNameSize];
+    memset(name, 0, sizeof name);
+    if (editLine(35, 12, name, PackNameLimit) == 1 && editModified == 1 && isAcceptableName(name)) {
+        if (confirm("指定ファイルを圧縮します") == 0)
+            runArchiver(dirCatalogue.entries, dirCatalogue.count, name, 0);
+    }
+    clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
+    restoreAllScreens();
+    drawPage(dirCatalogue.entries, *currentTop, dirCatalogue.count);
+}

@@ -1,0 +1,123 @@
+// Reading an archive's members into the archive catalogue: which members
+// become rows, and the title each row takes from its decoded start.
+#include <gtest/gtest.h>
+
+#include "archive/browse.h"
+#include "archive_support.h"
+#include "docs/catalogue.h"
+
+namespace {
+
+// The -lh5- data of a document whose bytes 64 on hold `title` (a literal
+// code of 256 codes of 8 bits: each byte stands for itself).
+Bytes documentData(const Bytes& title) {
+    Bytes doc(200, 0);
+    for (size_t i = 0; i < title.size(); i++) doc[64 + i] = title[i];
+    Lh5Writer w;
+    w.bits.put(16, 200);
+    w.auxSingle(5, 10);
+    w.bits.put(9, 256);
+    w.auxSingle(4, 0);
+    w.setSymCode(uniformLengths(256, 8));
+    for (uint8_t b : doc) w.literal(b);
+    return w.bits.finish();
+}
+
+MemberSpec document(const std::string& name, const Bytes& title, const std::string& method = "-lh5-") {
+    MemberSpec m;
+    m.name = name;
+    m.method = method;
+    m.data = documentData(title);
+    return m;
+}
+
+class BrowseTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        releaseCatalogue(&archiveCatalogue);
+        closeArchive();
+    }
+    // Reads the archive made of these members; the rows' names.
+    std::vector<std::string> read(const std::vector<Bytes>& members) {
+        Bytes bytes;
+        for (const Bytes& m : members) bytes.insert(bytes.end(), m.begin(), m.end());
+        EXPECT_TRUE(openArchive(dir.write("A.LZH", bytes)));
+        archiveCatalogue.count = 0;
+        readArchiveMembers();
+        std::vector<std::string> names;
+        for (int i = 0; i < archiveCatalogue.count; i++) names.push_back(archiveCatalogue.entries[i]->name);
+        return names;
+    }
+    std::string title(int i) { return archiveCatalogue.entries[i]->title; }
+    TempDir dir;
+};
+
+const Bytes Long(70, 'T');   // longer than any title field
+
+TEST_F(BrowseTest, OnlyLh5DocumentsBecomeRowsInArchiveOrder) {
+    MemberSpec note = document("NOTE.TXT", {'n'});
+    MemberSpec report = document("REPORT.JSW", {'r'});
+    report.size = 2000;
+    report.time = 0x7BDD;
+    report.date = 0x2E8F;
+    report.attrib = 0x21;
+    std::vector<std::string> names = read({level1Member(note), level1Member(document("STORED.JSW", {'s'}, "-lh0-")),
+                                           level1Member(report), level1Member(document("OLD.JAC", {'o'}, "-lh1-")),
+                                           level1Member(document("PLAN.JSH", {'p'})), level1Member(document("SUB.LZH", {'z'}))});
+    ASSERT_EQ(names, (std::vector<std::string>{"REPORT.JSW", "PLAN.JSH"}));
+    const FileEntry* r = archiveCatalogue.entries[0];
+    EXPECT_EQ(r->kind, KindIchitaro);
+    EXPECT_EQ(r->mark, 0);
+    EXPECT_EQ(r->size, 2000u);
+    EXPECT_EQ(r->time, 0x7BDD);
+    EXPECT_EQ(r->date, 0x2E8F);
+    EXPECT_EQ(r->attrib, 0x21);
+    EXPECT_EQ(title(0), "r");
+    EXPECT_EQ(archiveCatalogue.entries[1]->kind, KindHanako);
+}
+
+TEST_F(BrowseTest, TheTitleFieldLengthFollowsTheKind) {
+    const struct { const char* name; size_t length; } cases[] = {
+        {"A.JSH", 64}, {"A.JAH", 60}, {"A.JSW", 60}, {"A.CTL", 60}, {"A.JAC", 60},
+    };
+    for (const auto& c : cases) {
+        read({level1Member(document(c.name, Long))});
+        ASSERT_EQ(archiveCatalogue.count, 1) << c.name;
+        EXPECT_EQ(title(0), std::string(c.length, 'T')) << c.name;
+        releaseCatalogue(&archiveCatalogue);
+        closeArchive();
+    }
+}
+
+TEST_F(BrowseTest, TitlesKeepFFhBytesAndEndAtTheirFirstNul) {
+    read({level1Member(document("FF.JSW", {0xFF, 'a', 0xFF, 0xFF, 'b'})),
+          level1Member(document("NUL.JSW", {'x', 'y', 0, 'z'}))});
+    ASSERT_EQ(archiveCatalogue.count, 2);
+    EXPECT_EQ(title(0), "\xFF" "a\xFF\xFF" "b");
+    EXPECT_EQ(title(1), "xy");
+}
+
+// A member that decodes to nothing (a bad first block) still gets its row,
+// with an empty title, not the title of the member before it.
+TEST_F(BrowseTest, AMemberThatDecodesToNothingHasAnEmptyTitle) {
+    MemberSpec bad = document("BAD.JSW", {});
+    bad.data = Bytes{0x00, 0x10, 0xFF, 0xFF, 0xFF};   // code-length count 31
+    read({level1Member(document("GOOD.JSW", Long)), level1Member(bad)});
+    ASSERT_EQ(archiveCatalogue.count, 2);
+    EXPECT_EQ(title(1), "");
+}
+
+TEST_F(BrowseTest, AtMost512RowsAreListed) {
+    std::vector<Bytes> members;
+    for (int i = 0; i < 600; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "D%03d.JSW", i);
+        members.push_back(level1Member(document(name, {uint8_t('0' + i % 10)})));
+    }
+    std::vector<std::string> names = read(members);
+    ASSERT_EQ(names.size(), 512u);
+    EXPECT_EQ(names.front(), "D000.JSW");
+    EXPECT_EQ(names.back(), "D511.JSW");
+}
+
+}  // namespace

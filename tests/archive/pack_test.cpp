@@ -1,0 +1,86 @@
+// The archiver command lines: their exact text, the batches of five, and
+// the names that may stand in them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/pack.h"
+#include "frame/settings.h"
+
+namespace {
+
+// Rows named by `names`; those whose index is in `marked` carry mark 2.
+struct Rows {
+    std::vector<FileEntry> rows;
+    std::vector<FileEntry*> table;
+    Rows(const std::vector<std::string>& names, const std::vector<int>& marked) : rows(names.size()) {
+        for (size_t i = 0; i < names.size(); i++) {
+            rows[i] = FileEntry{0, KindIchitaro, const_cast<char*>(names[i].c_str()), 0x20, 0, 0, 0, const_cast<char*>("")};
+            table.push_back(&rows[i]);
+        }
+        for (int m : marked) rows[size_t(m)].mark = 2;
+    }
+};
+
+std::vector<std::string> lines(Rows& r, const char* archive, int extract) {
+    std::vector<std::string> out;
+    int next = 0;
+    int count = int(r.table.size());
+    while (next < count) {
+        char line[CommandLineSize];
+        if (nextArchiverLine(line, r.table.data(), count, &next, archive, extract) > 0) out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> names(int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; i++) v.push_back("F" + std::to_string(i) + ".JSW");
+    return v;
+}
+
+class PackTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetSettings(); }
+};
+
+TEST_F(PackTest, MarkedRowsGoFiveToALineInCatalogueOrder) {
+    const struct { const char* what; int rows; std::vector<int> marked; int extract; std::vector<std::string> expect; } cases[] = {
+        {"two members extracted", 3, {0, 2}, 1, {"lha e -m DOCS.LZH  F1.JSW F3.JSW"}},
+        {"five marked: one line", 5, {0, 1, 2, 3, 4}, 0,
+         {"lha u -m NEW  F1.JSW F2.JSW F3.JSW F4.JSW F5.JSW"}},
+        {"six marked: the second line holds one name", 8, {0, 1, 2, 3, 4, 7}, 0,
+         {"lha u -m NEW  F1.JSW F2.JSW F3.JSW F4.JSW F5.JSW", "lha u -m NEW  F8.JSW"}},
+        {"seven marked", 7, {0, 1, 2, 3, 4, 5, 6}, 0,
+         {"lha u -m NEW  F1.JSW F2.JSW F3.JSW F4.JSW F5.JSW", "lha u -m NEW  F6.JSW F7.JSW"}},
+        {"unmarked rows give no line", 4, {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Rows r(names(c.rows), c.marked);
+        EXPECT_EQ(lines(r, c.extract ? "DOCS.LZH" : "NEW", c.extract), c.expect) << c.what;
+    }
+}
+
+TEST_F(PackTest, ExtractLeavesOutNamesThatAreNotAcceptable) {
+    Rows r({"A.JSW", "B C.JSW", "-X.JSW", "\x95\x5C.JSW", "D.JSW"}, {0, 1, 2, 3, 4});
+    EXPECT_EQ(lines(r, "DOCS.LZH", 1), std::vector<std::string>{"lha e -m DOCS.LZH  A.JSW \x95\x5C.JSW D.JSW"});
+}
+
+TEST_F(PackTest, TheToolTextComesFromTheSettings) {
+    applySettingsLine("MELTOOL = unlzh -x");
+    applySettingsLine("PAKTOOL = mklzh");
+    Rows r(names(2), {1});
+    EXPECT_EQ(lines(r, "ARC.LZH", 1), std::vector<std::string>{"unlzh -x ARC.LZH  F2.JSW"});
+    EXPECT_EQ(lines(r, "ARC", 0), std::vector<std::string>{"mklzh ARC  F2.JSW"});
+}
+
+TEST_F(PackTest, AcceptableNames) {
+    for (const char* ok : {"NEW", "A", "REPORT.JSW", "\x95\x5C", "\x83\x7C.JSW", "A-B", "NEW~1"})
+        EXPECT_EQ(isAcceptableName(ok), 1) << ok;
+    for (const char* bad : {"", "A|B", "X Y", "A*", "A+B", "A,B", "A/B", "A:B", "A;B", "A<B", "A=B", "A>B", "A?",
+                            "A[B", "A\\B", "A]B", "A\"B", "A\tB", "A\x1B", "-M"})
+        EXPECT_EQ(isAcceptableName(bad), 0) << bad;
+}
+
+}  // namespace
