@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <cerrno>
 #include <set>
 
@@ -191,15 +192,20 @@ void assignNames(std::vector<DosDirEntry>& entries)
     };
     std::sort(needAlias.begin(), needAlias.end());
     std::set<std::string> aliasNames;
+    // By the stem's first 6 bytes (all a numbered alias shows of it): every
+    // lower number is taken.
+    std::map<std::string, int> nextNumber;
     std::vector<DosDirEntry> aliased;
     for (std::string& host : needAlias) {
         std::string base, ext;
         dosAliasStem(host, base, ext);
-        for (int n = 1;; ++n) {
+        int& n = nextNumber[cutSjis(base, 6) + '\0' + ext];
+        for (n = n ? n : 1;; ++n) {
             std::string name = withTail(base, ext, n);
             if (!taken(name, aliasNames)) {
                 aliasNames.insert(name);
                 aliased.push_back({std::move(host), std::move(name)});
+                ++n;
                 break;
             }
         }

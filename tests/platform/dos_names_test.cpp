@@ -77,6 +77,19 @@ TEST_F(DosNames, AliasesStayWhileTheDirectoryIsUnchanged)
     EXPECT_EQ(dosFile("LONGNA~2.JSW"), "b");
 }
 
+TEST_F(DosNames, AliasNumbersPastNineShortenTheBase)
+{
+    for (int i = 0; i < 11; ++i)
+        tree.file("longname" + std::to_string(10 + i) + ".jsw", std::to_string(i));
+    tree.file("LONGN~10.JSW", "plain");  // already a DOS name: the alias skips it
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "0");
+    EXPECT_EQ(dosFile("LONGNA~9.JSW"), "8");
+    EXPECT_EQ(dosFile("LONGN~10.JSW"), "plain");
+    EXPECT_EQ(dosFile("LONGN~11.JSW"), "9");
+    EXPECT_EQ(dosFile("LONGN~12.JSW"), "10");
+}
+
 TEST_F(DosNames, DanglingLinksAreNotListedButLinkedFilesAre)
 {
     tree.file("REAL.JSW", "real");
