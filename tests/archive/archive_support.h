@@ -331,6 +331,19 @@ inline std::vector<int> allPositions() {
     return completeLengths(14, used);
 }
 
+// 256 literals of 8 bits each: the code-length code is the single value
+// 10 (length 8), so every literal is its own byte in the stream.
+inline Bytes literalStream(const Bytes& text, uint16_t blockSize) {
+    Lh5Writer w;
+    w.bits.put(16, blockSize);
+    w.auxSingle(5, 10);
+    w.bits.put(9, 256);
+    w.auxSingle(4, 0);
+    w.setSymCode(uniformLengths(256, 8));
+    for (uint8_t b : text) w.literal(b);
+    return w.bits.finish();
+}
+
 // Writes a one-member level-1 archive of method "-lh5-" holding `data`
 // (the compressed stream) and opens it; decoding is then started.
 inline bool startDecoding(const TempDir& dir, const Bytes& stream, const std::string& method = "-lh5-") {

@@ -8,19 +8,11 @@
 
 namespace {
 
-// The -lh5- data of a document whose bytes 64 on hold `title` (a literal
-// code of 256 codes of 8 bits: each byte stands for itself).
+// The -lh5- data of a document whose bytes 64 on hold `title`.
 Bytes documentData(const Bytes& title) {
     Bytes doc(200, 0);
     for (size_t i = 0; i < title.size(); i++) doc[64 + i] = title[i];
-    Lh5Writer w;
-    w.bits.put(16, 200);
-    w.auxSingle(5, 10);
-    w.bits.put(9, 256);
-    w.auxSingle(4, 0);
-    w.setSymCode(uniformLengths(256, 8));
-    for (uint8_t b : doc) w.literal(b);
-    return w.bits.finish();
+    return literalStream(doc, 200);
 }
 
 MemberSpec document(const std::string& name, const Bytes& title, const std::string& method = "-lh5-") {

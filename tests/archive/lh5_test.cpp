@@ -76,19 +76,6 @@ TEST_F(Lh5Test, TableBuilderRefusesLengthsThatAreNoCompleteCode) {
 
 // ---- Decoder -----------------------------------------------------------
 
-// 256 literals of 8 bits each: the code-length code is the single value
-// 10 (length 8), so every literal is its own byte in the stream.
-Bytes literalStream(const Bytes& text, uint16_t blockSize) {
-    Lh5Writer w;
-    w.bits.put(16, blockSize);
-    w.auxSingle(5, 10);
-    w.bits.put(9, 256);
-    w.auxSingle(4, 0);
-    w.setSymCode(uniformLengths(256, 8));
-    for (uint8_t b : text) w.literal(b);
-    return w.bits.finish();
-}
-
 TEST_F(Lh5Test, LiteralsStopAfter144BytesAndMinusOneStays) {
     Bytes text;
     for (int i = 0; i < 200; i++) text.push_back(uint8_t('a' + i % 26));
