@@ -36,6 +36,16 @@ class PassOrder(FolderCase):
         self.assertEqual(title(s, 6), "エックス")
         self.assertEqual(title(s, 8), ARC_BANNER)
 
+    def test_a_volume_label_shaped_like_a_document_is_no_row(self):
+        # The label "REPORTXXJSW" is found as REPORTXX.JSW by searches with every attribute.
+        self.doc("A.JSW", "本物")
+        self.doc("B.LZH", "")
+        for label in ("REPORTXXJSW", "ARCHIVEXLZH"):
+            with self.subTest(label):
+                r = self.run_keys(["q"], drives=f"A={self.dir}:{label}")
+                self.assertExit(r, 0)
+                self.assertEqual(names(r.screens[0]), [shown("A.JSW"), shown("B.LZH")])
+
     def test_document_end_counts_directories_and_documents_only(self):
         # Sort needs two rows of directories and documents together; ".."
         # counts, archives do not.
