@@ -157,7 +157,8 @@ DosFile* openSettingsFile()
     const char* path = dosGetEnv("PATH");
     if (path == nullptr)
         return nullptr;
-    // Elements are separated by ";"; empty elements name nothing.
+    // Elements are separated by ";"; an empty element names nothing, and
+    // one whose candidate would exceed 255 characters is skipped.
     while (*path != '\0') {
         const char* end = std::strchr(path, ';');
         int length = end ? static_cast<int>(end - path) : static_cast<int>(std::strlen(path));
