@@ -71,7 +71,9 @@ int dosOpen(const char* path, int mode);           // never truncates
 int dosCreate(const char* path, uint8_t attrib);   // creates or truncates
 int dosCreateNew(const char* path, uint8_t attrib);  // fails (DosErrFileExists) when the name exists
 int dosRead(int handle, void* buf, unsigned count);         // bytes read, -1
-int dosWrite(int handle, const void* buf, unsigned count);  // bytes written, -1
+// Bytes written, -1. Handles 1 and 2 write to the console (the text planes
+// at the console cursor). A count of 0 writes nothing (it does not truncate).
+int dosWrite(int handle, const void* buf, unsigned count);
 long dosSeek(int handle, long offset, int whence);          // 0 set, 1 cur, 2 end; new position or -1
 int dosClose(int handle);
 int dosDelete(const char* path);
@@ -102,6 +104,7 @@ int dosFclose(DosFile* f);                         // 0 / -1 (a failed flush is 
 // with the DOS critical-error code in the low byte of errorCode: 0 write
 // protected, 2 not ready, 10 write fault, 11 read fault, ... Its result:
 // 0 ignore, 1 retry, 3 fail (the program's handler always answers 3).
+// Retry runs the failing step again; ignore is taken as fail.
 using CriticalHandler = int (*)(uint16_t deviceInfo, uint16_t errorCode, void* deviceHeader);
 void dosSetCriticalHandler(CriticalHandler handler);
 
