@@ -10,6 +10,7 @@
 #include "docs/catalogue.h"
 #include "docs/listing.h"
 #include "docs/messages.h"
+#include "frame/keys.h"
 #include "frame/list.h"
 #include "platform/memory.h"
 #include "screen/stack.h"
@@ -83,6 +84,8 @@ void browseArchive(int rowIndex) {
         char text[80];
         snprintf(text, sizeof text, "圧縮ファイルがオープン出来ませんでした : %s", archivePath);
         showMessage(text);
+        // The message took row 24 from the labels, which are drawn only on a change.
+        drawKeyLabels(archiveMode, suppressKeyLabels, 1);
         return;
     }
     scanPos = 0;

@@ -1,0 +1,188 @@
+"""Shared pieces of the archive scenario tests: a folder mapped as drive A:,
+archives made by jlha from documents written in a staging folder, archives
+written byte by byte (level-1 headers, a literal-only -lh5- stream), a
+recording stand-in archiver, and reading the list off the screen."""
+import os
+import shutil
+import stat
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import zam
+
+LIST_FIRST = 7
+NAME_COL = 2
+TITLE_COL = 17
+NOT_FOUND = "圧縮ファイル内に対象ファイルが見つかりません"
+OPEN_FAILED = "圧縮ファイルがオープン出来ませんでした : "
+
+
+def listed_names(screen):
+    names = []
+    for r in range(LIST_FIRST, LIST_FIRST + 16):
+        cell = screen.text(NAME_COL, r, 12)
+        if not cell.strip():
+            break
+        names.append(cell.replace(" ", ""))
+    return names
+
+
+def title_on(screen, name):
+    r = listed_names(screen).index(name) + LIST_FIRST
+    return screen.text(TITLE_COL, r, 60).rstrip()
+
+
+def info(screen):
+    """The information line (row 3, from column 9)."""
+    return screen.text(9, 3, 68).rstrip()
+
+
+def cursor_row(screen):
+    """The list row drawn in reverse (the cursor line), or None."""
+    for r in range(LIST_FIRST, LIST_FIRST + 16):
+        if screen.attr(NAME_COL, r) & 0x04:
+            return r
+    return None
+
+
+class BitWriter:
+    """Most significant bit first, as the -lh5- stream is read."""
+
+    def __init__(self):
+        self.bits = []
+
+    def put(self, n, value):
+        self.bits += [(value >> i) & 1 for i in range(n - 1, -1, -1)]
+
+    def bytes(self):
+        bits = self.bits + [0] * (-len(self.bits) % 8)
+        return bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
+
+
+def lh5_literals(data):
+    """An -lh5- stream of one block coding each byte as itself: the
+    code-length code is the single value 10 (length 8 for all 256 literals),
+    the position code the single value 0."""
+    assert 0 < len(data) < 65536
+    w = BitWriter()
+    w.put(16, len(data))
+    w.put(5, 0), w.put(5, 10)
+    w.put(9, 256)
+    w.put(4, 0), w.put(4, 0)
+    for b in data:
+        w.put(8, b)
+    return w.bytes()
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def dos_stamp(year, month, day, hour, minute, second):
+    return ((hour << 11) | (minute << 5) | (second // 2),
+            ((year - 1980) << 9) | (month << 5) | day)
+
+
+def level1_member(name, content, stamp=(1998, 3, 5, 9, 7, 6), method=b"-lh5-", attrib=0x20):
+    """One member with a level-1 header; `name` as bytes (Shift-JIS)."""
+    data = lh5_literals(content) if method == b"-lh5-" else content
+    time, date = dos_stamp(*stamp)
+    rest = (method + struct.pack("<IIHHBBB", len(data), len(content), time, date, attrib, 1, len(name))
+            + name + struct.pack("<HcH", crc16(content), b"M", 0))
+    return bytes([len(rest), sum(rest) & 0xFF]) + rest + data
+
+
+def document(title, size=256):
+    """The bytes of a document whose title field (offset 64) holds title."""
+    if isinstance(title, str):
+        title = zam.sjis(title)
+    data = bytearray(size)
+    data[64:64 + len(title)] = title
+    return bytes(data)
+
+
+def write_program(path, body):
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    return path
+
+
+class ArchiveCase(unittest.TestCase):
+    """A folder mapped as drive A: (the program runs in it) and a staging
+    folder where the members of archives are written before jlha packs them."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zamarc")
+        self.stage = tempfile.mkdtemp(prefix="zamstage")
+        self.bin = tempfile.mkdtemp(prefix="zambin")
+        for d in (self.dir, self.stage, self.bin):
+            self.addCleanup(shutil.rmtree, d, True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def staged(self, name, content, stamp=None):
+        p = os.path.join(self.stage, name)
+        with open(p, "wb") as f:
+            f.write(content)
+        if stamp:
+            zam.set_mtime(p, *stamp)
+        return name
+
+    def jlha(self, archive, names, options="c1o5"):
+        """Packs staged files into archive (in the drive folder) with jlha."""
+        if not shutil.which("jlha"):
+            self.skipTest("jlha is not installed")
+        subprocess.run(["jlha", options, self.path(archive)] + list(names), cwd=self.stage,
+                       check=True, capture_output=True)
+        return self.path(archive)
+
+    def write_archive(self, archive, members):
+        with open(self.path(archive), "wb") as f:
+            f.write(b"".join(members) + b"\0")
+        return self.path(archive)
+
+    def recorder(self):
+        """A stand-in archiver on PATH as "recarc": appends its arguments,
+        one a line, and a line "--" to recarc.log; extracting ("e") writes
+        each member name given as an empty document into the current folder."""
+        self.log = os.path.join(self.bin, "recarc.log")
+        write_program(os.path.join(self.bin, "recarc"),
+                      'for a in "$@"; do printf "%s\\n" "$a" >> "' + self.log + '"; done\n'
+                      'echo -- >> "' + self.log + '"\n'
+                      'if [ "$1" = e ]; then shift 3; for m in "$@"; do head -c 256 /dev/zero > "./$m"; done; fi\n')
+        with open(self.path("ZAM.CFG"), "w") as f:
+            f.write("MELTOOL = recarc e -m\nPAKTOOL = recarc u -m\n")
+
+    def recorded(self):
+        """The recorded runs: one list of arguments per run."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, "rb") as f:
+            text = f.read().decode("utf-8", "surrogateescape")
+        runs, cur = [], []
+        for line in text.split("\n")[:-1]:
+            if line == "--":
+                runs.append(cur)
+                cur = []
+            else:
+                cur.append(line)
+        return runs
+
+    def run_keys(self, keys, env=None, **kw):
+        full = {"PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+        full.update(env or {})
+        res = zam.run(keys, cwd=self.dir, drives="A=" + self.dir, env=full, **kw)
+        self.assertTrue(res.screens, "no screen was written: " + res.stderr)
+        return res
+
+    def assertEnds(self, res, code=0):
+        self.assertEqual(res.exit_code, code, res.stderr + "\n" + (res.last.dump() if res.last else ""))

@@ -1,0 +1,114 @@
+"""The archive view through the real binary on the scripted console: which
+members are listed and how, the messages, and the way back."""
+import os
+import shutil
+import unittest
+
+from archkit import (ArchiveCase, NOT_FOUND, OPEN_FAILED, LIST_FIRST, NAME_COL, cursor_row,
+                     document, info, level1_member, listed_names, title_on)
+
+REPORT_STAMP = (1998, 3, 5, 9, 7, 6)
+PLAN_STAMP = (2003, 4, 15, 15, 30, 58)
+
+
+class BrowseTest(ArchiveCase):
+
+    def make_docs_archive(self):
+        names = [self.staged("NOTE.TXT", b"a note\n" * 40),
+                 self.staged("REPORT.JSW", document("四半期報告書", 2000), REPORT_STAMP),
+                 self.staged("PLAN.JSH", document("フロアプラン　第二案", 1500), PLAN_STAMP)]
+        return self.jlha("DOCS.LZH", names)
+
+    def test_documents_are_listed_in_archive_order_with_their_header_fields(self):
+        self.make_docs_archive()
+        res = self.run_keys(["RETURN", "DOWN", "UP", "ESC", "q"])
+        self.assertEnds(res)
+        view, on_plan = res.screens[1], res.screens[2]
+        self.assertEqual(listed_names(view), ["REPORT.JSW", "PLAN.JSH"])
+        self.assertEqual(title_on(view, "REPORT.JSW"), "四半期報告書")
+        self.assertEqual(title_on(view, "PLAN.JSH"), "フロアプラン　第二案")
+        self.assertEqual(info(view), "REPORT.JSW         2000  98-03-05   09:07 AM           　一太郎文書")
+        self.assertEqual(info(on_plan), "PLAN.JSH           1500  03-04-15   03:30 PM           　　花子図形")
+        self.assertEqual(cursor_row(view), LIST_FIRST)
+
+    def test_a_stored_document_is_not_listed(self):
+        self.staged("PACKED.JSW", document("圧縮", 3000))
+        self.staged("STORED.JSW", document("無圧縮", 3000))
+        self.jlha("MIX.LZH", ["PACKED.JSW"])
+        self.jlha("MIX.LZH", ["STORED.JSW"], options="a1z")
+        res = self.run_keys(["RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(listed_names(res.screens[1]), ["PACKED.JSW"])
+
+    def test_an_archive_without_documents_says_so_and_the_list_goes_on(self):
+        self.jlha("TEXT.LZH", [self.staged("NOTE.TXT", b"a note\n" * 40),
+                               self.staged("README", b"read me\n" * 40)])
+        res = self.run_keys(["RETURN", "SPACE", "q"])
+        self.assertEnds(res)
+        before, message, after = res.screens[:3]
+        self.assertIn(NOT_FOUND, message.row(24))
+        self.assertEqual(listed_names(message), [])
+        self.assertTrue(after.same_as(before), after.dump())
+
+    def test_an_archive_gone_since_loading_shows_the_open_message(self):
+        self.make_docs_archive()
+        # The DOS shell (X) deletes the archive; the directory is not reloaded.
+        shell = os.path.join(self.bin, "delshell")
+        with open(shell, "w") as f:
+            f.write("#!/bin/sh\nrm -f '%s'\n" % self.path("DOCS.LZH"))
+        os.chmod(shell, 0o755)
+        res = self.run_keys(["x", "RETURN", "SPACE", "q"], env={"COMSPEC": shell})
+        self.assertEnds(res)   # q in the directory list ends the program
+        message, after = res.screens[2], res.screens[3]
+        self.assertIn(OPEN_FAILED + "DOCS.LZH", message.row(24))
+        self.assertEqual(listed_names(after), ["DOCS.LZH"])
+        self.assertIn("Copy", after.row(24))
+        self.assertIn("Pack", after.row(24))
+
+    def test_esc_brings_back_the_directory_with_the_cursor_on_the_archive(self):
+        for i in range(3):
+            self.staged("D%d.JSW" % i, document("題%d" % i, 600))
+            shutil.copy(os.path.join(self.stage, "D%d.JSW" % i), self.path())
+        self.make_docs_archive()
+        self.jlha("MORE.LZH", ["D0.JSW"])
+        res = self.run_keys(["DOWN", "DOWN", "DOWN", "RETURN", "DOWN", "ESC", "q"])
+        self.assertEnds(res)
+        before, view, back = res.screens[3], res.screens[4], res.screens[6]
+        self.assertEqual(listed_names(before), ["D0.JSW", "D1.JSW", "D2.JSW", "DOCS.LZH", "MORE.LZH"])
+        self.assertEqual(cursor_row(before), LIST_FIRST + 3)
+        self.assertEqual(listed_names(view), ["REPORT.JSW", "PLAN.JSH"])
+        self.assertTrue(back.same_as(before), back.dump())
+
+    def test_the_archive_labels_show_while_in_the_view(self):
+        self.make_docs_archive()
+        res = self.run_keys(["RETURN", "DOWN", "ESC", "q"])
+        self.assertEnds(res)
+        view_labels, back_labels = res.screens[1].row(24), res.screens[3].row(24)
+        for label in ("eXec", "Melt", "Help"):
+            self.assertIn(label, view_labels)
+        for label in ("Copy", "Pack", "View"):
+            self.assertNotIn(label, view_labels)
+            self.assertIn(label, back_labels)
+
+    def test_without_memory_to_save_the_screen_the_directory_is_drawn_again(self):
+        self.make_docs_archive()
+        self.staged("D0.JSW", document("題", 600))
+        shutil.copy(os.path.join(self.stage, "D0.JSW"), self.path())
+        res = self.run_keys(["DOWN", "RETURN", "ESC", "q"], faults="memblock@1=fail")
+        self.assertEnds(res)
+        self.assertEqual(listed_names(res.screens[2]), ["REPORT.JSW", "PLAN.JSH"])
+        self.assertEqual(listed_names(res.screens[3]), ["D0.JSW", "DOCS.LZH"])
+
+    def test_a_member_name_with_control_bytes_shows_no_control_character(self):
+        name = b"\x1b]2;pwn\x07.JSW"
+        self.write_archive("BAD.LZH", [level1_member(name, document("危険な名前"))])
+        res = self.run_keys(["RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        view = res.screens[1]
+        self.assertEqual(title_on(view, listed_names(view)[0]), "危険な名前")
+        cells = view.text(NAME_COL, LIST_FIRST, 12)
+        self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7F for c in cells), repr(cells))
+
+
+if __name__ == "__main__":
+    unittest.main()
