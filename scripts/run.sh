@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-work=$(mktemp -d "${TMPDIR:-/tmp}/zamorax-samples.XXXXXX")
+# An 8.3 name, so the path line shows it as it is rather than by an alias.
+work=$(mktemp -d "${TMPDIR:-/tmp}/zamdemo.XXX")
 python3 samples/make_samples.py "$work"
 echo "Sample folder: $work" >&2
 cd "$work"
