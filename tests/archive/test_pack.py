@@ -1,0 +1,104 @@
+"""Pack (directory list) and Melt (archive view) through the real binary,
+with a stand-in archiver that records the arguments it is given."""
+import os
+import unittest
+
+from archkit import ArchiveCase, NAME_COL, LIST_FIRST, document, level1_member, listed_names
+
+PACK_HINT = "圧縮するファイルを指定してください"
+NAME_NOTE = "注意：拡張子はＬＺＨ固定です"
+WHITE = 0xE1
+
+
+class PackTest(ArchiveCase):
+
+    def setUp(self):
+        super().setUp()
+        self.recorder()
+
+    def docs(self, n):
+        names = ["F%d.JSW" % i for i in range(1, n + 1)]
+        for name in names:
+            with open(self.path(name), "wb") as f:
+                f.write(document("題 " + name, 300))
+        return names
+
+    def pack(self, marks, name_keys):
+        """P, the selection keys, the name keys, RETURN to the question; then q."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        return self.run_keys(["p"] + marks + name_keys + ["RETURN", "q"])
+
+    def test_nothing_marked_packs_the_row_under_the_cursor(self):
+        self.docs(3)
+        res = self.pack(["DOWN", "RETURN"], ["text:NEW", "RETURN"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [["u", "-m", "NEW", "F2.JSW"]])
+        self.assertIn(PACK_HINT, res.screens[1].row(24))
+        self.assertIn(NAME_NOTE, res.screens[3].row(24))
+
+    def test_five_names_go_to_one_command_and_six_to_two(self):
+        for count, runs in ((5, [["u", "-m", "NEW", "F1.JSW", "F2.JSW", "F3.JSW", "F4.JSW", "F5.JSW"]]),
+                            (6, [["u", "-m", "NEW", "F1.JSW", "F2.JSW", "F3.JSW", "F4.JSW", "F5.JSW"],
+                                 ["u", "-m", "NEW", "F6.JSW"]])):
+            with self.subTest(count=count):
+                for f in os.listdir(self.dir):
+                    if f.endswith(".JSW"):
+                        os.remove(self.path(f))
+                self.docs(count)
+                res = self.pack(["SPACE", "DOWN"] * count + ["RETURN"], ["text:NEW", "RETURN"])
+                self.assertEnds(res)
+                self.assertEqual(self.recorded(), runs)
+
+    def test_names_that_cannot_stand_in_a_command_run_nothing(self):
+        self.docs(2)
+        for keys in (["text:A|B", "RETURN"], ["text:X Y", "RETURN"], ["RETURN"], ["text:NEW", "ESC"]):
+            with self.subTest(keys=keys):
+                res = self.pack(["RETURN"], keys)
+                self.assertEqual(self.recorded(), [])
+                # Marks cleared, screen restored: the list lines are plain again.
+                after = res.screens[-2]
+                self.assertEqual(listed_names(after), ["F1.JSW", "F2.JSW"])
+                self.assertEqual(after.attr(NAME_COL, LIST_FIRST + 1), WHITE)
+
+    def test_pack_does_nothing_in_the_archive_view(self):
+        self.docs(1)
+        self.write_archive("DOCS.LZH", [level1_member(b"A.JSW", document("甲"))])
+        res = self.run_keys(["DOWN", "RETURN", "p", "RETURN", "text:NEW", "RETURN", "RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [])
+        self.assertNotIn(PACK_HINT, res.screens[3].row(24))
+
+    def members_archive(self, names):
+        self.write_archive("DOCS.LZH", [level1_member(n, document("題")) for n in names])
+
+    def test_melt_extracts_the_marked_members_and_the_directory_shows_them(self):
+        self.members_archive([b"A.JSW", b"B.JSW", b"C.JSW"])
+        res = self.run_keys(["RETURN", "m", "SPACE", "DOWN", "DOWN", "SPACE", "RETURN", "RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "A.JSW", "C.JSW"]])
+        self.assertEqual(listed_names(res.screens[8]), ["A.JSW", "B.JSW", "C.JSW"])   # still the view
+        self.assertEqual(listed_names(res.screens[9]), ["A.JSW", "C.JSW", "DOCS.LZH"])
+
+    def test_melt_leaves_out_a_member_whose_name_has_a_space(self):
+        self.members_archive([b"A B.JSW", b"OK.JSW"])
+        res = self.run_keys(["RETURN", "m", "SPACE", "DOWN", "SPACE", "RETURN", "RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "OK.JSW"]])
+
+    def test_melt_passes_a_name_with_a_second_byte_5ch_unchanged(self):
+        self.members_archive(["表.JSW".encode("cp932")])   # 95h 5Ch
+        res = self.run_keys(["RETURN", "m", "RETURN", "RETURN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "表.JSW"]])
+
+    def test_no_to_the_question_runs_nothing_and_clears_the_marks(self):
+        self.members_archive([b"A.JSW", b"B.JSW"])
+        res = self.run_keys(["RETURN", "m", "SPACE", "RETURN", "RIGHT", "RETURN", "DOWN", "ESC", "q"])
+        self.assertEnds(res)
+        self.assertEqual(self.recorded(), [])
+        self.assertEqual(res.screens[6].attr(NAME_COL, LIST_FIRST), WHITE | 0x04)
+
+
+if __name__ == "__main__":
+    unittest.main()
