@@ -21,11 +21,11 @@ class MachineDosOnTerminal(unittest.TestCase):
         self.docs = os.path.join(self.root, "docs")
         os.makedirs(self.docs)
 
-    def start(self, cwd=None, **env):
+    def start(self, cwd=None, argv=None, **env):
         full = {"ZAMORAX_DRIVES": f"A={self.root}:MYDISK;B={self.root}/floppy",
                 "ZAMORAX_CLOCK": "1998-03-05 09:07:00", "ZAMORAX_FEP": "none"}
         full.update(env)
-        t = Terminal([BINARY], cwd=cwd or self.docs, env=full)
+        t = Terminal(argv or [BINARY], cwd=cwd or self.docs, env=full)
         self.addCleanup(t.close)
         return t
 
@@ -108,6 +108,20 @@ class MachineDosOnTerminal(unittest.TestCase):
         screen = "\n".join(t.capture())
         self.assertIn("file=Long Report.jsw", screen)
         self.assertEqual(os.listdir(scratch), [])  # the capture file has no name
+        self.settle(t, "Space", lambda rows: "文書ファイルの表示" not in "\n".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_the_bundled_archiver_is_found_beside_the_binary(self):
+        zam.make_doc(os.path.join(self.docs, "REPORT.JSW"), "報告")
+        with open(os.path.join(self.docs, "ZAM.CFG"), "w") as f:
+            f.write("VIWTOOL = lha l\n")
+        # Nothing on PATH and no ZAMORAX_LIBEXEC: only libexec/zamorax/ beside the program.
+        argv = ["/usr/bin/env", "PATH=/nonexistent", "ZAMORAX_LIBEXEC=", BINARY]
+        t = self.start(argv=argv, ZAMORAX_DRIVES=f"A={self.docs}")
+        t.wait_for("報告")
+        self.settle(t, "v", "文書ファイルの表示")
+        t.wait_for("Original   Packed")
         self.settle(t, "Space", lambda rows: "文書ファイルの表示" not in "\n".join(rows))
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
