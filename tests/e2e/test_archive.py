@@ -1,0 +1,196 @@
+"""Archives on a real terminal: ZAMORAX in tmux at 80 x 25, opening an LZH
+archive, leaving it, and packing and extracting with the bundled archiver."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import zam
+from tmuxterm import Terminal
+
+BINARY = zam.binary()
+SETTLE = 0.25
+
+
+def shared_fixture(*parts):
+    root = os.environ.get("ZAMORAX_SHARED") or os.path.join(
+        os.environ.get("ZAMORAX_SOURCE", os.path.join(os.path.dirname(__file__), "..", "..")), "..", "shared")
+    p = os.path.join(root, "fixtures", "lzh", *parts)
+    return p if os.path.exists(p) else None
+
+
+def bundled_lha():
+    libexec = os.environ.get("ZAMORAX_LIBEXEC") or os.path.join(os.path.dirname(BINARY), "libexec", "zamorax")
+    p = os.path.join(libexec, "lha")
+    return p if os.access(p, os.X_OK) else None
+
+
+def literal_member(name, content):
+    """A level-1 -lh5- member whose one block codes each byte as itself
+    (code-length code: the single value 10, every literal 8 bits long)."""
+    bits = []
+
+    def put(n, v):
+        bits.extend((v >> i) & 1 for i in range(n - 1, -1, -1))
+    put(16, len(content)), put(5, 0), put(5, 10), put(9, 256), put(4, 0), put(4, 0)
+    for b in content:
+        put(8, b)
+    bits += [0] * (-len(bits) % 8)
+    data = bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
+    rest = (b"-lh5-" + len(data).to_bytes(4, "little") + len(content).to_bytes(4, "little")
+            + bytes([0xE3, 0x48, 0x65, 0x24, 0x20, 1, len(name)]) + name + b"\0\0M\0\0")
+    return bytes([len(rest), sum(rest) & 0xFF]) + rest + data
+
+
+class ArchiveOnTerminal(unittest.TestCase):
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zame2e")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def start(self):
+        env = {"ZAMORAX_DRIVES": "A=" + self.dir, "ZAMORAX_CLOCK": "1998-03-05 09:07:00", "ZAMORAX_FEP": "none"}
+        t = Terminal([BINARY], cwd=self.dir, env=env)
+        self.addCleanup(t.close)
+        t.wait_for(lambda rows: "Help" in rows[24] and rows[7].strip() != "┃            ┃")
+        self.settled(t)
+        return t
+
+    def settled(self, t):
+        rows = t.capture()
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            time.sleep(SETTLE)
+            again = t.capture()
+            if again == rows:
+                return rows
+            rows = again
+        self.fail("the screen never settled:\n" + "\n".join(rows))
+
+    def press(self, t, *keys):
+        for key in keys:
+            before = t.capture_escaped()
+            t.send_keys(key)
+            t.wait_for(lambda rows: t.capture_escaped() != before)
+            time.sleep(SETTLE)
+
+    def assertListed(self, row, name, title):
+        """A list line: the name column, then the title (the ruled line between
+        the two columns is drawn two terminal columns wide)."""
+        cells = row.split("┃")
+        self.assertGreaterEqual(len(cells), 3, row)
+        self.assertEqual((cells[1].strip(), cells[2].strip()), (name.strip(), title), row)
+
+    def quit(self, t):
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def jlha(self, archive, files):
+        if not shutil.which("jlha"):
+            self.skipTest("jlha is not installed")
+        stage = tempfile.mkdtemp(prefix="zamstage")
+        self.addCleanup(shutil.rmtree, stage, True)
+        for name, title, size in files:
+            zam.make_doc(os.path.join(stage, name), title, size=size, fill=b"\x20")
+        subprocess.run(["jlha", "c1o5", self.path(archive)] + [f[0] for f in files], cwd=stage,
+                       check=True, capture_output=True)
+
+    def test_open_an_archive_and_come_back(self):
+        zam.make_doc(self.path("MEMO.JSW"), "メモ")
+        self.jlha("DOCS.LZH", [("REPORT.JSW", "四半期報告書", 3000), ("PLAN.JSH", "フロアプラン", 2000)])
+        t = self.start()
+        before = self.settled(t)
+        self.press(t, "Down", "Enter")
+        rows = t.wait_for("フロアプラン")
+        self.assertListed(rows[7], "REPORT  .JSW", "四半期報告書")
+        self.assertListed(rows[8], "PLAN    .JSH", "フロアプラン")
+        self.assertIn("Melt", rows[24])
+        self.assertNotIn("Copy", rows[24])
+        self.press(t, "Escape")
+        rows = self.settled(t)
+        self.assertIn("DOCS.LZH", rows[3])          # the info line: the cursor is on the archive
+        self.assertEqual(rows[7:23], before[7:23])
+        self.quit(t)
+
+    def test_member_names_with_escape_sequences_never_reach_the_terminal(self):
+        bad = shared_fixture("regression", "badterm.lzh")
+        if bad:
+            shutil.copy(bad, self.path("BADTERM.LZH"))
+        with open(self.path("ESCNAME.LZH"), "wb") as f:
+            f.write(literal_member(b"\x1b]2;pwned\x07.JSW", bytes(64) + zam.sjis("題名") + bytes(190)) + b"\0")
+        t = self.start()
+        title_before = t._tmux("display-message", "-p", "#{pane_title}").stdout.strip()
+        if bad:
+            self.press(t, "Enter")
+            t.wait_for("圧縮ファイル内に対象ファイルが見つかりません")
+            self.press(t, "Space")
+            self.press(t, "Down")
+        self.press(t, "Enter")
+        rows = t.wait_for("題名")
+        self.assertIn("]2;pwned", rows[7])          # the printable bytes are shown as cells
+        self.assertNotIn("\x1b]2", t.capture_escaped())
+        self.assertNotIn("pwned", t._tmux("display-message", "-p", "#{pane_title}").stdout)
+        self.assertEqual(t._tmux("display-message", "-p", "#{pane_title}").stdout.strip(), title_before)
+        self.press(t, "Escape")
+        self.quit(t)
+
+    def test_pack_three_documents_open_the_archive_and_extract_one_elsewhere(self):
+        if not bundled_lha():
+            self.skipTest("the bundled lha is not built")
+        for name, title in (("A.JSW", "第一章"), ("B.JSW", "第二章"), ("C.JSH", "図面")):
+            zam.make_doc(self.path(name), title, size=4000, fill=b"\x20")
+        os.mkdir(self.path("SUB"))
+        t = self.start()
+        # Rows: SUB, A.JSW, B.JSW, C.JSH.
+        self.press(t, "p")
+        t.wait_for("圧縮するファイルを指定してください")
+        self.press(t, "Down", "Space", "Down", "Space", "Down", "Space", "Enter")
+        t.wait_for("【圧縮ファイル名】")
+        t.send_text("NEW")
+        t.wait_for(lambda rows: "NEW" in rows[12])
+        self.press(t, "Enter")
+        t.wait_for("指定ファイルを圧縮します")
+        t.send_keys("Enter")
+        rows = t.wait_for("NEW     .LZH", timeout=20)
+        self.assertTrue(os.path.exists(self.path("NEW.LZH")))
+        # Open it: its three documents with their titles.
+        self.press(t, "Down", "Down", "Down", "Down")
+        self.assertIn("NEW.LZH", t.capture()[3])
+        self.press(t, "Enter")
+        rows = t.wait_for("図面")
+        self.assertListed(rows[7], "A       .JSW", "第一章")
+        self.assertListed(rows[8], "B       .JSW", "第二章")
+        self.assertListed(rows[9], "C       .JSH", "図面")
+        self.press(t, "Escape")
+        # The user moves the archive into SUB (as from another terminal) and goes there.
+        os.rename(self.path("NEW.LZH"), self.path("SUB", "NEW.LZH"))
+        self.press(t, "Home", "Enter")
+        t.wait_for(lambda rows: "A:\\SUB" in rows[1] and "NEW     .LZH" in "\n".join(rows))
+        self.settled(t)
+        self.press(t, "Down", "Enter")
+        t.wait_for("第二章")
+        self.press(t, "m")
+        t.wait_for("解凍するファイルを指定してください")
+        self.press(t, "Down", "Enter")
+        t.wait_for("指定ファイルを解凍します")
+        t.send_keys("Enter")
+        time.sleep(1)
+        t.wait_for(lambda rows: "Melt" in rows[24] and "第二章" in rows[8], timeout=20)
+        self.settled(t)
+        self.press(t, "Escape")
+        rows = t.wait_for(lambda r: "B       .JSW" in r[8] and "Copy" in r[24])
+        self.assertListed(rows[7], "..", "=======================  Ｄirectory  =======================")
+        self.assertListed(rows[8], "B       .JSW", "第二章")
+        self.assertListed(rows[9], "NEW     .LZH", "===================== Ｃompress Ｆile ======================")
+        self.assertEqual(zam.sjis("第二章"), open(self.path("SUB", "B.JSW"), "rb").read()[64:70])
+        self.assertFalse(os.path.exists(self.path("SUB", "A.JSW")))
+        self.quit(t)
+
+
+if __name__ == "__main__":
+    unittest.main()
