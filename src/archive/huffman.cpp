@@ -2,15 +2,46 @@
 // shorter codes first, symbols in ascending order within a length.
 #include "archive/huffman.h"
 
+#include <algorithm>
+#include <cstring>
+
 uint16_t left[TreeNodes];
 uint16_t right[TreeNodes];
 
-int makeTable(int nchar, const uint8_t* lengths, int tableBits, uint16_t* table) {
-    uint32_t count[17] = {};
-    for (int i = 0; i < nchar; i++) {
-        if (lengths[i] > 16) return -1;
-        count[lengths[i]]++;
+namespace {
+
+// Sets n entries (a power of two) from p to value, eight at a time where
+// it can (n is then a multiple of 8).
+void fillEntries(uint16_t* p, uint32_t n, uint16_t value) {
+    if (n < 8) {
+        std::fill_n(p, n, value);
+        return;
     }
+    uint16_t eight[8];
+    std::fill_n(eight, 8, value);
+    for (uint32_t i = 0; i < n; i += 8) memcpy(p + i, eight, sizeof eight);
+}
+
+}  // namespace
+
+int makeTable(int nchar, const uint8_t* lengths, int tableBits, uint16_t* table) {
+    // Symbols past the last used one (most match lengths) are skipped. Two
+    // counts, summed below, keep equal lengths in a row from waiting on each other.
+    int used = nchar;
+    while (used > 0 && lengths[used - 1] == 0) used--;
+    uint32_t countA[17] = {}, countB[17] = {};
+    int i = 0;
+    for (; i + 1 < used; i += 2) {
+        if (lengths[i] > 16 || lengths[i + 1] > 16) return -1;
+        countA[lengths[i]]++;
+        countB[lengths[i + 1]]++;
+    }
+    if (i < used) {
+        if (lengths[i] > 16) return -1;
+        countA[lengths[i]]++;
+    }
+    uint32_t count[17];
+    for (int k = 0; k <= 16; k++) count[k] = countA[k] + countB[k];
     // start[k]: the first code of length k, left-aligned in 16 bits.
     uint32_t start[18];
     start[1] = 0;
@@ -20,20 +51,19 @@ int makeTable(int nchar, const uint8_t* lengths, int tableBits, uint16_t* table)
     const int shift = 16 - tableBits;
     const uint32_t tableSize = 1u << tableBits;
     // Entries that codes longer than the table begin from become tree roots.
-    if (tableBits < 16) {
-        for (uint32_t i = start[tableBits + 1] >> shift; i < tableSize; i++) table[i] = 0;
+    if (tableBits < 16 && (start[tableBits + 1] >> shift) < tableSize) {
+        uint32_t from = start[tableBits + 1] >> shift;
+        memset(table + from, 0, (tableSize - from) * sizeof *table);
     }
 
     int avail = nchar;
-    for (int ch = 0; ch < nchar; ch++) {
+    for (int ch = 0; ch < used; ch++) {
         int len = lengths[ch];
         if (len == 0) continue;
         uint32_t code = start[len];
         start[len] += 1u << (16 - len);
         if (len <= tableBits) {
-            uint32_t first = code >> shift;
-            uint32_t n = 1u << (tableBits - len);
-            for (uint32_t i = 0; i < n; i++) table[first + i] = uint16_t(ch);
+            fillEntries(table + (code >> shift), 1u << (tableBits - len), uint16_t(ch));
             continue;
         }
         uint16_t* p = &table[code >> shift];

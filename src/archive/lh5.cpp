@@ -189,7 +189,8 @@ int decodeStep() {
 int startMemberDecode() {
     if (memcmp(headerBuf + 2, "-lh5-", 5) != 0) return 1;
     outLimit = OutputLimit;
-    if (dosFseek(archiveFile, long(memberDataPos), 0) != 0) return 1;
+    if (!streamAtData && dosFseek(archiveFile, long(memberDataPos), 0) != 0) return 1;
+    streamAtData = false;
     memset(ringBuf, ' ', sizeof ringBuf);
     startBits();
     blockSize = 0;

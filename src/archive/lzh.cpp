@@ -1,6 +1,7 @@
-// The member header walk: searches for "-???-", reads the base header and
-// its chain of extended headers into headerBuf, and leaves the stream at the
-// member's compressed data.
+// The member header walk: searches for the method identifier, reads the
+// base header and its chain of extended headers into headerBuf, and leaves
+// the stream at the member's compressed data. The stream is read forward
+// only, with one seek a member (to scanPos): a seek drops the stream's buffer.
 #include "archive/lzh.h"
 
 #include <cstring>
@@ -13,9 +14,11 @@ uint32_t scanPos = 0;
 uint32_t memberDataPos = 0;
 uint8_t headerBuf[HeaderBufSize];
 MemberFields memberFields;
+bool streamAtData = false;
 
 namespace {
 
+constexpr int PatternEnd = 7;          // offsets 0-6: size bytes and the method identifier
 constexpr int BaseReadSize = 21;       // offsets 0-20: everything up to the level byte
 constexpr int Level2BaseSize = 26;     // level 2: base header up to the first extended size
 constexpr uint8_t ExtFileName = 0x01;
@@ -31,19 +34,26 @@ uint32_t positionAfter(uint32_t from, uint32_t packed) {
     return next > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(next);
 }
 
+// Set when a read of the header came short (the end of the file).
+bool shortRead;
+
 // Reads count bytes into headerBuf at offset; a short read leaves zeros.
 void readInto(int offset, int count) {
     size_t got = dosFread(headerBuf + offset, 1, size_t(count), archiveFile);
-    if (got < size_t(count)) memset(headerBuf + offset + got, 0, size_t(count) - got);
+    if (got < size_t(count)) {
+        memset(headerBuf + offset + got, 0, size_t(count) - got);
+        shortRead = true;
+    }
 }
 
 // Follows the extended headers whose first size lies at offset q. Each one
 // is W bytes read to q + 2: type, W - 3 bytes of data, the next size.
+// Returns the header's length so far (the offset after the last size), or
 // -1 when the chain does not fit in headerBuf.
 int readExtendedChain(int q) {
     for (;;) {
         uint16_t w = le16(headerBuf + q);
-        if (w == 0) return 0;
+        if (w == 0) return q + 2;
         if (q + 2 + w > HeaderBufSize) return -1;
         readInto(q + 2, w);
         q += w;
@@ -108,7 +118,8 @@ char* readLevel2(uint32_t start, char* nameOut) {
     uint16_t headerSize = le16(headerBuf);
     if (headerSize < Level2BaseSize) return nullptr;
     readInto(BaseReadSize, Level2BaseSize - BaseReadSize);
-    if (readExtendedChain(Level2BaseSize - 2) != 0) return nullptr;
+    int chainEnd = readExtendedChain(Level2BaseSize - 2);
+    if (chainEnd < 0) return nullptr;
 
     int length = 0;
     const uint8_t* name = findExtended(Level2BaseSize - 2, ExtFileName, &length);
@@ -120,7 +131,7 @@ char* readLevel2(uint32_t start, char* nameOut) {
 
     memberDataPos = positionAfter(start, headerSize);
     scanPos = positionAfter(memberDataPos, le32(headerBuf + 7));
-    dosFseek(archiveFile, long(memberDataPos), 0);
+    streamAtData = !shortRead && chainEnd == headerSize;
     return nameOut;
 }
 
@@ -128,32 +139,44 @@ char* readLevel2(uint32_t start, char* nameOut) {
 
 // A method identifier is "-", two lower-case letters, one byte, "-"
 // ("-lh5-", "-lzs-", "-pm2-"): texts such as "-LH5-" or "-----" in the
-// program stub of a self-extracting archive are not taken for one.
+// program stub of a self-extracting archive are not taken for one. The
+// search reads forward from scanPos keeping the last 7 bytes, so the first
+// run found is the one a scan from each "-" in turn would find.
 int findNextHeader() {
     if (dosFseek(archiveFile, long(scanPos), 0) != 0) return 0;
-    uint32_t p = scanPos;
+    uint8_t last[PatternEnd] = {};
+    uint32_t next = scanPos;   // file position of the next byte
     for (;;) {
         int c = dosFgetc(archiveFile);
         if (c < 0) return 0;
-        p++;
-        if (c != '-') continue;
-        uint8_t next[4];
-        if (dosFread(next, 1, 4, archiveFile) != 4) return 0;
-        // The header starts two bytes before the first "-"; a "-" in the
-        // first two bytes of the file would put it before the file.
-        bool letters = next[0] >= 'a' && next[0] <= 'z' && next[1] >= 'a' && next[1] <= 'z';
-        if (next[3] == '-' && letters && p >= 3) {
-            scanPos = p - 3;
-            return dosFseek(archiveFile, long(scanPos), 0) == 0 ? 1 : 0;
+        memmove(last, last + 1, PatternEnd - 1);
+        last[PatternEnd - 1] = uint8_t(c);
+        next++;
+        // The run would lie at next - 5; its header two bytes earlier, not before the file.
+        if (next - scanPos < 5 || next < PatternEnd) continue;
+        const uint8_t* run = last + 2;
+        bool letters = run[1] >= 'a' && run[1] <= 'z' && run[2] >= 'a' && run[2] <= 'z';
+        if (run[0] != '-' || run[4] != '-' || !letters) continue;
+        uint32_t start = next - PatternEnd;
+        if (start >= scanPos) {
+            memcpy(headerBuf, last, PatternEnd);
+        } else {
+            // The size bytes lie before scanPos: read them again.
+            if (dosFseek(archiveFile, long(start), 0) != 0) return 0;
+            if (dosFread(headerBuf, 1, PatternEnd, archiveFile) != size_t(PatternEnd)) return 0;
         }
-        if (dosFseek(archiveFile, long(p), 0) != 0) return 0;
+        scanPos = start;
+        return 1;
     }
 }
 
 char* readMemberHeader(char* nameOut) {
+    streamAtData = false;
+    shortRead = false;
     if (!findNextHeader()) return nullptr;
     uint32_t start = scanPos;
-    if (dosFread(headerBuf, 1, BaseReadSize, archiveFile) != size_t(BaseReadSize)) return nullptr;
+    const size_t rest = BaseReadSize - PatternEnd;
+    if (dosFread(headerBuf + PatternEnd, 1, rest, archiveFile) != rest) return nullptr;
     memberFields.level = headerBuf[20];
     if (memberFields.level == 2) return readLevel2(start, nameOut);
 
@@ -161,8 +184,7 @@ char* readMemberHeader(char* nameOut) {
     int s = headerBuf[0];
     if (s == 0 || s + 2 < 22) return nullptr;
     readInto(BaseReadSize, s + 2 - BaseReadSize);
-    uint32_t baseEnd = start + uint32_t(s) + 2;
-    scanPos = positionAfter(baseEnd, le32(headerBuf + 7));
+    scanPos = positionAfter(start + uint32_t(s) + 2, le32(headerBuf + 7));
 
     int nameLength = headerBuf[21];
     if (nameLength > s - 20) nameLength = s - 20;
@@ -173,13 +195,15 @@ char* readMemberHeader(char* nameOut) {
     memberFields.attrib = headerBuf[19];
 
     // Level 0 keeps its CRC where level 1 keeps the first extended size.
+    int headerLength = s + 2;
     if (memberFields.level != 0) {
-        if (readExtendedChain(s) != 0) return nullptr;
+        headerLength = readExtendedChain(s);
+        if (headerLength < 0) return nullptr;
         int length = 0;
         const uint8_t* name = findExtended(s, ExtFileName, &length);
         if (name) copyFileName(name, length, nameOut);
     }
-    long pos = dosFtell(archiveFile);
-    memberDataPos = pos < 0 ? baseEnd : uint32_t(pos);
+    memberDataPos = start + uint32_t(headerLength);
+    streamAtData = !shortRead;
     return nameOut;
 }

@@ -24,8 +24,14 @@ struct MemberFields {
 };
 extern MemberFields memberFields;
 
-// 1 when a header was found (the file is at its first byte, scanPos set),
-// 0 at the end of the file.
+// True while the stream stands at memberDataPos, as readMemberHeader leaves
+// it (a short read of the header leaves it elsewhere); the decoder then
+// starts without a seek.
+extern bool streamAtData;
+
+// Searches from scanPos for the next method identifier. 1 when a header was
+// found: scanPos is its first byte, headerBuf holds its bytes 0-6 and the
+// file stands after them. 0 at the end of the file.
 int findNextHeader();
 // nameOut: MemberNameSize bytes; the member's file name without any
 // directory part, cut to 19 bytes. Returns nameOut, or nullptr when there

@@ -72,6 +72,19 @@ TEST_F(LzhTest, MethodLikeTextsOfAProgramStubAreNoHeaders) {
     EXPECT_EQ(walkNames(), std::vector<std::string>{"REAL.JSW"});
 }
 
+// A packed size two bytes too large puts scanPos on the next method identifier:
+// its header starts before scanPos and is still read whole.
+TEST_F(LzhTest, AHeaderStartingBeforeScanPosIsFoundByItsIdentifier) {
+    Bytes first = level1Member(member("A.JSW"));
+    first[7] = uint8_t(first[7] + 2);   // packed size 2 too large: scanPos = next header + 2
+    ASSERT_TRUE(open(concat({first, level1Member(member("B.JSW"))})));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(name), "A.JSW");
+    uint32_t next = scanPos - 2;
+    ASSERT_STREQ(readMemberHeader(name), "B.JSW");
+    EXPECT_EQ(memberDataPos, next + 25 + 5 + 2);
+}
+
 TEST_F(LzhTest, APatternInTheFirstTwoBytesIsPassedOver) {
     // A pattern at 0 or at 1 would put its header before the file.
     for (Bytes start : {Bytes{'-', 'l', 'h', '5', '-', 'Z', 'Z'}, Bytes{'Z', '-', 'l', 'h', '5', '-', 'Z'}}) {
