@@ -57,8 +57,30 @@ for target in fuzz/*_fuzz.cpp; do
   corpus="fuzz/corpus-$name"
   mkdir -p "$corpus"
   seeds=()
+  fixtures=../shared/fixtures/lzh
   case "$name" in
-    lzh_fuzz) [ -d ../shared/fixtures/lzh ] && seeds+=(../shared/fixtures/lzh) ;;
+    lzh_fuzz) [ -d "$fixtures" ] && seeds+=("$fixtures") ;;
+    lh5_fuzz)
+      # Real compressed streams to start from: the data of the first -lh5-
+      # member with a level-1 header in each fixture (never kept in git).
+      if [ -d "$fixtures" ] && [ -z "$(ls -A "$corpus")" ]; then
+        python3 - "$corpus" "$fixtures" <<'PY'
+import os, sys
+out, root = sys.argv[1], sys.argv[2]
+n = 0
+for d, _, files in os.walk(root):
+    for f in files:
+        data = open(os.path.join(d, f), "rb").read()
+        i = data.find(b"-lh5-")
+        if i < 2 or len(data) < i + 24 or data[i + 18] != 1:
+            continue
+        q = i - 2 + data[i - 2]          # offset of the first extended size
+        while q + 2 <= len(data) and data[q] | data[q + 1] << 8:
+            q += data[q] | data[q + 1] << 8
+        open(os.path.join(out, "seed-%d" % n), "wb").write(data[q + 2:q + 2 + 4096])
+        n += 1
+PY
+      fi ;;
   esac
   echo "fuzz: $name for ${seconds}s"
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
