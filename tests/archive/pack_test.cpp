@@ -12,9 +12,10 @@ namespace {
 
 // Rows named by `names`; those whose index is in `marked` carry mark 2.
 struct Rows {
+    std::vector<std::string> names;
     std::vector<FileEntry> rows;
     std::vector<FileEntry*> table;
-    Rows(const std::vector<std::string>& names, const std::vector<int>& marked) : rows(names.size()) {
+    Rows(const std::vector<std::string>& given, const std::vector<int>& marked) : names(given), rows(given.size()) {
         for (size_t i = 0; i < names.size(); i++) {
             rows[i] = FileEntry{0, KindIchitaro, const_cast<char*>(names[i].c_str()), 0x20, 0, 0, 0, const_cast<char*>("")};
             table.push_back(&rows[i]);
