@@ -4,47 +4,20 @@ written byte by byte (level-1 headers, a literal-only -lh5- stream), a
 recording stand-in archiver, and reading the list off the screen."""
 import os
 import shutil
-import stat
 import struct
 import subprocess
 import tempfile
-import unittest
 
 import zam
+from zamkit import FolderCase, LIST_TOP, NAME_COL, cursor_line, listed_names, title_on, write_program
 
-LIST_FIRST = 7
-NAME_COL = 2
-TITLE_COL = 17
 NOT_FOUND = "圧縮ファイル内に対象ファイルが見つかりません"
 OPEN_FAILED = "圧縮ファイルがオープン出来ませんでした : "
 
 
-def listed_names(screen):
-    names = []
-    for r in range(LIST_FIRST, LIST_FIRST + 16):
-        cell = screen.text(NAME_COL, r, 12)
-        if not cell.strip():
-            break
-        names.append(cell.replace(" ", ""))
-    return names
-
-
-def title_on(screen, name):
-    r = listed_names(screen).index(name) + LIST_FIRST
-    return screen.text(TITLE_COL, r, 60).rstrip()
-
-
-def info(screen):
-    """The information line (row 3, from column 9)."""
+def info_line(screen):
+    """The information line with the kind label (row 3, columns 9-76)."""
     return screen.text(9, 3, 68).rstrip()
-
-
-def cursor_row(screen):
-    """The list row drawn in reverse (the cursor line), or None."""
-    for r in range(LIST_FIRST, LIST_FIRST + 16):
-        if screen.attr(NAME_COL, r) & 0x04:
-            return r
-    return None
 
 
 class BitWriter:
@@ -108,26 +81,19 @@ def document(title, size=256):
     return bytes(data)
 
 
-def write_program(path, body):
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + body)
-    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
-    return path
+class ArchiveCase(FolderCase):
+    """A folder mapped as drive A: (the program runs in it), a staging folder
+    where the members of archives are written before jlha packs them, and a
+    folder of stand-in programs put first on PATH."""
 
-
-class ArchiveCase(unittest.TestCase):
-    """A folder mapped as drive A: (the program runs in it) and a staging
-    folder where the members of archives are written before jlha packs them."""
+    prefix = "zamarc"
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zamarc")
+        super().setUp()
         self.stage = tempfile.mkdtemp(prefix="zamstage")
         self.bin = tempfile.mkdtemp(prefix="zambin")
-        for d in (self.dir, self.stage, self.bin):
+        for d in (self.stage, self.bin):
             self.addCleanup(shutil.rmtree, d, True)
-
-    def path(self, *parts):
-        return os.path.join(self.dir, *parts)
 
     def staged(self, name, content, stamp=None):
         p = os.path.join(self.stage, name)
@@ -184,5 +150,3 @@ class ArchiveCase(unittest.TestCase):
         self.assertTrue(res.screens, "no screen was written: " + res.stderr)
         return res
 
-    def assertEnds(self, res, code=0):
-        self.assertEqual(res.exit_code, code, res.stderr + "\n" + (res.last.dump() if res.last else ""))

@@ -4,8 +4,8 @@ import os
 import shutil
 import unittest
 
-from archkit import (ArchiveCase, NOT_FOUND, OPEN_FAILED, LIST_FIRST, NAME_COL, cursor_row,
-                     document, info, level1_member, listed_names, title_on)
+from archkit import (ArchiveCase, NOT_FOUND, OPEN_FAILED, LIST_TOP, NAME_COL, cursor_line,
+                     document, info_line, level1_member, listed_names, title_on)
 
 REPORT_STAMP = (1998, 3, 5, 9, 7, 6)
 PLAN_STAMP = (2003, 4, 15, 15, 30, 58)
@@ -22,14 +22,14 @@ class BrowseTest(ArchiveCase):
     def test_documents_are_listed_in_archive_order_with_their_header_fields(self):
         self.make_docs_archive()
         res = self.run_keys(["RETURN", "DOWN", "UP", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         view, on_plan = res.screens[1], res.screens[2]
         self.assertEqual(listed_names(view), ["REPORT.JSW", "PLAN.JSH"])
         self.assertEqual(title_on(view, "REPORT.JSW"), "四半期報告書")
         self.assertEqual(title_on(view, "PLAN.JSH"), "フロアプラン　第二案")
-        self.assertEqual(info(view), "REPORT.JSW         2000  98-03-05   09:07 AM           　一太郎文書")
-        self.assertEqual(info(on_plan), "PLAN.JSH           1500  03-04-15   03:30 PM           　　花子図形")
-        self.assertEqual(cursor_row(view), LIST_FIRST)
+        self.assertEqual(info_line(view), "REPORT.JSW         2000  98-03-05   09:07 AM           　一太郎文書")
+        self.assertEqual(info_line(on_plan), "PLAN.JSH           1500  03-04-15   03:30 PM           　　花子図形")
+        self.assertEqual(cursor_line(view), 0)
 
     def test_a_stored_document_is_not_listed(self):
         self.staged("PACKED.JSW", document("圧縮", 3000))
@@ -37,14 +37,14 @@ class BrowseTest(ArchiveCase):
         self.jlha("MIX.LZH", ["PACKED.JSW"])
         self.jlha("MIX.LZH", ["STORED.JSW"], options="a1z")
         res = self.run_keys(["RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(listed_names(res.screens[1]), ["PACKED.JSW"])
 
     def test_an_archive_without_documents_says_so_and_the_list_goes_on(self):
         self.jlha("TEXT.LZH", [self.staged("NOTE.TXT", b"a note\n" * 40),
                                self.staged("README", b"read me\n" * 40)])
         res = self.run_keys(["RETURN", "SPACE", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         before, message, after = res.screens[:3]
         self.assertIn(NOT_FOUND, message.row(24))
         self.assertEqual(listed_names(message), [])
@@ -58,7 +58,7 @@ class BrowseTest(ArchiveCase):
             f.write("#!/bin/sh\nrm -f '%s'\n" % self.path("DOCS.LZH"))
         os.chmod(shell, 0o755)
         res = self.run_keys(["x", "RETURN", "SPACE", "q"], env={"COMSPEC": shell})
-        self.assertEnds(res)   # q in the directory list ends the program
+        self.assertExit(res)   # q in the directory list ends the program
         message, after = res.screens[2], res.screens[3]
         self.assertIn(OPEN_FAILED + "DOCS.LZH", message.row(24))
         self.assertEqual(listed_names(after), ["DOCS.LZH"])
@@ -72,17 +72,17 @@ class BrowseTest(ArchiveCase):
         self.make_docs_archive()
         self.jlha("MORE.LZH", ["D0.JSW"])
         res = self.run_keys(["DOWN", "DOWN", "DOWN", "RETURN", "DOWN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         before, view, back = res.screens[3], res.screens[4], res.screens[6]
         self.assertEqual(listed_names(before), ["D0.JSW", "D1.JSW", "D2.JSW", "DOCS.LZH", "MORE.LZH"])
-        self.assertEqual(cursor_row(before), LIST_FIRST + 3)
+        self.assertEqual(cursor_line(before), 3)
         self.assertEqual(listed_names(view), ["REPORT.JSW", "PLAN.JSH"])
         self.assertTrue(back.same_as(before), back.dump())
 
     def test_the_archive_labels_show_while_in_the_view(self):
         self.make_docs_archive()
         res = self.run_keys(["RETURN", "DOWN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         view_labels, back_labels = res.screens[1].row(24), res.screens[3].row(24)
         for label in ("eXec", "Melt", "Help"):
             self.assertIn(label, view_labels)
@@ -95,7 +95,7 @@ class BrowseTest(ArchiveCase):
         self.staged("D0.JSW", document("題", 600))
         shutil.copy(os.path.join(self.stage, "D0.JSW"), self.path())
         res = self.run_keys(["DOWN", "RETURN", "ESC", "q"], faults="memblock@1=fail")
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(listed_names(res.screens[2]), ["REPORT.JSW", "PLAN.JSH"])
         self.assertEqual(listed_names(res.screens[3]), ["D0.JSW", "DOCS.LZH"])
 
@@ -103,10 +103,10 @@ class BrowseTest(ArchiveCase):
         name = b"\x1b]2;pwn\x07.JSW"
         self.write_archive("BAD.LZH", [level1_member(name, document("危険な名前"))])
         res = self.run_keys(["RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         view = res.screens[1]
         self.assertEqual(title_on(view, listed_names(view)[0]), "危険な名前")
-        cells = view.text(NAME_COL, LIST_FIRST, 12)
+        cells = view.text(NAME_COL, LIST_TOP, 12)
         self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7F for c in cells), repr(cells))
 
 

@@ -3,7 +3,7 @@ with a stand-in archiver that records the arguments it is given."""
 import os
 import unittest
 
-from archkit import ArchiveCase, NAME_COL, LIST_FIRST, document, level1_member, listed_names
+from archkit import ArchiveCase, NAME_COL, LIST_TOP, document, level1_member, listed_names
 
 PACK_HINT = "圧縮するファイルを指定してください"
 NAME_NOTE = "注意：拡張子はＬＺＨ固定です"
@@ -32,7 +32,7 @@ class PackTest(ArchiveCase):
     def test_nothing_marked_packs_the_row_under_the_cursor(self):
         self.docs(3)
         res = self.pack(["DOWN", "RETURN"], ["text:NEW", "RETURN"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [["u", "-m", "NEW", "F2.JSW"]])
         self.assertIn(PACK_HINT, res.screens[1].row(24))
         self.assertIn(NAME_NOTE, res.screens[3].row(24))
@@ -47,7 +47,7 @@ class PackTest(ArchiveCase):
                         os.remove(self.path(f))
                 self.docs(count)
                 res = self.pack(["SPACE", "DOWN"] * count + ["RETURN"], ["text:NEW", "RETURN"])
-                self.assertEnds(res)
+                self.assertExit(res)
                 self.assertEqual(self.recorded(), runs)
 
     def test_names_that_cannot_stand_in_a_command_run_nothing(self):
@@ -59,13 +59,13 @@ class PackTest(ArchiveCase):
                 # Marks cleared, screen restored: the list lines are plain again.
                 after = res.screens[-2]
                 self.assertEqual(listed_names(after), ["F1.JSW", "F2.JSW"])
-                self.assertEqual(after.attr(NAME_COL, LIST_FIRST + 1), WHITE)
+                self.assertEqual(after.attr(NAME_COL, LIST_TOP + 1), WHITE)
 
     def test_pack_does_nothing_in_the_archive_view(self):
         self.docs(1)
         self.write_archive("DOCS.LZH", [level1_member(b"A.JSW", document("甲"))])
         res = self.run_keys(["DOWN", "RETURN", "p", "RETURN", "text:NEW", "RETURN", "RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [])
         self.assertNotIn(PACK_HINT, res.screens[3].row(24))
 
@@ -75,7 +75,7 @@ class PackTest(ArchiveCase):
     def test_melt_extracts_the_marked_members_and_the_directory_shows_them(self):
         self.members_archive([b"A.JSW", b"B.JSW", b"C.JSW"])
         res = self.run_keys(["RETURN", "m", "SPACE", "DOWN", "DOWN", "SPACE", "RETURN", "RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "A.JSW", "C.JSW"]])
         self.assertEqual(listed_names(res.screens[8]), ["A.JSW", "B.JSW", "C.JSW"])   # still the view
         self.assertEqual(listed_names(res.screens[9]), ["A.JSW", "C.JSW", "DOCS.LZH"])
@@ -83,21 +83,21 @@ class PackTest(ArchiveCase):
     def test_melt_leaves_out_a_member_whose_name_has_a_space(self):
         self.members_archive([b"A B.JSW", b"OK.JSW"])
         res = self.run_keys(["RETURN", "m", "SPACE", "DOWN", "SPACE", "RETURN", "RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "OK.JSW"]])
 
     def test_melt_passes_a_name_with_a_second_byte_5ch_unchanged(self):
         self.members_archive(["表.JSW".encode("cp932")])   # 95h 5Ch
         res = self.run_keys(["RETURN", "m", "RETURN", "RETURN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "表.JSW"]])
 
     def test_no_to_the_question_runs_nothing_and_clears_the_marks(self):
         self.members_archive([b"A.JSW", b"B.JSW"])
         res = self.run_keys(["RETURN", "m", "SPACE", "RETURN", "RIGHT", "RETURN", "DOWN", "ESC", "q"])
-        self.assertEnds(res)
+        self.assertExit(res)
         self.assertEqual(self.recorded(), [])
-        self.assertEqual(res.screens[6].attr(NAME_COL, LIST_FIRST), WHITE | 0x04)
+        self.assertEqual(res.screens[6].attr(NAME_COL, LIST_TOP), WHITE | 0x04)
 
 
 if __name__ == "__main__":
