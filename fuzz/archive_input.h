@@ -13,10 +13,16 @@
 #include "archive/lzh.h"
 
 inline const std::string& inputHostPath() {
+    static std::string dir;
     static std::string path = [] {
-        char dir[] = "/tmp/zfXXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        return std::string(dir) + "/IN.LZH";
+        char tmpl[] = "/tmp/zfXXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        dir = tmpl;
+        std::atexit([] {
+            std::remove((dir + "/IN.LZH").c_str());
+            rmdir(dir.c_str());
+        });
+        return dir + "/IN.LZH";
     }();
     return path;
 }
