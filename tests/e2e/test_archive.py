@@ -102,13 +102,15 @@ class ArchiveOnTerminal(unittest.TestCase):
 
     def test_open_an_archive_and_come_back(self):
         zam.make_doc(self.path("MEMO.JSW"), "メモ")
-        self.jlha("DOCS.LZH", [("REPORT.JSW", "四半期報告書", 3000), ("PLAN.JSH", "フロアプラン", 2000)])
+        self.jlha("DOCS.LZH", [("NOTE.TXT", "", 800), ("REPORT.JSW", "四半期報告書", 3000),
+                               ("PLAN.JSH", "フロアプラン", 2000)])
         t = self.start()
         before = self.settled(t)
         self.press(t, "Down", "Enter")
         rows = t.wait_for("フロアプラン")
         self.assertListed(rows[7], "REPORT  .JSW", "四半期報告書")
         self.assertListed(rows[8], "PLAN    .JSH", "フロアプラン")
+        self.assertEqual(rows[9].replace("┃", "").strip(), "")     # NOTE.TXT is no document
         self.assertIn("Melt", rows[24])
         self.assertNotIn("Copy", rows[24])
         self.press(t, "Escape")
