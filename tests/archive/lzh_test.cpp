@@ -158,9 +158,23 @@ TEST_F(LzhTest, Level0HasNoExtendedHeaders) {
     ASSERT_STREQ(readMemberHeader(name), "TWO.JSH");
 }
 
+// Pins TZ for the life of the object, then puts the old value back.
+struct PinnedZone {
+    std::string old;
+    bool had;
+    explicit PinnedZone(const char* zone) : had(getenv("TZ") != nullptr) {
+        if (had) old = getenv("TZ");
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~PinnedZone() {
+        if (had) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+};
+
 TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    PinnedZone utc("UTC");
     MemberSpec a = member("TWO.JSW", 60);
     a.ext = {{0x02, Bytes{'D', 'I', 'R', 0xFF}}, {0x40, Bytes{0x21, 0x00}}};
     a.size = 4321;
