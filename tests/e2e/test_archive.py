@@ -8,7 +8,7 @@ import time
 import unittest
 
 import zam
-from tmuxterm import Terminal
+from tmuxterm import start_zamorax
 
 BINARY = zam.binary()
 SETTLE = 0.25
@@ -54,23 +54,10 @@ class ArchiveOnTerminal(unittest.TestCase):
         return os.path.join(self.dir, *parts)
 
     def start(self):
-        env = {"ZAMORAX_DRIVES": "A=" + self.dir, "ZAMORAX_CLOCK": "1998-03-05 09:07:00", "ZAMORAX_FEP": "none"}
-        t = Terminal([BINARY], cwd=self.dir, env=env)
-        self.addCleanup(t.close)
-        t.wait_for(lambda rows: "Help" in rows[24] and rows[7].strip() != "┃            ┃")
-        self.settled(t)
-        return t
+        return start_zamorax(self, BINARY, self.dir)
 
     def settled(self, t):
-        rows = t.capture()
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            time.sleep(SETTLE)
-            again = t.capture()
-            if again == rows:
-                return rows
-            rows = again
-        self.fail("the screen never settled:\n" + "\n".join(rows))
+        return t.settled(SETTLE)
 
     def press(self, t, *keys):
         for key in keys:

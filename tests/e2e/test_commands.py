@@ -7,7 +7,7 @@ import time
 import unittest
 
 import zam
-from tmuxterm import Terminal
+from tmuxterm import start_zamorax
 
 BINARY = zam.binary()
 SETTLE = 0.25  # seconds for a key's work to end after its first visible change
@@ -28,25 +28,10 @@ class CommandsOnTerminal(unittest.TestCase):
         return zam.make_doc(os.path.join(self.dir, name), title)
 
     def start(self, **env):
-        env = dict({"ZAMORAX_DRIVES": "A=" + self.dir, "ZAMORAX_CLOCK": "1998-03-05 09:07:00",
-                    "ZAMORAX_FEP": "none"}, **env)
-        t = Terminal([BINARY], cwd=self.dir, env=env)
-        self.addCleanup(t.close)
-        t.wait_for(lambda rows: "Help" in rows[24] and rows[7].strip() != "┃            ┃")
-        self.settled(t)
-        return t
+        return start_zamorax(self, BINARY, self.dir, **env)
 
     def settled(self, t):
-        """The screen once it has not changed for a while."""
-        rows = t.capture()
-        deadline = time.time() + 10
-        while time.time() < deadline:
-            time.sleep(SETTLE)
-            again = t.capture()
-            if again == rows:
-                return rows
-            rows = again
-        self.fail("the screen never settled:\n" + "\n".join(rows))
+        return t.settled(SETTLE)
 
     def assertBack(self, t, before):
         """Waits for the screen to be what it was; fails with both screens."""

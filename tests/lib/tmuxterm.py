@@ -74,6 +74,18 @@ class Terminal:
             time.sleep(0.1)
         raise AssertionError(f"timed out waiting for {what!r}; screen:\n" + "\n".join(rows))
 
+    def settled(self, pause=0.25, timeout=10):
+        """The rows once they have stood still for `pause` seconds."""
+        rows = self.capture()
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            time.sleep(pause)
+            again = self.capture()
+            if again == rows:
+                return rows
+            rows = again
+        raise AssertionError("the screen never settled:\n" + "\n".join(rows))
+
     def exited(self):
         """The program's exit status once it has ended, else None."""
         for r in self.capture():
@@ -98,3 +110,17 @@ class Terminal:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def start_zamorax(test, binary, folder, **env):
+    """Starts zamorax in tmux with folder as drive A: and the clock pinned,
+    closed at the end of the test; returns the terminal once the list is
+    drawn and the screen has settled."""
+    full = {"ZAMORAX_DRIVES": "A=" + folder, "ZAMORAX_CLOCK": "1998-03-05 09:07:00",
+            "ZAMORAX_FEP": "none"}
+    full.update(env)
+    t = Terminal([binary], cwd=folder, env=full)
+    test.addCleanup(t.close)
+    t.wait_for(lambda rows: "Help" in rows[24] and rows[7].strip() != "┃            ┃")
+    t.settled()
+    return t
