@@ -18,6 +18,7 @@ struct DosFile {
     size_t len;   // bytes in buf
     size_t pos;   // next byte to read (reading) / bytes pending (writing: len)
     bool writing; // buf holds bytes to write
+    long bufEnd;  // handle position just after buf's bytes while reading; -1 unknown
 };
 
 namespace {
@@ -39,6 +40,7 @@ int flushWrite(DosFile* f)
     }
     f->len = 0;
     f->writing = false;
+    f->bufEnd = -1;
     return 0;
 }
 
@@ -67,6 +69,8 @@ bool fill(DosFile* f)
     }
     f->len = static_cast<size_t>(n);
     f->pos = 0;
+    if (f->bufEnd >= 0)
+        f->bufEnd += n;
     if (n == 0) {
         f->eof = true;
         return false;
@@ -89,6 +93,7 @@ int putByte(DosFile* f, char c)
             return -1;
         }
         f->writing = true;
+        f->bufEnd = -1;
     }
     if (f->len == sizeof f->buf && flushWrite(f) != 0)
         return -1;
@@ -97,9 +102,10 @@ int putByte(DosFile* f, char c)
     return 0;
 }
 
-DosFile* newStream(int handle, bool text, bool canRead, bool canWrite)
+DosFile* newStream(int handle, bool text, bool canRead, bool canWrite, long position)
 {
     DosFile* f = new DosFile;
+    f->bufEnd = position;
     f->handle = handle;
     f->text = text;
     f->canRead = canRead;
@@ -113,7 +119,7 @@ DosFile* newStream(int handle, bool text, bool canRead, bool canWrite)
 
 DosFile* dosStreamOfHandle(int handle, bool text, bool canRead, bool canWrite)
 {
-    return newStream(handle, text, canRead, canWrite);
+    return newStream(handle, text, canRead, canWrite, -1);
 }
 
 DosFile* dosFopen(const char* path, const char* mode)
@@ -140,7 +146,9 @@ DosFile* dosFopen(const char* path, const char* mode)
     }
     if (handle < 0)
         return nullptr;
-    return newStream(handle, text, mode[0] == 'r' || plus, mode[0] != 'r' || plus);
+    // A new handle stands at 0, except when appending.
+    return newStream(handle, text, mode[0] == 'r' || plus, mode[0] != 'r' || plus,
+                     mode[0] == 'a' ? -1 : 0);
 }
 
 int dosFgetc(DosFile* f)
@@ -186,6 +194,16 @@ size_t dosFread(void* buf, size_t size, size_t count, DosFile* f)
         return 0;
     char* out = static_cast<char*>(buf);
     size_t total = size * count, n = 0;
+    if (!f->text && f->canRead && !(f->writing && flushWrite(f) != 0)) {
+        // Binary: whole runs out of the buffer.
+        while (n < total && fill(f)) {
+            size_t run = f->len - f->pos < total - n ? f->len - f->pos : total - n;
+            std::memcpy(out + n, f->buf + f->pos, run);
+            f->pos += run;
+            n += run;
+        }
+        return n / size;
+    }
     while (n < total) {
         int c = dosFgetc(f);
         if (c < 0)
@@ -212,6 +230,8 @@ long dosFtell(DosFile* f)
 {
     if (!f)
         return -1;
+    if (!f->writing && f->bufEnd >= 0)
+        return f->bufEnd - static_cast<long>(f->len - f->pos);
     long here = dosSeek(f->handle, 0, 1);
     if (here < 0)
         return -1;
@@ -233,9 +253,17 @@ int dosFseek(DosFile* f, long offset, int whence)
     }
     if (flushWrite(f) != 0)
         return -1;
-    f->len = f->pos = 0;
     f->eof = false;
-    return dosSeek(f->handle, offset, whence) < 0 ? -1 : 0;
+    // A target inside the read buffer only moves the read position.
+    long bufStart = f->bufEnd - static_cast<long>(f->len);
+    if (whence == 0 && f->bufEnd >= 0 && offset >= bufStart && offset <= f->bufEnd) {
+        f->pos = static_cast<size_t>(offset - bufStart);
+        return 0;
+    }
+    f->len = f->pos = 0;
+    long at = dosSeek(f->handle, offset, whence);
+    f->bufEnd = at;
+    return at < 0 ? -1 : 0;
 }
 
 int dosFerror(DosFile* f) { return f && f->error ? 1 : 0; }

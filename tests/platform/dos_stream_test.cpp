@@ -128,3 +128,51 @@ TEST_F(DosStream, ModesThatMakeNoSenseFail)
 }
 
 }  // namespace
+
+namespace {
+
+// Seeks inside the read buffer only move the read position; reads, tells
+// and seeks across buffer edges agree with the file's bytes wherever they go.
+TEST_F(DosStream, BinaryReadsAndSeeksAgreeWithTheFile)
+{
+    std::string data;
+    for (int i = 0; i < 10000; ++i)
+        data += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    tree.file("DATA.LZH", data);
+    ASSERT_EQ(start("A=%"), 0);
+    DosFile* f = dosFopen("DATA.LZH", "rb");
+    ASSERT_NE(f, nullptr);
+    struct Step { long seekTo; size_t count; };
+    const Step steps[] = {
+        {-1, 100},    // from the start
+        {50, 10},     // back inside the buffer
+        {4090, 20},   // across the first buffer's end
+        {4000, 200},  // back into the earlier buffer
+        {9990, 50},   // short read at the end of the file
+        {0, 9000},    // one read over several buffers
+        {-1, 2000},   // on from there: the rest, short
+    };
+    long at = 0;
+    for (const Step& s : steps) {
+        if (s.seekTo >= 0) {
+            ASSERT_EQ(dosFseek(f, s.seekTo, 0), 0);
+            at = s.seekTo;
+        }
+        ASSERT_EQ(dosFtell(f), at);
+        std::string got(s.count, '\0');
+        size_t n = dosFread(got.data(), 1, s.count, f);
+        size_t want = std::min(s.count, data.size() - size_t(at));
+        ASSERT_EQ(n, want) << "at " << at;
+        EXPECT_EQ(got.substr(0, n), data.substr(size_t(at), n)) << "at " << at;
+        at += long(n);
+        EXPECT_EQ(dosFtell(f), at);
+    }
+    EXPECT_EQ(dosFgetc(f), -1);
+    ASSERT_EQ(dosFseek(f, -3, 2), 0);  // from the end, after the end was reached
+    EXPECT_EQ(dosFgetc(f), static_cast<unsigned char>(data[data.size() - 3]));
+    ASSERT_EQ(dosFseek(f, 1, 1), 0);
+    EXPECT_EQ(dosFgetc(f), static_cast<unsigned char>(data[data.size() - 1]));
+    dosFclose(f);
+}
+
+}  // namespace
