@@ -4,6 +4,7 @@
 // back; writing past row 24 scrolls the screen up one row.
 #include "platform/crt.h"
 #include "platform/dos_internal.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -32,18 +33,6 @@ void newLine(int& col, int& row)
     }
 }
 
-// JIS row and cell of a Shift-JIS double-byte code.
-void sjisToJis(unsigned char s1, unsigned char s2, int& j1, int& j2)
-{
-    j1 = (s1 - (s1 <= 0x9F ? 0x70 : 0xB0)) * 2;
-    if (s2 >= 0x9F) {
-        j2 = s2 - 0x7E;
-    } else {
-        j1 -= 1;
-        j2 = s2 - (s2 >= 0x80 ? 0x20 : 0x1F);
-    }
-}
-
 }  // namespace
 
 int dosConsoleWrite(const void* buf, unsigned count)
@@ -64,19 +53,15 @@ int dosConsoleWrite(const void* buf, unsigned count)
             if (col > 0)
                 --col;
         } else if (isLead(b) && i + 1 < count) {
-            int j1, j2;
-            sjisToJis(b, p[++i], j1, j2);
-            bool oneCell = j1 >= 0x29 && j1 <= 0x2B;  // NEC half-width rows
-            if (col + (oneCell ? 1 : 2) > TextColumns)
+            uint16_t cells[2];
+            int width = sjisToCells(static_cast<uint16_t>(b << 8 | p[++i]), cells);
+            if (col + width > TextColumns)
                 newLine(col, row);
-            uint16_t code = static_cast<uint16_t>((j2 << 8) | (j1 - 0x20));
-            vramPutChar(row * TextColumns + col, code);
-            vramPutAttr(row * TextColumns + col, ConAttr);
-            if (!oneCell) {
-                vramPutChar(row * TextColumns + col + 1, static_cast<uint16_t>(code | 0x80));
-                vramPutAttr(row * TextColumns + col + 1, ConAttr);
+            for (int k = 0; k < width; ++k) {
+                vramPutChar(row * TextColumns + col + k, cells[k]);
+                vramPutAttr(row * TextColumns + col + k, ConAttr);
             }
-            col += oneCell ? 1 : 2;
+            col += width;
         } else if (b >= 0x20) {
             vramPutChar(row * TextColumns + col, b);
             vramPutAttr(row * TextColumns + col, ConAttr);

@@ -230,6 +230,24 @@ uint16_t jisToSjisCode(uint16_t jis)
     return static_cast<uint16_t>(s1 << 8 | s2);
 }
 
+int sjisToCells(uint16_t sjis, uint16_t cells[2])
+{
+    unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
+    unsigned j1 = (s1 <= 0x9F ? s1 - 0x81 : s1 - 0xC1) * 2 + 0x21;
+    unsigned j2;
+    if (s2 >= 0x9F) {
+        ++j1;
+        j2 = s2 - 0x7E;
+    } else {
+        j2 = s2 < 0x7F ? s2 - 0x1F : s2 - 0x20;
+    }
+    j1 &= 0x7F;
+    j2 &= 0x7F;
+    cells[0] = static_cast<uint16_t>(j2 << 8 | (j1 - 0x20));
+    cells[1] = static_cast<uint16_t>(cells[0] | 0x80);
+    return (j1 >= 0x29 && j1 <= 0x2B) ? 1 : 2;
+}
+
 char32_t sjisCodeToUnicode(uint16_t code)
 {
     unsigned lead = code >> 8;

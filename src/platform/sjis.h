@@ -23,6 +23,11 @@ char32_t necCodeToUnicode(uint16_t code);
 // JIS X 0208 (row byte high) to Shift-JIS (lead byte high); 0 when j1 or j2
 // lies outside 21h-7Eh.
 uint16_t jisToSjisCode(uint16_t jis);
+// A Shift-JIS double-byte code (lead byte high) as the cell codes of the text
+// screen: cells[0] = j2 * 256 + (j1 - 20h), cells[1] the same with bit 7 of
+// the low byte set. Returns 1 for the NEC half-width rows (JIS 2921h-2B7Eh,
+// one cell, cells[1] unused), else 2.
+int sjisToCells(uint16_t sjis, uint16_t cells[2]);
 
 // UTF-8 helpers. utf8Decode: the length of the character at s (n bytes
 // there), 0 when it needs more bytes, -1 when the bytes are not UTF-8

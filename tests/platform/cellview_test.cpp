@@ -19,21 +19,11 @@ struct Planes {
     // A Shift-JIS double-byte character as the cell pair of the text screen.
     int pair(int col, int row, uint16_t sjis)
     {
-        unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
-        unsigned j1 = (s1 <= 0x9F ? (s1 - 0x81) * 2 : (s1 - 0xC1) * 2) + 0x21;
-        unsigned j2;
-        if (s2 >= 0x9F) {
-            ++j1;
-            j2 = s2 - 0x7E;
-        } else {
-            j2 = s2 < 0x7F ? s2 - 0x1F : s2 - 0x20;
-        }
-        uint16_t left = static_cast<uint16_t>(j2 << 8 | (j1 - 0x20));
-        codes[row * 80 + col] = left;
-        if (j1 >= 0x29 && j1 <= 0x2B)
-            return col + 1;  // NEC half-width rows: one cell
-        codes[row * 80 + col + 1] = left | 0x80;
-        return col + 2;
+        uint16_t cells[2];
+        int width = sjisToCells(sjis, cells);
+        for (int k = 0; k < width; ++k)
+            codes[row * 80 + col + k] = cells[k];
+        return col + width;
     }
     std::string text(int row, bool wide = false)
     {

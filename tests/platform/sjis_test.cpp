@@ -123,6 +123,24 @@ TEST(Sjis, JisToShiftJis)
     EXPECT_EQ(jisToSjisCode(0x217F), 0);
 }
 
+// The cells of every JIS code come back from its Shift-JIS form: the left
+// cell carries j2 and j1 - 20h, the right one the same with bit 7; only the
+// NEC rows 29h-2Bh take one cell.
+TEST(Sjis, ShiftJisToCellsInvertsJis)
+{
+    for (unsigned j1 = 0x21; j1 <= 0x7E; ++j1) {
+        for (unsigned j2 = 0x21; j2 <= 0x7E; ++j2) {
+            uint16_t cells[2];
+            int width = sjisToCells(jisToSjisCode(static_cast<uint16_t>(j1 << 8 | j2)), cells);
+            ASSERT_EQ(cells[0], j2 << 8 | (j1 - 0x20)) << std::hex << j1 << j2;
+            ASSERT_EQ(width, j1 >= 0x29 && j1 <= 0x2B ? 1 : 2) << std::hex << j1 << j2;
+            if (width == 2) {
+                ASSERT_EQ(cells[1], cells[0] | 0x80);
+            }
+        }
+    }
+}
+
 TEST(Sjis, StringsToUtf8ReplaceWhatIsNotShiftJis)
 {
     std::string kanji = "漢字ｱ";  // CP932 bytes

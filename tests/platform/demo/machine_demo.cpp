@@ -10,6 +10,7 @@
 #include "platform/crt.h"
 #include "platform/keyboard.h"
 #include "platform/script.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -27,21 +28,11 @@ void cell(int col, int row, uint16_t code, uint16_t attr)
 // A Shift-JIS double-byte character as its cells; returns the next column.
 int sjis(int col, int row, unsigned code, uint16_t attr)
 {
-    unsigned s1 = code >> 8, s2 = code & 0xFF;
-    unsigned j1 = (s1 <= 0x9F ? (s1 - 0x81) * 2 : (s1 - 0xC1) * 2) + 0x21;
-    unsigned j2;
-    if (s2 >= 0x9F) {
-        ++j1;
-        j2 = s2 - 0x7E;
-    } else {
-        j2 = s2 < 0x7F ? s2 - 0x1F : s2 - 0x20;
-    }
-    auto left = static_cast<uint16_t>(j2 << 8 | (j1 - 0x20));
-    cell(col, row, left, attr);
-    if (j1 >= 0x29 && j1 <= 0x2B)
-        return col + 1;
-    cell(col + 1, row, left | 0x80, attr);
-    return col + 2;
+    uint16_t cells[2];
+    int width = sjisToCells(static_cast<uint16_t>(code), cells);
+    for (int k = 0; k < width; ++k)
+        cell(col + k, row, cells[k], attr);
+    return col + width;
 }
 
 int text(int col, int row, const std::string& s, uint16_t attr)
