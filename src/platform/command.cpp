@@ -149,12 +149,15 @@ std::string currentHostDir()
 }
 
 // Set by "cls": what stands on the planes when a program is next started was
-// drawn after it, and is shown on the normal screen above the program's output.
+// drawn after it, and is shown on the normal screen above the program's
+// output; unless a saved screen was put back meanwhile (clsPlaneLoads).
 bool clearedByCls = false;
+unsigned clsPlaneLoads = 0;
 
 void clearScreen()
 {
     clearedByCls = true;
+    clsPlaneLoads = crtPlaneLoads();
     crtClearText(' ', 0xE1);
     setConCursor(0, 0);
     crtSetCursorAddress(0, 0);
@@ -180,7 +183,7 @@ int runReleased(HostRun& run)
 {
     run.interactive = true;
     consoleRelease();
-    if (clearedByCls)
+    if (clearedByCls && crtPlaneLoads() == clsPlaneLoads)
         consoleShowReleased();
     clearedByCls = false;
     int status = hostRun(run);

@@ -10,6 +10,7 @@ uint16_t charPlane[TextCellCount];
 uint16_t attrPlane[TextCellCount];
 uint32_t dirtyRows = 0;
 unsigned changeCount = 0;
+unsigned planeLoads = 0;
 
 uint8_t crtMode = 0;
 bool cursorShown = false;
@@ -87,7 +88,11 @@ uint16_t vramGetAttr(int index) { return inPlane(index) ? attrPlane[index] : 0; 
 
 void vramSaveChars(uint16_t* out) { std::memcpy(out, charPlane, sizeof charPlane); }
 void vramSaveAttrs(uint16_t* out) { std::memcpy(out, attrPlane, sizeof attrPlane); }
-void vramLoadChars(const uint16_t* in) { loadPlane(charPlane, in); }
+void vramLoadChars(const uint16_t* in)
+{
+    ++planeLoads;
+    loadPlane(charPlane, in);
+}
 void vramLoadAttrs(const uint16_t* in) { loadPlane(attrPlane, in); }
 
 void crtSetMode(uint8_t mode) { crtMode = mode; }
@@ -160,5 +165,6 @@ uint32_t crtTakeDirtyRows()
 
 void crtMarkAllDirty() { dirtyRows = (1u << TextRows) - 1; }
 unsigned crtChangeCount() { return changeCount; }
+unsigned crtPlaneLoads() { return planeLoads; }
 void crtSetPresentHook(void (*hook)()) { presentHook = hook; }
 void crtNotePresented() { lastPresentNs = coarseNowNs(); }

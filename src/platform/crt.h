@@ -47,6 +47,8 @@ uint32_t crtTakeDirtyRows();
 void crtMarkAllDirty();
 // Grows by one whenever a cell, the cursor or its visibility changes.
 unsigned crtChangeCount();
+// Grows by one with every whole character plane put back (a saved screen restored).
+unsigned crtPlaneLoads();
 // Called every so many plane writes when about 33 ms passed since the last
 // present, so that a screen being drawn for long is seen to move; nullptr
 // turns it off. The presenter calls crtNotePresented() each time it draws.

@@ -128,6 +128,32 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.press(t, "Escape")
         self.quit(t)
 
+    def test_a_melt_that_runs_nothing_leaves_no_screen_behind_for_later_programs(self):
+        # Melt of a member whose name is not acceptable runs no archiver after
+        # its "cls"; the viewer's converter, run later, must not bring the
+        # program's screen onto the user's normal screen.
+        zam.make_doc(self.path("DOC.JSW"), "文書")
+        with open(self.path("SP.LZH"), "wb") as f:
+            f.write(literal_member(b"A B.JSW", bytes(64) + zam.sjis("空白入り") + bytes(190)) + b"\0")
+        bin_dir = tempfile.mkdtemp(prefix="zambin")   # outside the listed folder
+        self.addCleanup(shutil.rmtree, bin_dir, True)
+        conv = os.path.join(bin_dir, "conv")
+        with open(conv, "w") as f:
+            f.write("#!/bin/sh\necho converted\n")
+        os.chmod(conv, 0o755)
+        with open(self.path("ZAM.CFG"), "w") as f:
+            f.write("VIWTOOL = conv\n")
+        t = start_zamorax(self, BINARY, self.dir, PATH=bin_dir + ":/usr/bin:/bin")
+        self.press(t, "Down", "Enter")
+        t.wait_for("空白入り")
+        self.press(t, "m", "Space", "Enter", "Enter")   # mark it, confirm: nothing acceptable
+        self.press(t, "Escape", "Up", "v")
+        t.wait_for("converted")              # the viewer ran the converter
+        self.press(t, "Escape")
+        self.quit(t)
+        normal = t.capture()
+        self.assertFalse(any("T I T L E" in r or "ZAMORAX" in r for r in normal), "\n".join(normal))
+
     def test_pack_three_documents_open_the_archive_and_extract_one_elsewhere(self):
         if not bundled_lha():
             self.skipTest("the bundled lha is not built")
