@@ -146,13 +146,19 @@ std::string withTail(const std::string& base, const std::string& ext, int n)
     return name;
 }
 
+// Aliases given out, by host directory and host name (kept for the run).
+std::map<std::string, std::map<std::string, std::string>> givenAliases;
+constexpr size_t GivenAliasDirs = 1024;
+
 // Assigns DOS names to the host names of one directory and sorts the
 // entries by them. Of the names wanting the same DOS name, one that is its
 // own DOS name byte for byte wins, then one that only needed converting,
 // then one that needed upper-casing (the first in host-name order); every
-// other name, and every name that does not fit, gets an alias with the
-// lowest free number, in host-name order.
-void assignNames(std::vector<DosDirEntry>& entries)
+// other name, and every name that does not fit, gets an alias: the one it
+// had in an earlier listing of this directory when that is still free, so an
+// alias (and a DOS path through it) stays put while names come and go beside
+// it; else the lowest free number, in host-name order.
+void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries)
 {
     struct Candidate {
         int rank;  // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
@@ -192,11 +198,26 @@ void assignNames(std::vector<DosDirEntry>& entries)
     };
     std::sort(needAlias.begin(), needAlias.end());
     std::set<std::string> aliasNames;
+    if (givenAliases.size() >= GivenAliasDirs && !givenAliases.count(hostDir))
+        givenAliases.clear();
+    std::map<std::string, std::string>& given = givenAliases[hostDir];
+    std::map<std::string, std::string> keep;  // this listing's aliases, for the next one
+    std::vector<DosDirEntry> aliased;
+    std::vector<std::string> fresh;
+    for (std::string& host : needAlias) {
+        auto old = given.find(host);
+        if (old != given.end() && !taken(old->second, aliasNames)) {
+            aliasNames.insert(old->second);
+            keep[host] = old->second;
+            aliased.push_back({std::move(host), old->second});
+        } else {
+            fresh.push_back(std::move(host));
+        }
+    }
     // By the stem's first 6 bytes (all a numbered alias shows of it): every
     // lower number is taken.
     std::map<std::string, int> nextNumber;
-    std::vector<DosDirEntry> aliased;
-    for (std::string& host : needAlias) {
+    for (std::string& host : fresh) {
         std::string base, ext;
         dosAliasStem(host, base, ext);
         int& n = nextNumber[cutSjis(base, 6) + '\0' + ext];
@@ -204,12 +225,14 @@ void assignNames(std::vector<DosDirEntry>& entries)
             std::string name = withTail(base, ext, n);
             if (!taken(name, aliasNames)) {
                 aliasNames.insert(name);
+                keep[host] = name;
                 aliased.push_back({std::move(host), std::move(name)});
                 ++n;
                 break;
             }
         }
     }
+    given = std::move(keep);
     std::sort(aliased.begin(), aliased.end(), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
     entries.clear();
     std::merge(std::make_move_iterator(plain.begin()), std::make_move_iterator(plain.end()),
@@ -377,7 +400,7 @@ const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
     l.valid = false;
     if (!readEntries(hostDir, l.entries))
         return nullptr;
-    assignNames(l.entries);
+    assignNames(hostDir, l.entries);
     l.valid = true;
     l.dir = hostDir;
     l.dev = st.st_dev;

@@ -65,16 +65,22 @@ TEST_F(DosNames, LookupsIgnoreCaseAndKnowAliases)
     EXPECT_EQ(dosFile("LOWERCASE.JSWX"), "cut");
 }
 
-TEST_F(DosNames, AliasesStayWhileTheDirectoryIsUnchanged)
+TEST_F(DosNames, AliasesStayWhileNamesComeAndGoBesideThem)
 {
     tree.file("LongNameB.jsw", "b");
     ASSERT_EQ(start("A=%"), 0);
     EXPECT_EQ(dosFile("LONGNA~1.JSW"), "b");
     EXPECT_EQ(dosFile("LONGNA~1.JSW"), "b");
-    // A new name sorting first takes ~1 once the directory has changed.
+    // A new name sorting first gets the next free number: a DOS path kept
+    // through ~1 (the current directory, PATH, TMP) still names the same file.
     tree.file("LongNameA.jsw", "a");
-    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "a");
-    EXPECT_EQ(dosFile("LONGNA~2.JSW"), "b");
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "b");
+    EXPECT_EQ(dosFile("LONGNA~2.JSW"), "a");
+    // A freed number goes to the next new name.
+    unlink(tree.path("LongNameB.jsw").c_str());
+    tree.file("LongNameC.jsw", "c");
+    EXPECT_EQ(dosFile("LONGNA~2.JSW"), "a");
+    EXPECT_EQ(dosFile("LONGNA~1.JSW"), "c");
 }
 
 TEST_F(DosNames, AliasNumbersPastNineShortenTheBase)
