@@ -112,11 +112,10 @@ class AddAndUpdate(TempDirTest):
         r = self.lha("a", "TREE2", "tree", ok=False)
         self.assertNotEqual(r.returncode, 0)  # a directory without -r
 
-    def test_a_file_that_cannot_be_read_midway_leaves_the_archive_as_it_was(self):
+    def test_a_file_that_cannot_be_read_midway_is_left_out_and_the_others_packed(self):
         for n in ("A.TXT", "B.TXT", "C.TXT"):
             write(self.path(n), n.encode() * 1000, T0)
         self.lha("a", "ARC", "A.TXT")
-        before = read(self.path("ARC.LZH"))
         os.chmod(self.path("B.TXT"), 0)
         os.chmod(self.dir, 0o777)
         # B.TXT is found when the names are gathered, but cannot be opened
@@ -124,9 +123,9 @@ class AddAndUpdate(TempDirTest):
         as_nobody = (lambda: os.setuid(65534)) if os.getuid() == 0 else None
         r = subprocess.run([LHA, "a", "-m", "ARC", "A.TXT", "B.TXT", "C.TXT"], cwd=self.dir, env=ENV,
                            capture_output=True, stdin=subprocess.DEVNULL, preexec_fn=as_nobody)
-        self.assertNotEqual(r.returncode, 0)
-        self.assertIn(b"B.TXT: cannot read", r.stderr)
-        self.assertEqual(read(self.path("ARC.LZH")), before)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"B.TXT: cannot read: Permission denied; not added", r.stderr)
+        self.assertEqual([m["name"] for m in members(self.path("ARC.LZH"))], [b"A.TXT", b"C.TXT"])
         self.assertEqual(sorted(os.listdir(self.dir)), ["A.TXT", "ARC.LZH", "B.TXT", "C.TXT"])  # no temporary left
 
     def test_an_interrupted_run_leaves_the_archive_as_it_was(self):

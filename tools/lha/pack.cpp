@@ -152,45 +152,48 @@ std::optional<std::vector<std::string>> storedPathFor(const std::string& host, b
     return out;
 }
 
-bool collect(const std::string& path, const Switches& sw, std::vector<Input>& inputs, bool& failed) {
+// A named file that cannot be taken: said, and the others are packed all
+// the same (MS-DOS LHA goes on past a file it cannot add and ends with a
+// non-zero exit).
+void leaveOut(const std::string& path, const std::string& why) { complain(path, why + "; not added"); }
+
+void collect(const std::string& path, const Switches& sw, std::vector<Input>& inputs, int& leftOut) {
+    auto refuse = [&](const std::string& why) {
+        leaveOut(path, why);
+        ++leftOut;
+    };
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        complain(path, std::strerror(errno));
-        failed = true;
-        return false;
+        refuse(std::strerror(errno));
+        return;
     }
     if (S_ISDIR(st.st_mode)) {
         if (!sw.recursive) {
-            complain(path, "is a directory (use -r to add what it holds)");
-            failed = true;
-            return false;
+            refuse("is a directory (use -r to add what it holds)");
+            return;
         }
         DIR* d = opendir(path.c_str());
         if (!d) {
-            complain(path, std::strerror(errno));
-            failed = true;
-            return false;
+            refuse(std::strerror(errno));
+            return;
         }
         std::vector<std::string> names;
         while (dirent* e = readdir(d))
             if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
         closedir(d);
         std::sort(names.begin(), names.end());
-        bool ok = true;
-        for (const auto& n : names) ok = collect(path + (path.back() == '/' ? "" : "/") + n, sw, inputs, failed) && ok;
-        return ok;
+        for (const auto& n : names) collect(path + (path.back() == '/' ? "" : "/") + n, sw, inputs, leftOut);
+        return;
     }
     if (!S_ISREG(st.st_mode)) {
-        complain(path, "is not a regular file");
-        failed = true;
-        return false;
+        refuse("is not a regular file");
+        return;
     }
     std::string error;
     auto stored = storedPathFor(path, sw.keepPaths || sw.recursive, error);
     if (!stored) {
-        complain(path, error);
-        failed = true;
-        return false;
+        refuse(error);
+        return;
     }
     Input in;
     in.hostPath = path;
@@ -202,44 +205,64 @@ bool collect(const std::string& path, const Switches& sw, std::vector<Input>& in
     in.dev = st.st_dev;
     in.ino = st.st_ino;
     inputs.push_back(std::move(in));
+}
+
+enum class Written { Yes, LeftOut, ArchiveFailed };
+
+// The whole of a file into buf (reused from member to member, so packing
+// many small documents allocates once). A file cut short meanwhile gives
+// what it holds; false with errno set when it cannot be read.
+bool readWhole(int fd, size_t size, std::vector<uint8_t>& buf) {
+    buf.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, buf.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    buf.resize(got);
     return true;
 }
 
-// Writes one file as a member. False, with a message, when it cannot be read
-// or written.
-bool writeMember(Output& out, const Input& in, const Switches& sw) {
+// Writes one file as a member. LeftOut, said, when the file cannot be read
+// or stored (the archive is as it was before this member); ArchiveFailed,
+// said, when the archive cannot be written.
+Written writeMember(Output& out, const Input& in, const Switches& sw) {
+    static std::vector<uint8_t> data;
     int fd = open(in.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        complain(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
+        leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
         if (fd >= 0) close(fd);
-        return false;
+        return Written::LeftOut;
     }
     if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull) {
-        complain(in.hostPath, "too large for an LZH member (4 GB or more)");
+        leaveOut(in.hostPath, "too large for an LZH member (4 GB or more)");
         close(fd);
-        return false;
+        return Written::LeftOut;
     }
-    Mapping map;
-    size_t size = static_cast<size_t>(st.st_size);
-    bool mapped = map.map(fd, size);
+    bool read = readWhole(fd, static_cast<size_t>(st.st_size), data);
+    int readError = errno;
     close(fd);
-    if (!mapped) {
-        complain(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
-        return false;
+    if (!read) {
+        leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(readError));
+        return Written::LeftOut;
     }
+    size_t size = data.size();
     NewMember m;
     m.originalSize = size;
     m.stamp = dosStampFromUnix(st.st_mtime);
     m.attribute = static_cast<uint8_t>(0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
     m.path = in.stored;
-    m.crc = crc16(map.data(), size);
+    m.crc = crc16(data.data(), size);
     m.method = "-lh5-";
     m.packedSize = 0;
     std::vector<uint8_t> header = level1Header(m);
     if (header.empty()) {
-        complain(in.shown, "name too long for a member header");
-        return false;
+        leaveOut(in.hostPath, "name too long for a member header");
+        return Written::LeftOut;
     }
     uint64_t headerAt = out.position();
     bool ok = true;
@@ -250,7 +273,7 @@ bool writeMember(Output& out, const Input& in, const Switches& sw) {
         // refuse as -lh5-.
         uint64_t limit = size - 1;
         ok = out.write(header);
-        Lh5Result r = encodeLh5(map.data(), size, [&](const uint8_t* p, size_t n) { return out.write(p, n); }, limit);
+        Lh5Result r = encodeLh5(data.data(), size, [&](const uint8_t* p, size_t n) { return out.write(p, n); }, limit);
         ok = ok && !r.sinkFailed;
         if (ok && r.complete) {
             m.packedSize = r.packedSize;
@@ -263,18 +286,18 @@ bool writeMember(Output& out, const Input& in, const Switches& sw) {
     if (ok && stored) {
         m.method = "-lh0-";
         m.packedSize = size;
-        ok = out.write(level1Header(m)) && out.write(map.data(), size);
+        ok = out.write(level1Header(m)) && out.write(data.data(), size);
     }
     if (!ok) {
         complain(in.shown, std::string("cannot write the archive: ") + std::strerror(errno));
-        return false;
+        return Written::ArchiveFailed;
     }
     char line[160];
     std::snprintf(line, sizeof line, "  %zu -> %llu bytes (%s)\n", size, static_cast<unsigned long long>(m.packedSize),
                   m.method);
     std::string text = printable(in.shown) + line;
     if (!sw.quiet) fputs(text.c_str(), stdout);
-    return true;
+    return Written::Yes;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -295,17 +318,17 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
         return 1;
     }
     if (!enterHome(sw, false)) return 1;
-    bool failed = false;
+    int leftOut = 0;  // named files not packed, each said
     std::vector<Input> inputs;
     for (const auto& f : mode == PackMode::Delete ? std::vector<std::string>() : files) {
         std::vector<std::string> found = expandFileName(f, sw);
         if (found.empty()) {
-            complain(f, "no files match");
-            failed = true;
+            leaveOut(f, "no files match");
+            ++leftOut;
         }
-        for (const auto& name : found) collect(name, sw, inputs, failed);
+        for (const auto& name : found) collect(name, sw, inputs, leftOut);
     }
-    if (failed) {
+    if (mode != PackMode::Delete && inputs.empty()) {
         complain(archive, "nothing changed");
         return 1;
     }
@@ -334,15 +357,16 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
         return 1;
     }
 
-    // Plan: existing members in order, a replaced one in its place, new ones after.
+    // Plan: existing members in order, a replaced one in its place, new ones
+    // after. A slot that replaces a member keeps it, to be written as it was
+    // when the file cannot be read after all.
     struct Slot {
-        int member = -1;  // index into members, or
+        int member = -1;  // index into members, and/or
         int input = -1;   // index into inputs
     };
     std::vector<Slot> plan;
     for (size_t i = 0; i < members.size(); ++i) plan.push_back({static_cast<int>(i), -1});
     bool changed = false;
-    std::vector<size_t> packed;  // the inputs written
     if (mode == PackMode::Delete) {
         if (!exists) {
             complain(archive, "no such archive");
@@ -374,15 +398,33 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
             return 0;
         }
     }
+    // One name, any case: a file replaces the member of its stored name, else
+    // one of that name in another case that no file names exactly; files
+    // whose names differ only in case are members of their own.
+    auto pathOf = [&](const Slot& s) -> const std::vector<std::string>& {
+        return s.input >= 0 ? inputs[s.input].stored : members[s.member].header.path;
+    };
+    auto namedExactly = [&](const std::vector<std::string>& path) {
+        for (const Input& in : inputs)
+            if (in.stored == path) return true;
+        return false;
+    };
     for (size_t k = 0; k < inputs.size(); ++k) {
         const Input& in = inputs[k];
         if (exists && in.dev == ast.st_dev && in.ino == ast.st_ino) continue;  // the archive itself
         Slot* same = nullptr;
-        for (auto& s : plan) {
-            const auto& path = s.member >= 0 ? members[s.member].header.path : inputs[s.input].stored;
-            if (samePath(path, in.stored)) same = &s;
+        for (auto& s : plan)
+            if (pathOf(s) == in.stored) same = &s;
+        if (same && same->input >= 0) {
+            const Input& first = inputs[same->input];
+            if (first.dev == in.dev && first.ino == in.ino) continue;  // the same file named twice
+            leaveOut(in.hostPath, "a file of the same stored name (" + printable(first.hostPath) + ") is added");
+            ++leftOut;
+            continue;
         }
-        if (same && same->input >= 0) continue;  // named twice
+        if (!same)
+            for (auto& s : plan)
+                if (s.input < 0 && samePath(pathOf(s), in.stored) && !namedExactly(pathOf(s))) same = &s;
         if (!same && mode == PackMode::Freshen) continue;
         if (same) {
             if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= members[same->member].header.stamp) {
@@ -390,15 +432,17 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
                 fputs(text.c_str(), stdout);
                 continue;
             }
-            *same = {-1, static_cast<int>(k)};
-            packed.push_back(k);
+            same->input = static_cast<int>(k);
         } else {
             plan.push_back({-1, static_cast<int>(k)});
-            packed.push_back(k);
         }
         changed = true;
     }
-    if (!changed) return 0;
+    if (!changed) {
+        if (leftOut == 0) return 0;
+        complain(archive, "nothing changed");
+        return 1;
+    }
 
     std::string dir = directoryOf(archive);
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -419,16 +463,34 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
     };
 
     Output out(fd, archive);
+    std::vector<size_t> packed;  // the inputs written
+    DosStamp newest = 0;
     for (const Slot& s : plan) {
-        if (s.member >= 0) {
-            const MemberSpan& m = members[s.member];
-            if (!out.write(old.data() + m.offset, m.length)) {
-                complain(archive, std::string("cannot write: ") + std::strerror(errno));
-                return abandon();
+        if (s.input >= 0) {
+            Written w = writeMember(out, inputs[s.input], sw);
+            if (w == Written::ArchiveFailed) return abandon();
+            if (w == Written::Yes) {
+                packed.push_back(static_cast<size_t>(s.input));
+                newest = std::max(newest, inputs[s.input].stamp);
+                continue;
             }
-        } else if (!writeMember(out, inputs[s.input], sw)) {
+            ++leftOut;
+            if (s.member < 0) continue;
+        }
+        const MemberSpan& m = members[s.member];
+        if (!out.write(old.data() + m.offset, m.length)) {
+            complain(archive, std::string("cannot write: ") + std::strerror(errno));
             return abandon();
         }
+        newest = std::max(newest, m.header.stamp);
+    }
+    if (packed.empty() && mode != PackMode::Delete) {
+        close(fd);
+        unlinkat(dirFd, temp.c_str(), 0);
+        setPendingTemp(-1, nullptr);
+        close(dirFd);
+        complain(archive, "nothing changed");
+        return 1;
     }
     const uint8_t end = 0;
     mode_t mask = umask(0);
@@ -451,22 +513,20 @@ int packCommand(const std::string& given, const std::vector<std::string>& files,
     setPendingTemp(-1, nullptr);
     fsync(dirFd);
     close(dirFd);
-    if (sw.archiveTime) {
-        DosStamp newest = 0;
-        for (const Slot& s : plan)
-            newest = std::max(newest, s.member >= 0 ? members[s.member].header.stamp : inputs[s.input].stamp);
-        if (!stampArchive(archive, newest)) return 1;
-    }
-    if (mode == PackMode::Move) {
-        bool ok = true;
+    if (sw.archiveTime && !stampArchive(archive, newest)) return 1;
+    bool ok = true;
+    if (mode == PackMode::Move)
         for (size_t k : packed)
             if (unlink(inputs[k].hostPath.c_str()) != 0) {
                 complain(inputs[k].hostPath, std::string("packed, but cannot be removed: ") + std::strerror(errno));
                 ok = false;
             }
-        return ok ? 0 : 1;
+    if (leftOut > 0) {
+        complain(archive, std::to_string(leftOut) + (leftOut == 1 ? " file" : " files") + " left out, " +
+                              std::to_string(packed.size()) + " packed");
+        ok = false;
     }
-    return 0;
+    return ok ? 0 : 1;
 }
 
 }  // namespace lha
