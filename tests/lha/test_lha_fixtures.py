@@ -71,19 +71,25 @@ class HostileArchives(TempDirTest):
         """Files written anywhere in the test's folder but below work/."""
         return sorted(k for k in files_below(self.dir) if not k.startswith(os.path.join("a", "b", "work") + os.sep))
 
-    def test_paths_out_of_the_directory_are_refused(self):
+    def test_paths_out_of_the_directory_are_refused_by_x_and_dropped_by_e(self):
         cases = {
-            "abspath.lzh": "/tmp/absolute_path.txt",
-            "dotdot.lzh": None,
+            "abspath.lzh": ("/tmp/absolute_path.txt", ["absolute_path.txt"]),
+            "dotdot.lzh": (None, ["evil1.txt", "evil2.txt"]),
         }
-        for name, absolute in cases.items():
+        for name, (absolute, names) in cases.items():
             for command in ("x", "e"):
                 with self.subTest(archive=name, command=command):
+                    for n in os.listdir(self.work):
+                        os.remove(os.path.join(self.work, n))
                     existed = absolute and os.path.exists(absolute)
                     r = self.extract(name, command)
-                    self.assertNotEqual(r.returncode, 0)
-                    self.assertIn(b"outside the current directory", r.stderr)
-                    self.assertEqual(files_below(self.work), {})
+                    if command == "x":
+                        self.assertNotEqual(r.returncode, 0)
+                        self.assertIn(b"outside the current directory", r.stderr)
+                        self.assertEqual(files_below(self.work), {})
+                    else:   # only the file names, in the current directory
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        self.assertEqual(sorted(files_below(self.work)), names)
                     self.assertEqual(self.outside(), [])
                     if absolute and not existed:
                         self.assertFalse(os.path.exists(absolute))

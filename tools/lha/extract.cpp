@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include "archive/crc16.h"
 #include "commands.h"
@@ -291,12 +292,22 @@ public:
         last_.clear();
         int fd = here_;
         for (size_t i = 0; i < n && fd >= 0; ++i) {
-            if (create && mkdirat(fd, path[i].c_str(), 0777) != 0 && errno != EEXIST) {
-                complain(shown, std::string("cannot create directory: ") + std::strerror(errno));
-                if (fd != here_) close(fd);
-                return -1;
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            int next = openat(fd, path[i].c_str(), flags);
+            if (next < 0 && errno == ENOENT) {
+                // One name, any case: a folder there in another case is that folder.
+                std::string other = findFoldedEntry(fd, path[i]);
+                if (!other.empty()) {
+                    next = openat(fd, other.c_str(), flags);
+                } else if (create) {
+                    if (mkdirat(fd, path[i].c_str(), 0777) != 0 && errno != EEXIST) {
+                        complain(shown, std::string("cannot create directory: ") + std::strerror(errno));
+                        if (fd != here_) close(fd);
+                        return -1;
+                    }
+                    next = openat(fd, path[i].c_str(), flags);
+                }
             }
-            int next = openat(fd, path[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0)
                 complain(shown, errno == ELOOP || errno == ENOTDIR ? "path goes through a link or a file; not extracted"
                                                                     : std::string("cannot open directory: ") + std::strerror(errno));
@@ -347,22 +358,71 @@ bool askReplace(const std::string& name) {
     return yes;
 }
 
+std::string folderKeyOf(const std::vector<std::string>& path) {
+    std::string key;
+    for (size_t i = 0; i + 1 < path.size(); ++i) key += path[i] + '/';
+    return key;
+}
+
+// The names of every member, read on a walk of its own when first asked:
+// most extractions never need them.
+class MemberNames {
+public:
+    explicit MemberNames(const std::string& archive) : archive_(archive) {}
+    // Whether a member's stored path (full) or file name is exactly text.
+    bool hasExactly(const std::string& text, bool full) {
+        load();
+        return (full ? shown_ : fileNames_).count(text) > 0;
+    }
+    // Whether a member is written as name in the folder of folderKey (its
+    // folders compared without case), or with paths dropped, anywhere.
+    bool writes(const std::string& folderKey, const std::string& name, bool keepPaths) {
+        load();
+        return keepPaths ? inFolders_.count(foldName(folderKey) + '\0' + name) > 0 : fileNames_.count(name) > 0;
+    }
+
+private:
+    void load();
+    std::string archive_;
+    bool loaded_ = false;
+    std::unordered_set<std::string> shown_, fileNames_, inFolders_;
+};
+
+void MemberNames::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    LHAInputStream* stream = lha_input_stream_from(const_cast<char*>(archive_.c_str()));
+    if (!stream) return;
+    LHAReader* reader = lha_reader_new(stream);
+    lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
+    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
+        Entry e = describe(h);
+        if (e.path.empty() || e.isDir) continue;
+        shown_.insert(e.shown);
+        fileNames_.insert(e.path.back());
+        inFolders_.insert(foldName(folderKeyOf(e.path)) + '\0' + e.path.back());
+    }
+    lha_reader_free(reader);
+    lha_input_stream_free(stream);
+}
+
 enum class Outcome { Written, Skipped, Failed };
 
 // A file that exists under the member's name in another ASCII case is that
-// file (REPORT.JSW beside report.jsw replaces it, by the same stamp rule).
+// file (REPORT.JSW beside report.jsw replaces it, by the same stamp rule),
+// unless a member has that file's own name or this run wrote it.
 Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches& sw, Directories& dirs,
-                    FoldedNames& folded) {
+                    FoldedNames& folded, MemberNames& names) {
     std::vector<std::string> path = keepPaths ? e.path : std::vector<std::string>{e.path.back()};
     int dirFd = dirs.open(path, path.size() - 1, true, e.shown);
     if (dirFd < 0) return Outcome::Failed;
-    std::string dirKey;
-    for (size_t i = 0; i + 1 < path.size(); ++i) dirKey += path[i] + '/';
+    std::string dirKey = folderKeyOf(path);
     struct stat st;
     bool exists = fstatat(dirFd, path.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists) {
         std::string other = folded.find(dirFd, dirKey, path.back());
-        if (!other.empty() && fstatat(dirFd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!other.empty() && !names.writes(dirKey, other, keepPaths) &&
+            fstatat(dirFd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             path.back() = other;
             exists = true;
         }
@@ -462,12 +522,14 @@ std::string withoutCurrentDirectory(const std::string& pattern) {
     return here ? pattern.substr(slash + 1) : pattern;
 }
 
-bool refuse(const Entry& e) {
+// keepPaths: the stored folders are used (x, e -x); e drops them, so a
+// leading separator or ".." among them is harmless there.
+bool refuse(const Entry& e, bool keepPaths) {
     if (e.isLink) {
         complain(e.shown, "symbolic link; not extracted");
         return true;
     }
-    if (e.outside) {
+    if (e.outside && (keepPaths || e.path.empty() || e.path.back() == "..")) {
         complain(e.shown, "path leads outside the current directory; not extracted");
         return true;
     }
@@ -559,20 +621,24 @@ int extractCommand(const std::string& archive, const std::vector<std::string>& m
     std::vector<std::string> patterns = members;
     for (auto& pat : patterns) pat = withoutCurrentDirectory(pat);
     MemberPatterns select(patterns, sw.fullPaths);
+    MemberNames names(arc.name());
+    select.preferExact([&](const std::string& text, bool full) { return names.hasExactly(text, full); });
+    const bool paths = keepPaths || sw.keepPaths;
     Directories dirs;
     FoldedNames folded;
     while (LHAFileHeader* h = arc.next()) {
         Entry e = describe(h);
         if (!select.select(e.shown, fileNameOf(e))) continue;
-        if (refuse(e)) {
+        if (e.isDir && !paths) continue;
+        if (refuse(e, paths)) {
             failed = true;
             continue;
         }
         if (e.isDir) {
-            if (keepPaths && dirs.open(e.path, e.path.size(), true, e.shown) < 0) failed = true;
+            if (dirs.open(e.path, e.path.size(), true, e.shown) < 0) failed = true;
             continue;
         }
-        if (extractFile(arc, e, keepPaths || sw.keepPaths, sw, dirs, folded) == Outcome::Failed) failed = true;
+        if (extractFile(arc, e, paths, sw, dirs, folded, names) == Outcome::Failed) failed = true;
     }
     if (!walkedToEnd(arc)) failed = true;
     if (select.reportUnmatched()) failed = true;

@@ -73,12 +73,10 @@ std::string FoldedNames::find(int dirFd, const std::string& key, const std::stri
         });
     }
     auto hit = it->second.find(foldName(name));
-    return hit == it->second.end() ? std::string() : hit->second;
+    if (hit == it->second.end() || written_.count(key + '\0' + hit->second)) return std::string();
+    return hit->second;
 }
 
-void FoldedNames::added(const std::string& key, const std::string& name) {
-    auto it = dirs_.find(key);
-    if (it != dirs_.end()) it->second.emplace(foldName(name), name);
-}
+void FoldedNames::added(const std::string& key, const std::string& name) { written_.insert(key + '\0' + name); }
 
 }  // namespace lha

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace lha {
 
@@ -16,15 +17,18 @@ std::string findFoldedEntry(int dirFd, const std::string& name);
 std::string findFoldedPath(const std::string& given);
 
 // Folded lookups over the directories one extraction writes into: each
-// directory is read once, and the names written into it are added.
+// directory is read once. A file this extraction wrote is never found for
+// another name: two members differing only in case are two files.
 class FoldedNames {
 public:
-    // As findFoldedEntry, for the directory dirFd known as key.
+    // As findFoldedEntry, for the directory dirFd known as key, among the
+    // files not written by this extraction.
     std::string find(int dirFd, const std::string& key, const std::string& name);
     void added(const std::string& key, const std::string& name);
 
 private:
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> dirs_;
+    std::unordered_set<std::string> written_;  // key, NUL, name
 };
 
 }  // namespace lha

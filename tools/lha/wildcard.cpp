@@ -120,8 +120,12 @@ bool MemberPatterns::select(const std::string& path, const std::string& fileName
     if (patterns_.empty()) return true;
     bool want = false;
     for (size_t i = 0; i < patterns_.size(); ++i) {
-        bool full = fullPaths_ || patterns_[i].find('/') != std::string::npos;
-        if (wildcardMatches(patterns_[i], full ? path : fileName)) want = matched_[i] = true;
+        const std::string& p = patterns_[i];
+        bool full = fullPaths_ || p.find('/') != std::string::npos;
+        const std::string& target = full ? path : fileName;
+        if (!wildcardMatches(p, target)) continue;
+        if (exact_ && !hasWildcard(p) && p != target && exact_(p, full)) continue;
+        want = matched_[i] = true;
     }
     return want;
 }

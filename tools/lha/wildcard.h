@@ -1,6 +1,7 @@
 // DOS wildcards of the command line: '*' and '?' (whole characters of the
 // name), "*.*" for every name, ASCII letters without case.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ class MemberPatterns {
 public:
     MemberPatterns(const std::vector<std::string>& patterns, bool fullPaths);
     bool select(const std::string& path, const std::string& fileName);
+    // Whether some member's stored path (full) or file name is exactly text;
+    // asked only when a pattern without wildcards matches a member in
+    // another case only. Such a pattern then selects the exact one alone: of
+    // members a.jsw and A.JSW, "a.jsw" is the first.
+    using ExactMember = std::function<bool(const std::string& text, bool full)>;
+    void preferExact(ExactMember exact) { exact_ = std::move(exact); }
     // "lha: P: not in the archive" for each pattern that matched nothing;
     // whether there was one.
     bool reportUnmatched() const;
@@ -27,6 +34,7 @@ private:
     std::vector<std::string> given_, patterns_;
     std::vector<bool> matched_;
     bool fullPaths_;
+    ExactMember exact_;
 };
 
 // Host files matching a name on the command line: a name without wildcards
