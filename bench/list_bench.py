@@ -91,10 +91,11 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--latency-us", type=int, default=200)
     args = ap.parse_args()
-    zamorax = os.path.join(args.build, "zamorax")
-    floor = os.path.join(args.build, "bench", "list_floor")
-    shim = os.path.join(args.build, "bench", "libslow_io.so")
-    lha = os.path.join(args.build, "libexec", "zamorax", "lha")
+    build = os.path.abspath(args.build)
+    zamorax = os.path.join(build, "zamorax")
+    floor = os.path.join(build, "bench", "list_floor")
+    shim = os.path.join(build, "bench", "libslow_io.so")
+    lha = os.path.join(build, "libexec", "zamorax", "lha")
     root = tempfile.mkdtemp(prefix="zamlistbench")
     ok = True
     try:

@@ -1,6 +1,7 @@
 /* The floor of zamorax --list -r: only the system calls the job needs. It
  * walks the tree (opendir, readdir; no symbolic links followed), and for
- * each document opens it, asks its size and date (fstat: two fields of the
+ * each document opens it at its folder's descriptor (openat: no path
+ * looked up again from the top), asks its size and date (fstat: two fields of the
  * line), reads its title field with one pread at offset 64, closes it and
  * writes a line; an archive (.LZH) is opened, read whole with pread (its
  * member headers and the starts of the members' data are all the listing
@@ -49,7 +50,7 @@ static void walk(const char* dir)
             walk(path);
         } else if (hasExt(e->d_name, Docs)) {
             char field[64];
-            int fd = open(path, O_RDONLY | O_CLOEXEC);
+            int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 continue;
             struct stat st;
@@ -61,7 +62,7 @@ static void walk(const char* dir)
             count++;
         } else if (hasExt(e->d_name, Archives)) {
             static char buf[65536];
-            int fd = open(path, O_RDONLY | O_CLOEXEC);
+            int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 continue;
             ssize_t n = pread(fd, buf, sizeof buf, 0);

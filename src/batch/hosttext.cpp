@@ -15,6 +15,12 @@
 
 std::string hostText(const std::string& bytes)
 {
+    // Printable ASCII without a backslash, the common name, is its own text.
+    bool plain = true;
+    for (char c : bytes)
+        plain = plain && c >= 0x20 && c < 0x7F && c != '\\';
+    if (plain)
+        return bytes;
     if (!isUtf8(bytes.data(), bytes.size()))
         return sjisToEscapedUtf8(bytes.data(), bytes.size());
     std::string out;

@@ -1,16 +1,17 @@
 // --list: walks host paths, reads each document's title field (the offset
 // and length of the title rule), and each archive's document members (the
 // header walk and the decoder of the archive view), and writes one line per
-// document. A folder's documents, then its archives' members, then (with
-// -r) its subfolders, each group in name order; archive members in archive
-// order. Memory holds one folder's names at a time, never the listing.
+// document. A folder goes in the order the directory list shows it: its
+// subfolders (with -r), then its documents, then (with -r) its archives'
+// members, each group in DOS-name order (the machine's names and aliases);
+// archive members in archive order. Memory holds the names of the folders
+// on the way down, never the listing.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,14 +19,15 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive/lh5.h"
 #include "archive/lzh.h"
 #include "batch/batch.h"
 #include "batch/hosttext.h"
+#include "batch/workers.h"
 #include "docs/catalogue.h"
+#include "platform/dos_internal.h"
 #include "platform/dos_time.h"
 #include "platform/sjis.h"
 
@@ -33,6 +35,7 @@ namespace {
 
 constexpr int DecodedSize = 256;
 constexpr size_t InputBufSize = 8192;
+constexpr size_t OutputChunk = 65536;
 
 // One line of the listing, before it is written.
 struct ListRecord {
@@ -43,10 +46,18 @@ struct ListRecord {
     long long seconds;     // the date and time, seconds since the epoch
 };
 
-// What one path of a folder gives: its records and its stderr lines.
+// What one file of a folder gives: its records and its stderr lines.
 struct PathResult {
     std::vector<ListRecord> records;
     std::string errors;
+};
+
+// A file to read: its name in the folder (opened at the folder's
+// descriptor), what it is, and its path as the listing writes it.
+enum PathKind { PathDocument, PathArchive, PathFolder, PathOther };
+struct FileJob {
+    const std::string* name;
+    PathKind kind;
 };
 
 // An archive read through pread on a descriptor, 8 KB at a time, so the
@@ -101,17 +112,20 @@ private:
     uint8_t buf_[InputBufSize];
 };
 
-void addError(PathResult& result, const std::string& path, const char* member, const char* reason)
+// "zamorax: PATH[: MEMBER]: reason", PATH being folderText and name.
+void addError(std::string& errors, const std::string& folderText, const std::string& name, const char* member,
+              const char* reason)
 {
-    result.errors += "zamorax: ";
-    result.errors += hostText(path);
+    errors += "zamorax: ";
+    errors += folderText;
+    errors += hostText(name);
     if (member != nullptr) {
-        result.errors += ": ";
-        result.errors += hostText(member);
+        errors += ": ";
+        errors += hostText(member);
     }
-    result.errors += ": ";
-    result.errors += reason;
-    result.errors += '\n';
+    errors += ": ";
+    errors += reason;
+    errors += '\n';
 }
 
 std::string fieldText(const char* field, int length)
@@ -120,76 +134,89 @@ std::string fieldText(const char* field, int length)
 }
 
 // A plain document: open, the title field, close.
-void readDocument(const std::string& path, PathResult& result)
+void readDocument(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
-        addError(result, path, nullptr, std::strerror(errno));
+        addError(result.errors, folderText, name, nullptr, std::strerror(errno));
         if (fd >= 0)
             close(fd);
         return;
     }
-    TitleField where = titleFieldOf(kindKey(path).c_str());
+    std::string key = kindKey(name);
+    TitleField where = titleFieldOf(key.c_str());
     char field[64];
     ssize_t got = pread(fd, field, size_t(where.titleLength), where.titleOffset);
     int err = errno;
     close(fd);
     if (got < 0) {
-        addError(result, path, nullptr, std::strerror(err));
+        addError(result.errors, folderText, name, nullptr, std::strerror(err));
         return;
     }
-    result.records.push_back({std::string(), kindOfName(kindKey(path).c_str()), fieldText(field, int(got)),
+    result.records.push_back({std::string(), kindOfName(key.c_str()), fieldText(field, int(got)),
                               static_cast<unsigned long long>(st.st_size), st.st_mtime});
 }
 
 // An archive: its document members in archive order, each title from the
 // decoded start of the member.
-void readArchive(const std::string& path, PathResult& result)
+void readArchive(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        addError(result, path, nullptr, std::strerror(errno));
+        addError(result.errors, folderText, name, nullptr, std::strerror(errno));
         return;
     }
     static thread_local MemberDecoder decoder;
     FdArchiveInput input(fd);
     ArchiveWalk walk{};
     walk.archiveFile = &input;
-    char name[MemberNameSize];
+    char member[MemberNameSize];
     uint8_t decoded[DecodedSize];
-    while (readMemberHeader(walk, name) != nullptr) {
-        std::string key = kindKey(name);
+    while (readMemberHeader(walk, member) != nullptr) {
+        std::string key = kindKey(member);
         if (documentTypeIndex(key.c_str()) == 0)
             continue;
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) {
-            addError(result, path, name, "a member of a method that is not read");
+            addError(result.errors, folderText, name, member, "a member of a method that is not read");
             continue;
         }
         if (decoder.badStream) {
-            addError(result, path, name, "the member's data is damaged");
+            addError(result.errors, folderText, name, member, "the member's data is damaged");
             continue;
         }
         TitleField where = titleFieldOf(key.c_str());
         const MemberFields& fields = walk.memberFields;
-        result.records.push_back({name, kindOfName(key.c_str()),
+        result.records.push_back({member, kindOfName(key.c_str()),
                                   fieldText(reinterpret_cast<const char*>(decoded) + where.titleOffset,
                                             where.titleLength),
                                   fields.size, dosUnpackTime(fields.time, fields.date)});
     }
     if (input.error() != 0)
-        addError(result, path, nullptr, std::strerror(input.error()));
+        addError(result.errors, folderText, name, nullptr, std::strerror(input.error()));
     close(fd);
+}
+
+void readFile(int dirFd, const FileJob& job, const std::string& folderText, PathResult& result)
+{
+    if (job.kind == PathArchive)
+        readArchive(dirFd, *job.name, folderText, result);
+    else
+        readDocument(dirFd, *job.name, folderText, result);
 }
 
 void appendJsonString(std::string& out, const std::string& text)
 {
     out += '"';
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
+    size_t from = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '"' && text[i] != '\\')
+            continue;
+        out.append(text, from, i - from);
+        out += '\\';
+        from = i;
     }
+    out.append(text, from, std::string::npos);
     out += '"';
 }
 
@@ -205,40 +232,79 @@ const char* kindWord(int16_t kind)
     }
 }
 
-// "1998-03-02T10:15:00", local time.
-std::string isoTime(long long seconds)
+// "1998-03-02T10:15:00", local time. The text up to the minute is kept for
+// the last minute converted: where the zone's offset is whole minutes (the
+// seconds of local and universal time agree), every time of that minute
+// shares it. A minute starts at a multiple of 60 seconds. (The writing
+// thread alone calls it.)
+void appendIsoTime(std::string& out, long long seconds)
 {
-    time_t t = static_cast<time_t>(seconds);
-    struct tm local;
-    char text[32] = "";
-    if (localtime_r(&t, &local) != nullptr)
-        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    static long long cachedMinute = -1;
+    static bool cached = false;
+    static char head[32];
+    long long second = ((seconds % 60) + 60) % 60;
+    long long minute = (seconds - second) / 60;
+    if (!cached || minute != cachedMinute) {
+        time_t t = static_cast<time_t>(seconds);
+        struct tm local;
+        cached = false;
+        if (localtime_r(&t, &local) == nullptr)
+            return;
+        std::strftime(head, sizeof head, "%Y-%m-%dT%H:%M:", &local);
+        if (local.tm_sec != second) {
+            char sec[4];
+            std::snprintf(sec, sizeof sec, "%02d", local.tm_sec);
+            out += head;
+            out += sec;
+            return;
+        }
+        cached = true;
+        cachedMinute = minute;
+    }
+    out += head;
+    out += char('0' + second / 10);
+    out += char('0' + second % 10);
 }
 
 struct ListState {
     bool json;
     bool recursive;
     int jobs;
+    WorkerPool* pool;
     int status = 0;
-    std::string line;
+    std::string out;  // lines not yet written
 };
 
-void writeResult(ListState& state, const std::string& path, const PathResult& result)
+void flushOut(ListState& state)
 {
+    if (!state.out.empty())
+        std::fwrite(state.out.data(), 1, state.out.size(), stdout);
+    state.out.clear();
+}
+
+void sayError(ListState& state, const std::string& lines)
+{
+    flushOut(state);
+    std::fflush(stdout);
+    std::fputs(lines.c_str(), stderr);
+    state.status = 1;
+}
+
+void sayError(ListState& state, const std::string& pathText, const char* reason)
+{
+    sayError(state, "zamorax: " + pathText + ": " + reason + "\n");
+}
+
+void writeResult(ListState& state, const std::string& pathText, const PathResult& result)
+{
+    std::string& out = state.out;
     for (const ListRecord& r : result.records) {
-        std::string& out = state.line;
-        out.clear();
         std::string title = sjisToEscapedUtf8(r.title.data(), r.title.size());
-        std::string pathText = hostText(path);
-        std::string member = hostText(r.member);
-        std::string size = std::to_string(r.size);
-        std::string date = isoTime(r.seconds);
         if (state.json) {
             out += "{\"path\":";
             appendJsonString(out, pathText);
             out += ",\"member\":";
-            appendJsonString(out, member);
+            appendJsonString(out, hostText(r.member));
             out += ",\"kind\":\"";
             out += kindWord(r.kind);
             out += "\",\"title\":";
@@ -249,21 +315,32 @@ void writeResult(ListState& state, const std::string& path, const PathResult& re
                 out += Hex[c >> 4];
                 out += Hex[c & 15];
             }
-            out += "\",\"size\":" + size + ",\"date\":\"" + date + "\"}\n";
+            out += "\",\"size\":";
+            out += std::to_string(r.size);
+            out += ",\"date\":\"";
+            appendIsoTime(out, r.seconds);
+            out += "\"}\n";
         } else {
-            out += pathText + '\t' + member + '\t' + kindWord(r.kind) + '\t' + title + '\t' + size + '\t' +
-                   date + '\n';
+            out += pathText;
+            out += '\t';
+            if (!r.member.empty())
+                out += hostText(r.member);
+            out += '\t';
+            out += kindWord(r.kind);
+            out += '\t';
+            out += title;
+            out += '\t';
+            out += std::to_string(r.size);
+            out += '\t';
+            appendIsoTime(out, r.seconds);
+            out += '\n';
         }
-        std::fwrite(out.data(), 1, out.size(), stdout);
     }
-    if (!result.errors.empty()) {
-        std::fflush(stdout);
-        std::fputs(result.errors.c_str(), stderr);
-        state.status = 1;
-    }
+    if (!result.errors.empty())
+        sayError(state, result.errors);
+    else if (out.size() >= OutputChunk)
+        flushOut(state);
 }
-
-enum PathKind { PathDocument, PathArchive, PathFolder, PathOther };
 
 PathKind kindOfPath(const std::string& path, bool isDir)
 {
@@ -275,119 +352,137 @@ PathKind kindOfPath(const std::string& path, bool isDir)
     return kind == KindOther ? PathOther : PathDocument;
 }
 
-void readPath(const std::string& path, PathKind kind, PathResult& result)
-{
-    if (kind == PathArchive)
-        readArchive(path, result);
-    else
-        readDocument(path, result);
-}
-
 // The files of one folder, read jobs at a time, written in their order.
-void readFiles(ListState& state, const std::vector<std::string>& paths, const std::vector<PathKind>& kinds)
+void readFiles(ListState& state, int dirFd, const std::string& folderText, const std::vector<FileJob>& files)
 {
-    if (state.jobs <= 1 || paths.size() < 2) {
+    std::string pathText;
+    auto write = [&](size_t i, const PathResult& result) {
+        pathText = folderText;
+        pathText += hostText(*files[i].name);
+        writeResult(state, pathText, result);
+    };
+    if (state.jobs <= 1 || files.size() < 2) {
         PathResult result;
-        for (size_t i = 0; i < paths.size(); ++i) {
+        for (size_t i = 0; i < files.size(); ++i) {
             result.records.clear();
             result.errors.clear();
-            readPath(paths[i], kinds[i], result);
-            writeResult(state, paths[i], result);
+            readFile(dirFd, files[i], folderText, result);
+            write(i, result);
         }
         return;
     }
-    std::vector<PathResult> results(paths.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < paths.size();)
-            readPath(paths[i], kinds[i], results[i]);
-    };
-    std::vector<std::thread> workers;
-    size_t count = std::min(size_t(state.jobs), paths.size());
-    for (size_t w = 1; w < count; ++w)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& t : workers)
-        t.join();
-    for (size_t i = 0; i < paths.size(); ++i)
-        writeResult(state, paths[i], results[i]);
+    std::vector<PathResult> results(files.size());
+    state.pool->run(files.size(), [&](size_t i) { readFile(dirFd, files[i], folderText, results[i]); });
+    for (size_t i = 0; i < files.size(); ++i)
+        write(i, results[i]);
 }
 
-std::string joinPath(const std::string& dir, const char* name)
+std::string joinPath(const std::string& dir, const std::string& name)
 {
     if (!dir.empty() && dir.back() == '/')
         return dir + name;
     return dir + '/' + name;
 }
 
-// The upper-cased name, the order the list shows a folder in.
-struct FolderEntry {
-    std::string key;
-    std::string name;
-    PathKind kind;
-};
-
-void listFolder(ListState& state, const std::string& dir)
+// A name is read as a document everywhere, as an archive only with -r.
+bool wantedFile(const ListState& state, PathKind kind)
 {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
-        std::fprintf(stderr, "zamorax: %s: %s\n", hostText(dir).c_str(), std::strerror(errno));
-        state.status = 1;
+    return kind == PathDocument || (kind == PathArchive && state.recursive);
+}
+
+// The symbolic links of the folder d that are named like a file the
+// listing reads and lead nowhere: each is said, as a file that cannot be
+// read. (The machine's listing leaves out what cannot be followed.)
+void sayBrokenLinks(ListState& state, DIR* d, const std::string& prefix)
+{
+    std::vector<std::string> broken;
+    while (dirent* e = readdir(d)) {
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || !wantedFile(state, kindOfPath(name, false)))
+            continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) == 0)
+            continue;
+        int err = errno;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            broken.push_back(hostText(name) + ": a symbolic link that leads nowhere: " + std::strerror(err));
+    }
+    std::sort(broken.begin(), broken.end());
+    for (const std::string& b : broken)
+        sayError(state, "zamorax: " + prefix + b + "\n");
+}
+
+// dir is listed as shown (its path as the listing writes it).
+void listFolder(ListState& state, const std::string& dir, const std::string& shown)
+{
+    // The machine's listing holds the DOS names, in DOS order; it lasts
+    // until the next listing, so this folder's groups are copied first.
+    const std::vector<DosDirEntry>* list = dosListDirectory(dir);
+    if (list == nullptr) {
+        sayError(state, shown, std::strerror(errno));
         return;
     }
-    std::vector<FolderEntry> entries;
-    errno = 0;
-    while (dirent* e = readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        bool isDir = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st;
-            // A folder reached through a symbolic link is not descended into;
-            // a document behind one is listed.
-            if (fstatat(dirfd(d), e->d_name, &st, 0) != 0)
-                continue;
-            struct stat lst;
-            bool link = fstatat(dirfd(d), e->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lst.st_mode);
-            if (S_ISDIR(st.st_mode) && link)
-                continue;
-            isDir = S_ISDIR(st.st_mode);
-            if (!isDir && !S_ISREG(st.st_mode))
-                continue;
-        } else if (e->d_type != DT_REG && !isDir) {
+    std::vector<std::string> folders;
+    std::vector<FileJob> files;
+    std::vector<std::string> names;
+    std::vector<PathKind> kinds;
+    std::vector<std::string> notFiles;
+    names.reserve(list->size());
+    for (const DosDirEntry& e : *list) {
+        if (e.kind == DosEntryKind::Directory) {
+            // A folder reached through a symbolic link is not descended into.
+            if (state.recursive && !e.link)
+                folders.push_back(e.host);
             continue;
         }
-        PathKind kind = kindOfPath(e->d_name, isDir);
-        if (kind == PathOther || (kind != PathDocument && !state.recursive))
+        PathKind kind = kindOfPath(e.host, false);
+        if (!wantedFile(state, kind))
             continue;
-        std::string key;
-        for (const char* c = e->d_name; *c; ++c)
-            key += (*c >= 'a' && *c <= 'z') ? char(*c - 32) : *c;
-        entries.push_back({key, e->d_name, kind});
+        if (e.kind == DosEntryKind::Other) {
+            notFiles.push_back(e.host);
+            continue;
+        }
+        names.push_back(e.host);
+        kinds.push_back(kind);
     }
-    int readErr = errno;
+    std::string prefix = shown.empty() || shown.back() != '/' ? shown + '/' : shown;
+    for (const std::string& f : folders)
+        listFolder(state, joinPath(dir, f), prefix + hostText(f));
+
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        sayError(state, shown, std::strerror(errno));
+        return;
+    }
+    sayBrokenLinks(state, d, prefix);
+    for (const std::string& n : notFiles)
+        sayError(state, prefix + hostText(n), "not a regular file");
+    // The documents, then the archives, each in DOS order.
+    files.reserve(names.size());
+    for (PathKind group : {PathDocument, PathArchive})
+        for (size_t i = 0; i < names.size(); ++i)
+            if (kinds[i] == group)
+                files.push_back({&names[i], group});
+    readFiles(state, dirfd(d), prefix, files);
     closedir(d);
-    if (readErr != 0) {
-        std::fprintf(stderr, "zamorax: %s: %s\n", hostText(dir).c_str(), std::strerror(readErr));
-        state.status = 1;
+}
+
+// A path given on the command line as the listing writes it: each
+// component as hostText writes a name.
+std::string hostPathText(const std::string& path)
+{
+    std::string text;
+    size_t from = 0;
+    for (;;) {
+        size_t slash = path.find('/', from);
+        text += hostText(path.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+        if (slash == std::string::npos)
+            return text;
+        text += '/';
+        from = slash + 1;
     }
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        if (a.kind != b.kind)
-            return a.kind < b.kind;
-        return a.key < b.key;
-    });
-    std::vector<std::string> paths;
-    std::vector<PathKind> kinds;
-    for (const FolderEntry& e : entries) {
-        if (e.kind == PathFolder)
-            break;
-        paths.push_back(joinPath(dir, e.name.c_str()));
-        kinds.push_back(e.kind);
-    }
-    readFiles(state, paths, kinds);
-    for (const FolderEntry& e : entries)
-        if (e.kind == PathFolder)
-            listFolder(state, joinPath(dir, e.name.c_str()));
 }
 
 }  // namespace
@@ -406,30 +501,34 @@ int runList(const CommandLine& cmd)
     state.json = (cmd.flags & FlagJson) != 0;
     state.recursive = (cmd.flags & FlagRecursive) != 0;
     state.jobs = cmd.jobs;
+    WorkerPool pool(cmd.jobs);
+    state.pool = &pool;
+    state.out.reserve(OutputChunk + 4096);
     std::vector<const char*> operands = cmd.operands;
     if (operands.empty())
         operands.push_back(".");
     for (const char* operand : operands) {
         std::string path = operand;
+        std::string pathText = hostPathText(path);
         struct stat st;
         if (stat(operand, &st) != 0) {
-            std::fprintf(stderr, "zamorax: %s: %s\n", hostText(path).c_str(), std::strerror(errno));
-            state.status = 1;
+            sayError(state, pathText, std::strerror(errno));
             continue;
         }
         PathKind kind = kindOfPath(path, S_ISDIR(st.st_mode));
         if (kind == PathFolder) {
-            listFolder(state, path);
+            listFolder(state, path, pathText);
         } else if (kind == PathOther) {
-            std::fprintf(stderr, "zamorax: %s: neither a document, an archive nor a folder\n",
-                         hostText(path).c_str());
-            state.status = 1;
+            sayError(state, pathText, "neither a document, an archive nor a folder");
         } else {
+            std::string name = path;
+            FileJob job{&name, kind};
             PathResult result;
-            readPath(path, kind, result);
-            writeResult(state, path, result);
+            readFile(AT_FDCWD, job, std::string(), result);
+            writeResult(state, pathText, result);
         }
     }
+    flushOut(state);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zamorax: standard output: %s\n", std::strerror(errno));
         return 1;

@@ -3,6 +3,7 @@ sample folder, nested folders and archives, names and titles that need
 escaping, unreadable files; --json read back by the json module;
 --set-title with --list, its refusals and the date; --text and the bundled
 converter on documents whose body holds known text among binary bytes."""
+import calendar
 import json
 import os
 import shutil
@@ -14,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archive"))
 import archkit  # noqa: E402
 import zam  # noqa: E402
+import zamkit  # noqa: E402
 
 BINARY = zam.binary()
 SOURCE = os.environ.get("ZAMORAX_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -23,11 +25,11 @@ JSTXT = os.path.join(LIBEXEC, "jstxt")
 ENV = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
 
 
-def run(args, cwd, as_user=None):
+def run(args, cwd, as_user=None, tz="UTC"):
     argv = [BINARY] + args
     if as_user is not None:
         argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
-    r = subprocess.run(argv, cwd=cwd, capture_output=True, env=ENV)
+    r = subprocess.run(argv, cwd=cwd, capture_output=True, env=dict(ENV, TZ=tz))
     return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
 
 
@@ -88,7 +90,7 @@ class ListSamples(Tree):
         self.assertTrue(by_name["./CUT59.JSH"][3].endswith("験XYZ"))
         self.assertNotIn("./README.TXT", by_name)
         names = [r[0] for r in lines]
-        self.assertEqual(names, sorted(names, key=str.upper))
+        self.assertEqual(names, sorted(names))  # all 8.3 upper case: DOS order is byte order
         # Without -r neither the subfolders nor the archive are opened.
         self.assertFalse(any("/OLD/" in n or r[1] for n, r in by_name.items()))
 
@@ -98,13 +100,76 @@ class ListSamples(Tree):
         members = [r[1] for r in deep if r[0] == "./PACKED.LZH"]
         self.assertEqual(members, ["REPORT.JSW", "MAP.JSH", "ESTIMATE.JAC"])
         self.assertIn(["./PACKED.LZH", "MAP.JSH", "hanako", "本社周辺の地図", "8192", "1997-10-01T11:20:00"], deep)
-        # The folder's documents, then its archive, then its subfolders.
+        # As the list shows the folder: its subfolder, its documents, its archive.
         order = [r[0] for r in deep]
-        self.assertLess(max(i for i, n in enumerate(order) if n.count("/") == 1),
-                        min(i for i, n in enumerate(order) if n.count("/") == 2))
+        self.assertEqual(order[:4], ["./OLD/ARCHIVE.JSW", "./OLD/CHART.JSH", "./OLD/NOTE.JAW", "./OLD/TABLE.JAC"])
+        self.assertEqual(order[4:-3], names)
+        self.assertEqual(order[-3:], ["./PACKED.LZH"] * 3)
 
         status, parallel, _ = run(["--list", "-r", "-j", "8"], self.dir)
         self.assertEqual((status, rows(parallel)), (0, deep))
+
+
+class ListOrder(Tree):
+    """--list -r goes through a folder as the directory list shows it, read
+    off the screens of a scripted run of the full screen."""
+
+    FOLDERS = ["beta", "Alpha", "long folder", "日本"]
+    DOCUMENTS = ["Long Name Document.jsw", "LONGA.JSW", "apple.jsw", "MixEd.Jsw", "Zeta.jsw", "zeta.JSW",
+                 "報告書.jsw", "ｶﾅ.JSW", "齟齬.jsw"]
+    ARCHIVES = ["Pack Two.lzh", "PACKA.LZH", "packz.lzh"]
+
+    def make_tree(self):
+        for f in self.FOLDERS:
+            os.makedirs(self.path(f))
+            zam.make_doc(self.path(f, "IN.JSW"), "dir:" + f)
+        for d in self.DOCUMENTS:
+            zam.make_doc(self.path(d), "doc:" + d)
+        staging = self.path("staging")
+        os.makedirs(staging)
+        for a in self.ARCHIVES:
+            zam.make_doc(os.path.join(staging, "M.JSW"), "arc:" + a, size=300)
+            subprocess.run([LHA, "u", "-m", self.path(a), "M.JSW"], cwd=staging, check=True, capture_output=True)
+        shutil.rmtree(staging)
+
+    def screen_order(self):
+        """The titles in the order the list shows the rows: each folder's
+        document (entered with RETURN, left through ".."), the documents,
+        each archive's member (RETURN opens the view, ESC leaves it)."""
+        keys = []
+        for i in range(len(self.FOLDERS)):
+            keys += (["DOWN"] if i else []) + ["RETURN", "RETURN"]
+        keys += ["DOWN"] * len(self.DOCUMENTS)
+        for i in range(len(self.ARCHIVES)):
+            keys += ["DOWN", "RETURN", "ESC"]
+        r = zam.run(keys + ["q"], self.dir, drives="A=" + self.dir)
+        self.assertEqual(r.exit_code, 0, r.stderr)
+        first = r.screens[0]
+        titles = [zamkit.title(first, i) for i in range(len(self.FOLDERS) + len(self.DOCUMENTS))]
+        inside = []
+        for s in r.screens:
+            t = zamkit.title(s, 1) if zamkit.listed_names(s)[:1] == [".."] else zamkit.title(s, 0)
+            if t.startswith(("dir:", "arc:")) and t not in inside:
+                inside.append(t)
+        return inside[:len(self.FOLDERS)] + titles[len(self.FOLDERS):] + inside[len(self.FOLDERS):]
+
+    def test_folders_documents_and_archives_come_in_the_lists_order(self):
+        self.make_tree()
+        status, out, err = run(["--list", "-r"], self.dir)
+        self.assertEqual((status, err), (0, ""))
+        listed = [r[3] for r in rows(out)]
+        self.assertEqual(listed, self.screen_order())
+        self.assertEqual(len(listed), len(self.FOLDERS) + len(self.DOCUMENTS) + len(self.ARCHIVES))
+        # The names tell the rules apart: by upper-cased host names, with
+        # the folders last, the order would differ, and so would it for
+        # the documents alone.
+        upper = [("doc:", self.DOCUMENTS), ("arc:", self.ARCHIVES), ("dir:", self.FOLDERS)]
+        self.assertNotEqual(listed, [k + n for k, group in upper for n in sorted(group, key=str.upper)])
+        documents = [t for t in listed if t.startswith("doc:")]
+        self.assertNotEqual(documents, sorted(documents, key=str.upper))
+        # Without -r: the documents alone, in the same order.
+        status, out, _ = run(["--list"], self.dir)
+        self.assertEqual((status, [r[3] for r in rows(out)]), (0, documents))
 
 
 class ListTrees(Tree):
@@ -121,12 +186,12 @@ class ListTrees(Tree):
         status, out, err = run(["--list", "-r", "a"], self.dir)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual([r[:4] for r in rows(out)], [
+            ["a/b/c/deep.jsw", "", "ichitaro", "深い"],
             ["a/bad.JSW", "", "ichitaro", "\\x80ok\\xFF\\x93"],
             ["a/ctl.JSW", "", "ichitaro", "one\\x09two\\x0Athree\\\\"],
             ["a/tab\\x09name.JSW", "", "ichitaro", "タブ"],
-            ["a/報.JAC", "", "sanshiro", "シフト"],       # Shift-JIS 95h before UTF-8 E5h
+            ["a/報.JAC", "", "sanshiro", "シフト"],       # DOS names: 95F1h 2Eh before 95F1h 8D90h
             ["a/報告書.Jsw", "", "ichitaro", "報告"],
-            ["a/b/c/deep.jsw", "", "ichitaro", "深い"],
         ])
 
     def test_archives_of_every_method_the_view_reads(self):
@@ -158,6 +223,26 @@ class ListTrees(Tree):
         self.assertEqual([r[0] for r in rows(out)], ["./A.JSW", "./C.JSW"])
         self.assertEqual(err, "zamorax: ./B.JSW: Permission denied\n")
 
+    def test_broken_links_and_non_files_named_like_documents_are_said(self):
+        zam.make_doc(self.path("A.JSW"), "題")
+        zam.make_doc(self.path("Z.JSW"), "題")
+        os.symlink("nowhere.jsw", self.path("gone.jsw"))
+        os.symlink("nowhere.lzh", self.path("gone.lzh"))
+        os.symlink("nowhere", self.path("gone.txt"))      # no document: nothing to say
+        os.symlink("loop.JAC", self.path("loop.JAC"))
+        os.mkfifo(self.path("pipe.jsw"))
+        for flags, archive in ((["-r"], True), ([], False)):
+            with self.subTest(flags=flags):
+                status, out, err = run(["--list"] + flags, self.dir)
+                self.assertEqual(status, 1)
+                self.assertEqual([r[0] for r in rows(out)], ["./A.JSW", "./Z.JSW"])
+                said = ["zamorax: ./gone.jsw: a symbolic link that leads nowhere: No such file or directory"]
+                if archive:
+                    said.append("zamorax: ./gone.lzh: a symbolic link that leads nowhere: No such file or directory")
+                said += ["zamorax: ./loop.JAC: a symbolic link that leads nowhere: Too many levels of symbolic links",
+                         "zamorax: ./pipe.jsw: not a regular file"]
+                self.assertEqual(err.splitlines(), said)
+
     def test_a_path_that_is_missing_or_no_document(self):
         zam.make_doc(self.path("A.JSW"), "題")
         with open(self.path("notes.txt"), "w") as f:
@@ -167,6 +252,27 @@ class ListTrees(Tree):
         self.assertEqual([r[0] for r in rows(out)], ["A.JSW"])
         self.assertEqual(err.splitlines(), ["zamorax: nothere: No such file or directory",
                                             "zamorax: notes.txt: neither a document, an archive nor a folder"])
+
+    def test_dates_are_local_time_to_the_second(self):
+        # Files of one minute and of the next; a zone whose offset holds
+        # seconds (Monrovia, -0:44:30 until 1972); a change to summer time.
+        cases = [("Asia/Tokyo", [(1998, 3, 2, 1, 15, 5), (1998, 3, 2, 1, 15, 59), (1998, 3, 2, 1, 16, 0)],
+                  ["1998-03-02T10:15:05", "1998-03-02T10:15:59", "1998-03-02T10:16:00"]),
+                 ("Africa/Monrovia", [(1971, 6, 1, 12, 0, 30), (1971, 6, 1, 12, 0, 45)],
+                  ["1971-06-01T11:16:00", "1971-06-01T11:16:15"]),
+                 ("Europe/Berlin", [(2021, 3, 28, 0, 59, 59), (2021, 3, 28, 1, 0, 0)],
+                  ["2021-03-28T01:59:59", "2021-03-28T03:00:00"])]
+        for zone, stamps, local in cases:
+            with self.subTest(zone=zone):
+                folder = self.path(zone.replace("/", "-"))
+                os.makedirs(folder)
+                for i, stamp in enumerate(stamps):
+                    doc = zam.make_doc(os.path.join(folder, "D%d.JSW" % i), "題")
+                    t = calendar.timegm(stamp)
+                    os.utime(doc, (t, t))
+                status, out, err = run(["--list", folder], self.dir, tz=zone)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual([r[5] for r in rows(out)], local)
 
     def test_json_lines_read_back(self):
         zam.make_doc(self.path("A.JSW"), b"\"q\" \\ \x80\t" + zam.sjis("題"))
