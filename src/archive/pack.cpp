@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/sjis.h"
 #include "screen/editor.h"
+#include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"
 #include "screen/text.h"
@@ -85,17 +86,65 @@ int nextArchiverLine(char line[CommandLineSize], FileEntry** entries, int count,
     return n;
 }
 
+namespace {
+
+constexpr int NoteRows = 16;      // rows of messages a page of the box holds
+constexpr int NoteCells = 76;     // cells of one row (columns 2-77)
+constexpr int NoteLineSize = 512;
+
+// One page of the box: rows of text, the box sized to them, over the list;
+// more: other pages follow. Waits for a key.
+void showNotePage(char rows[][NoteCells + 2], int count, int extract, int more) {
+    SavedScreen screen;
+    int top = 20 - count;
+    drawBox(0, top, 79, 23, 4, AttrYellow);
+    const char* heading = extract == 1 ? " 解凍ツールのメッセージ " : " 圧縮ツールのメッセージ ";
+    putText(centerColumn(heading), top, heading, AttrYellow);
+    for (int i = 0; i < count; i++) putText(2, top + 1 + i, rows[i], AttrWhite);
+    const char* prompt = more == 1 ? "何かキーを押すと続きを表示します" : "何かキーを押してください";
+    putText(centerColumn(prompt), 22, prompt, AttrWhite);
+    dosConsoleRead();
+}
+
+// What the archiver said (and what Pack or Melt left out), from the start
+// of notes, in the box, a page at a time; each line wrapped at 76 cells
+// without splitting a double-byte character. Nothing when notes is empty.
+void showArchiverNotes(DosFile* notes, int extract) {
+    static char rows[NoteRows][NoteCells + 2];
+    char line[NoteLineSize];
+    int count = 0;
+    if (dosFseek(notes, 0, 0) != 0) return;
+    while (dosFgets(line, sizeof line, notes) != nullptr) {
+        line[strcspn(line, "\n")] = '\0';
+        const char* rest = line;
+        do {
+            if (count == NoteRows) {
+                showNotePage(rows, count, extract, 1);
+                count = 0;
+            }
+            int take = static_cast<int>(strlen(rest));
+            if (textWidth(rest) > NoteCells) take = splitsAt(rest, NoteCells - 1) ? NoteCells - 1 : NoteCells;
+            snprintf(rows[count++], sizeof rows[0], "%.*s", take, rest);
+            rest += take;
+        } while (*rest != '\0');
+    }
+    if (count > 0) showNotePage(rows, count, extract, 0);
+}
+
+}  // namespace
+
 // The first run that did not succeed is said once the screen is back; one
-// that could not start ends the runs (the rest would fail alike). A row
-// that cannot be named on a line is said on the archiver's screen; when a
-// run failed or a row was left out, that screen, with what the archiver
-// said, stays until a key.
+// that could not start ends the runs (the rest would fail alike). What the
+// archiver writes on its standard error, and each row that cannot be named
+// on a line, stays in a box on the program's screen until a key. A run that
+// failed without a word there keeps the archiver's screen until a key.
 int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract) {
     int result = 1;
     char line[CommandLineSize];
     char failedLine[CommandLineSize] = "";
     int failed = 0;
     int anyLeftOut = 0;
+    DosFile* notes = comOpenNotes();
     {
         SavedScreen screen;
         comRun("cls");
@@ -104,7 +153,7 @@ int runArchiver(FileEntry** entries, int count, const char* archiveName, int ext
             int leftOut = -1;
             if (nextArchiverLine(line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
                 result = 0;
-                int status = comRun(line);
+                int status = comRunNoting(line, notes);
                 if (status != 0 && failed == 0) {
                     failed = status;
                     memcpy(failedLine, line, sizeof line);
@@ -116,15 +165,20 @@ int runArchiver(FileEntry** entries, int count, const char* archiveName, int ext
                 snprintf(text, sizeof text, "%s : %s\n",
                          extract == 1 ? "解凍できない名前のため除外しました" : "圧縮できない名前のため除外しました",
                          e->member != nullptr ? e->member : e->name);
-                dosWrite(1, text, strlen(text));
+                if (notes == nullptr || dosFputs(text, notes) < 0) dosWrite(1, text, strlen(text));
                 anyLeftOut = 1;
             }
         }
-        if (anyLeftOut == 1 || (failed != 0 && failed != ComNotFound)) {
+        int said = notes != nullptr && dosFtell(notes) > 0 ? 1 : 0;
+        if (said == 0 && (anyLeftOut == 1 || (failed != 0 && failed != ComNotFound))) {
             static const char Prompt[] = "何かキーを押してください\n";
             dosWrite(1, Prompt, sizeof Prompt - 1);
             dosConsoleRead();
         }
+    }
+    if (notes != nullptr) {
+        showArchiverNotes(notes, extract);
+        dosFclose(notes);
     }
     reportProgram(failed, failedLine);
     return result;

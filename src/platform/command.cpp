@@ -238,6 +238,48 @@ bool prepare(const std::vector<std::string>& words, HostRun& run)
     return true;
 }
 
+// Text a program wrote (UTF-8 on the host) as Shift-JIS lines: a
+// character code page 932 lacks, or a byte that is no UTF-8, as "?"; tabs
+// as blanks, CR and other control characters dropped.
+std::string hostTextToSjis(const std::string& text)
+{
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        char32_t ch = 0;
+        int len = utf8Decode(p + i, n - i, ch);
+        if (len <= 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(len);
+        unsigned char sjis[2];
+        int w = 0;
+        if (ch == '\n' || ch == '\t')
+            out += ch == '\t' ? ' ' : '\n';
+        else if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0))
+            continue;
+        else if ((w = unicodeToSjis(ch, sjis)) > 0)
+            out.append(reinterpret_cast<const char*>(sjis), static_cast<size_t>(w));
+        else
+            out += '?';
+    }
+    return out;
+}
+
+// An empty file with no name in the host temp directory; -1 when none can be made.
+int makeCaptureFile()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zamorax-out-XXXXXX";
+    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        unlink(pattern.c_str());  // nameless from the start: gone with its last descriptor
+    return fd;
+}
+
 // Runs with the terminal handed over.
 int runReleased(HostRun& run)
 {
@@ -270,6 +312,36 @@ int comRun(const char* commandLine)
     return lastStatus;
 }
 
+int comRunNoting(const char* commandLine, DosFile* notes)
+{
+    std::vector<std::string> words = splitWords(commandLine);
+    lastStatus = 0;
+    if (notes == nullptr || words.empty() || equalsIgnoringCase(words[0], "cls"))
+        return comRun(commandLine);
+    HostRun run;
+    if (!prepare(words, run))
+        return lastStatus = ComNotFound;
+    run.keepErrors = true;
+    lastStatus = runReleased(run);
+    std::string said = hostTextToSjis(run.errors);
+    if (!said.empty() && said.back() != '\n')
+        said += '\n';
+    dosFseek(notes, 0, 2);
+    dosFputs(said.c_str(), notes);
+    return lastStatus;
+}
+
+DosFile* comOpenNotes()
+{
+    int fd = makeCaptureFile();
+    if (fd < 0)
+        return nullptr;
+    int handle = dosAdoptHostFd(fd, dosCurrentDrive());  // closes fd when it fails
+    if (handle < 0)
+        return nullptr;
+    return dosStreamOfHandle(handle, true, true, true);
+}
+
 DosFile* comRunCaptured(const char* commandLine)
 {
     std::vector<std::string> words = splitWords(commandLine);
@@ -280,14 +352,11 @@ DosFile* comRunCaptured(const char* commandLine)
         lastStatus = ComNotFound;
         return nullptr;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zamorax-out-XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    int fd = makeCaptureFile();
     if (fd < 0) {
         lastStatus = ComNotFound;
         return nullptr;
     }
-    unlink(pattern.c_str());  // nameless from the start: gone with its last descriptor
     if (cls) {
         clearScreen();
     } else {

@@ -23,6 +23,15 @@ int comRun(const char* commandLine);
 // error goes nowhere. The capture file is gone once the stream is closed;
 // comLastStatus tells how the program ended.
 DosFile* comRunCaptured(const char* commandLine);
+// A capture of what programs say on their standard error: an empty
+// temporary file made as comRunCaptured's, open for reading and writing in
+// text mode (dosFputs may add to it); nullptr when it cannot be made.
+DosFile* comOpenNotes();
+// Runs a command line as comRun does; what the program writes on its
+// standard error still reaches the terminal and is also appended to notes
+// (from comOpenNotes; nullptr: comRun), in Shift-JIS, lines ending in LF,
+// a character code page 932 lacks as "?", control characters dropped.
+int comRunNoting(const char* commandLine, DosFile* notes);
 // Runs the DOS shell (the program COMSPEC names) interactively and waits.
 int comRunShell();
 // The result of the last comRun, comRunCaptured or comRunShell.

@@ -35,13 +35,30 @@ int statusOf(int raw)
     return -1;
 }
 
-// Reads what the pipe holds now; false at its end.
-bool drain(int fd, std::string& out)
+// Writes all of buf to fd, as far as fd takes it.
+void writeOn(int fd, const char* buf, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, buf, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;
+        buf += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+// Reads what the pipe holds now, passing it on to teeFd (-1: nowhere);
+// false at its end.
+bool drain(int fd, std::string& out, int teeFd)
 {
     char buf[512];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) {
+            if (teeFd >= 0)
+                writeOn(teeFd, buf, static_cast<size_t>(n));
             if (out.size() < 65536)
                 out.append(buf, static_cast<size_t>(n));
             continue;
@@ -52,8 +69,9 @@ bool drain(int fd, std::string& out)
     }
 }
 
-// Waits for pid, reading pipeFd (-1: none) meanwhile; -2 after timeoutMs.
-int waitChild(pid_t pid, int pipeFd, int timeoutMs, std::string& out)
+// Waits for pid, reading pipeFd (-1: none) meanwhile into out and passing
+// it on to teeFd (-1: nowhere); -2 after timeoutMs.
+int waitChild(pid_t pid, int pipeFd, int teeFd, int timeoutMs, std::string& out)
 {
     long long deadline = timeoutMs < 0 ? 0 : nowMs() + timeoutMs;
     bool open = pipeFd >= 0;
@@ -62,7 +80,7 @@ int waitChild(pid_t pid, int pipeFd, int timeoutMs, std::string& out)
         pid_t r = waitpid(pid, &raw, timeoutMs < 0 && !open ? 0 : WNOHANG);
         if (r == pid) {
             if (open)
-                drain(pipeFd, out);
+                drain(pipeFd, out, teeFd);
             return statusOf(raw);
         }
         if (r < 0 && errno != EINTR)
@@ -76,7 +94,7 @@ int waitChild(pid_t pid, int pipeFd, int timeoutMs, std::string& out)
         if (open) {
             pollfd p{pipeFd, POLLIN, 0};
             poll(&p, 1, 5);
-            open = drain(pipeFd, out);
+            open = drain(pipeFd, out, teeFd);
         } else {
             timespec pause{0, 2 * 1000 * 1000};
             nanosleep(&pause, nullptr);
@@ -120,8 +138,10 @@ std::string hostFindIn(const std::vector<std::string>& dirs, const std::string& 
 int hostRun(HostRun& run)
 {
     run.output.clear();
+    run.errors.clear();
     int pipeFds[2] = {-1, -1};
-    if (run.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
+    bool piped = run.captureOutput || run.keepErrors;
+    if (piped && pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -131,6 +151,8 @@ int hostRun(HostRun& run)
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     else if (run.stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, run.stdoutFd, 1);
+    if (run.keepErrors && !run.captureOutput)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     bool quiet = run.quiet || run.captureOutput;
     if (quiet) {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -169,13 +191,14 @@ int hostRun(HostRun& run)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     int status = -1;
-    if (run.captureOutput) {
+    if (piped) {
         close(pipeFds[1]);
         fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     }
     if (err == 0)
-        status = waitChild(pid, run.captureOutput ? pipeFds[0] : -1, run.timeoutMs, run.output);
-    if (run.captureOutput)
+        status = waitChild(pid, piped ? pipeFds[0] : -1, run.captureOutput ? -1 : 2, run.timeoutMs,
+                           run.captureOutput ? run.output : run.errors);
+    if (piped)
         close(pipeFds[0]);
     if (run.interactive) {
         sigaction(SIGINT, &oldInt, nullptr);

@@ -22,7 +22,10 @@ struct HostRun {
                                      // child can neither read nor write the terminal
     int timeoutMs = -1;              // -1: wait as long as it runs
     bool interactive = false;        // ignore SIGINT/SIGQUIT here while the child runs
+    bool keepErrors = false;         // the child's standard error reaches ours through a pipe and
+                                     // is also kept (into errors); not with captureOutput
     std::string output;              // what the child wrote, when captured
+    std::string errors;              // what it wrote on its standard error, when kept (64 KiB at most)
 };
 // Runs and waits. Result: the exit status (128 + signal when a signal ended
 // it), -1 when it could not be started, -2 when the time limit passed (the

@@ -4,6 +4,7 @@ import os
 import unittest
 
 from archkit import ArchiveCase, NAME_COL, LIST_TOP, document, level1_member, listed_names
+from zamkit import write_program
 
 PACK_HINT = "圧縮するファイルを指定してください"
 NAME_NOTE = "注意：拡張子はＬＺＨ固定です"
@@ -105,6 +106,42 @@ class PackTest(ArchiveCase):
         self.assertExit(res)
         self.assertEqual(self.recorded(), [])
         self.assertEqual(res.screens[6].attr(NAME_COL, LIST_TOP), WHITE | 0x04)
+
+
+class ArchiverMessagesTest(ArchiveCase):
+    """What the archiver writes on its standard error is shown in a box on
+    the program's screen, a page of 16 rows at a time, until a key."""
+
+    def test_messages_are_wrapped_paged_and_kept_until_a_key(self):
+        long = "lha: " + "長い名前" * 10 + "é.jsw: \x1b[2Jcannot be read; not added"
+        lines = "".join("echo 'short %d' >&2\n" % i for i in range(1, 19))
+        write_program(os.path.join(self.bin, "talkarc"),
+                      "echo 'progress on standard output'\n"
+                      "printf '%s\\n' '" + long + "' >&2\n" + lines + "exit 1\n")
+        self.user_settings("PAKTOOL = talkarc u -m\n")
+        with open(self.path("F1.JSW"), "wb") as f:
+            f.write(document("題", 300))
+        res = self.run_keys(["p", "RETURN", "text:NEW", "RETURN", "RETURN", "SPACE", "SPACE", "SPACE", "q"])
+        self.assertExit(res)
+        first = res.screen_with("何かキーを押すと続きを表示します")
+        heading = first.find("圧縮ツールのメッセージ")
+        self.assertIsNotNone(heading)
+        top = heading[1]
+        self.assertEqual(top, 4)             # 16 rows of messages, the box to row 23
+        rows = [first.text(2, top + 1 + i, 76).rstrip() for i in range(16)]
+        # 10 x 4 double-width characters: the 76 cells end before the 39th.
+        self.assertEqual(rows[0], "lha: " + "長い名前" * 8 + "長い名")
+        # é has no Shift-JIS form; ESC is dropped.
+        self.assertEqual(rows[1], "前長い名前?.jsw: [2Jcannot be read; not added")
+        self.assertEqual(rows[2:], ["short %d" % i for i in range(1, 15)])
+        self.assertNotIn("progress", first.dump())
+        second = [s for s in res.screens if s.find("short 15")][0]
+        self.assertEqual(second.find("short 15")[1], 21 - 4)   # four rows: the box fits them
+        self.assertIsNotNone(second.find("何かキーを押してください"))
+        self.assertIsNotNone(second.find("short 18"))
+        after = res.screens.index(second) + 1
+        self.assertIsNotNone(res.screens[after].find("コマンドがエラーで終了しました : talkarc"))
+        self.assertIsNone(res.screens[after].find("short 18"))
 
 
 if __name__ == "__main__":

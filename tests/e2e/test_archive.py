@@ -71,17 +71,22 @@ class ArchiveOnTerminal(unittest.TestCase):
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
 
-    def pack(self, t, marks, name):
-        """P, the selection keys, the archive name typed, Yes; until the archive is listed."""
-        self.press(t, "p")
-        t.wait_for("圧縮するファイルを指定してください")
+    def run_archiver(self, t, marks, name=None):
+        """P (name given: the archive name typed) or M, the selection keys, Yes."""
+        self.press(t, "p" if name else "m")
+        t.wait_for("圧縮するファイルを指定してください" if name else "解凍するファイルを指定してください")
         self.press(t, *marks, "Enter")
-        t.wait_for("【圧縮ファイル名】")
-        t.send_text(name)
-        t.wait_for(lambda rows: name in rows[12])
-        self.press(t, "Enter")
-        t.wait_for("指定ファイルを圧縮します")
+        if name:
+            t.wait_for("【圧縮ファイル名】")
+            t.send_text(name)
+            t.wait_for(lambda rows: name in rows[12])
+            self.press(t, "Enter")
+        t.wait_for("指定ファイルを圧縮します" if name else "指定ファイルを解凍します")
         t.send_keys("Enter")
+
+    def pack(self, t, marks, name):
+        """Pack; until the archive is listed."""
+        self.run_archiver(t, marks, name)
         t.wait_for(name.upper().ljust(8) + ".LZH", timeout=20)
 
     def jlha(self, archive, files):
@@ -247,6 +252,62 @@ class ArchiveOnTerminal(unittest.TestCase):
         got = {n: open(self.path("SUB", n), "rb").read() for n in os.listdir(self.path("SUB")) if n != "new.LZH"}
         self.assertEqual(got, {("upper.jsw" if n == "UPPER.JSW" else n): b for n, b in body.items()})
         self.press(t, "Escape")
+        self.quit(t)
+
+    def test_pack_and_melt_say_each_file_the_archiver_leaves_out_and_do_the_others(self):
+        # Run as nobody, so that a file mode 000 cannot be read.
+        bundled_lha()
+        os.chmod(self.dir, 0o777)
+        docs = [("A.JSW", "第一章"), ("B.JSW", "第二章"), ("C.JSW", "第三章"), ("café.jsw", "カフェ"),
+                ("unread.jsw", "読めない")]
+        for name, title in docs:
+            zam.make_doc(self.path(name), title, size=3000, fill=b"\x20")
+            os.chmod(self.path(name), 0o666)
+        os.chmod(self.path("unread.jsw"), 0)
+        t = start_zamorax(self, BINARY, self.dir, HOME=self.dir,
+                          prefix=["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"])
+        self.assertListed(t.capture()[10], "CAF_~1  .JSW", "カフェ")     # café has no Shift-JIS form
+        # Rows: A, B, C, CAF_~1, UNREAD: all five marked.
+        self.run_archiver(t, ["Space", "Down"] * 4 + ["Space"], "NEW")
+        # What the archiver refused stays in a box on the program's screen until a key.
+        rows = t.wait_for("何かキーを押してください", timeout=20)
+        box = "\n".join(rows)
+        self.assertIn("圧縮ツールのメッセージ", box)
+        self.assertIn("lha: caf?.jsw: name cannot be written in Shift-JIS; not added", box)
+        self.assertIn("lha: unread.jsw: cannot read: Permission denied; not added", box)
+        self.assertIn("2 files left out, 3 packed", box)
+        self.assertTrue(rows[1].startswith("┃  PATH :A:\\"), rows[1])   # the program's screen, not the shell's
+        self.press(t, "Space")
+        rows = t.wait_for("エラーで終了しました : lha")
+        self.assertNotIn("圧縮ツールのメッセージ", "\n".join(rows))
+        self.press(t, "Space")
+        # The archive holds the three others, shown with their titles.
+        for _ in range(8):
+            if "NEW.LZH" in t.capture()[3]:
+                break
+            self.press(t, "Down")
+        self.press(t, "Enter")
+        rows = t.wait_for("第三章")
+        for row, (name, title) in zip(rows[7:10], docs):
+            self.assertListed(row, name[:-4].ljust(8) + ".JSW", title)
+        self.assertEqual(rows[10].replace("┃", "").strip(), "")
+        # Melt of the three where a folder holds one name: the two others
+        # come out, the third is named in the box.
+        for name in ("A.JSW", "B.JSW", "C.JSW"):
+            os.rename(self.path(name), self.path(name + ".old"))
+        os.mkdir(self.path("B.JSW"))
+        self.run_archiver(t, ["Space", "Down", "Space", "Down", "Space"])
+        rows = t.wait_for("何かキーを押してください", timeout=20)
+        box = "\n".join(rows)
+        self.assertIn("解凍ツールのメッセージ", box)
+        self.assertIn("lha: B.JSW: a directory of that name exists; not extracted", box)
+        self.assertNotIn("A.JSW:", box)
+        self.press(t, "Space")
+        t.wait_for("エラーで終了しました : lha")
+        for name in ("A.JSW", "C.JSW"):
+            self.assertEqual(open(self.path(name), "rb").read(), open(self.path(name + ".old"), "rb").read())
+        self.assertEqual(os.listdir(self.path("B.JSW")), [])
+        self.press(t, "Space", "Escape")
         self.quit(t)
 
 

@@ -138,14 +138,15 @@ class Terminal:
         self.close()
 
 
-def start_zamorax(test, binary, folder, width=80, height=25, **env):
+def start_zamorax(test, binary, folder, width=80, height=25, prefix=(), **env):
     """Starts zamorax in tmux with folder as drive A: and the clock pinned,
     closed at the end of the test; returns the terminal once the list is
-    drawn and the screen has settled."""
+    drawn and the screen has settled. prefix: words put before the binary
+    (setpriv ... to run it as another user)."""
     full = {"ZAMORAX_DRIVES": "A=" + folder, "ZAMORAX_CLOCK": "1998-03-05 09:07:00",
             "ZAMORAX_FEP": "none"}
     full.update(env)
-    t = Terminal([binary], cwd=folder, env=full, width=width, height=height)
+    t = Terminal(list(prefix) + [binary], cwd=folder, env=full, width=width, height=height)
     test.addCleanup(t.close)
     labels, first = (23, 6) if height == 24 else (24, 7)
     t.wait_for(lambda rows: "Help" in rows[labels] and rows[first].strip() != "┃            ┃")
