@@ -3,7 +3,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "archive/lh5.h"
 #include "archive/lzh.h"
 
 struct FuzzArchive {
@@ -11,3 +15,27 @@ struct FuzzArchive {
     MemoryArchiveInput input;
     ArchiveWalk walk{};
 };
+
+// The image of a one-member level-1 archive of "DOC.JSW" (S = 25 + 7, no
+// extended header, original size 4096) whose compressed data is data.
+inline void oneMemberArchive(std::vector<uint8_t>& file, const char* method, const uint8_t* data, size_t size) {
+    static const uint8_t header[] = {32, 0, '-', 'l', 'h', '5', '-', 0, 0, 0, 0, 0x00, 0x10, 0, 0,
+                                     0, 0, 0, 0, 0x20, 1, 7, 'D', 'O', 'C', '.', 'J', 'S', 'W', 0, 0, 'M', 0, 0};
+    file.assign(header, header + sizeof header);
+    memcpy(file.data() + 2, method, 5);
+    for (int i = 0; i < 4; i++) file[size_t(7 + i)] = uint8_t(uint32_t(size) >> (8 * i));
+    file.insert(file.end(), data, data + size);
+}
+
+// Reads the member of such an archive and drains its start: at most 399
+// bytes, then -1 for good.
+inline void drainOneMember(MemberDecoder& decoder, FuzzArchive& archive) {
+    char name[MemberNameSize];
+    if (!readMemberHeader(archive.walk, name) || strcmp(name, "DOC.JSW") != 0) std::abort();
+    if (startMemberDecode(decoder, archive.walk) != 0) std::abort();
+    int n = 0;
+    while (nextDecodedByte(decoder) >= 0)
+        if (++n > 399) std::abort();
+    for (int i = 0; i < 3; i++)
+        if (nextDecodedByte(decoder) != -1) std::abort();
+}

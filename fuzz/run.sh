@@ -66,24 +66,27 @@ for target in fuzz/*_fuzz.cpp; do
   case "$name" in
     # Any bytes are input to these: the real archives make varied ones.
     lzh_fuzz|extract_fuzz|encoder_fuzz|sjis_fuzz|keydecode_fuzz) [ -d "$fixtures" ] && seeds+=("$fixtures") ;;
-    lh5_fuzz)
+    lh5_fuzz|methods_fuzz)
       # Real compressed streams to start from: the data of the first -lh5-
-      # member with a level-1 header in each fixture (never kept in git).
+      # (methods_fuzz: -lh1-, after the byte that picks it) member with a
+      # level-1 header in each fixture (never kept in git).
       if [ -d "$fixtures" ] && [ -z "$(ls -A "$corpus")" ]; then
-        python3 - "$corpus" "$fixtures" <<'PY'
+        method=-lh5- prefix=""
+        [ "$name" = methods_fuzz ] && method=-lh1- prefix=0
+        python3 - "$corpus" "$fixtures" "$method" "$prefix" <<'PY'
 import os, sys
-out, root = sys.argv[1], sys.argv[2]
+out, root, method, prefix = sys.argv[1], sys.argv[2], sys.argv[3].encode(), bytes(int(c) for c in sys.argv[4])
 n = 0
 for d, _, files in os.walk(root):
     for f in files:
         data = open(os.path.join(d, f), "rb").read()
-        i = data.find(b"-lh5-")
+        i = data.find(method)
         if i < 2 or len(data) < i + 24 or data[i + 18] != 1:
             continue
         q = i - 2 + data[i - 2]          # offset of the first extended size
         while q + 2 <= len(data) and data[q] | data[q + 1] << 8:
             q += data[q] | data[q + 1] << 8
-        open(os.path.join(out, "seed-%d" % n), "wb").write(data[q + 2:q + 2 + 4096])
+        open(os.path.join(out, "seed-%d" % n), "wb").write(prefix + data[q + 2:q + 2 + 4096])
         n += 1
 PY
       fi ;;

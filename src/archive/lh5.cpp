@@ -179,11 +179,13 @@ int decodeStep(MemberDecoder& d) {
 
 int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
     const uint8_t* method = walk.headerBuf + HdrMethod;
-    bool stored = memcmp(method, "-lh0-", 5) == 0;
+    bool stored = isStoredMethod(method);
     const PositionCode* code = nullptr;
     for (const PositionCode& c : PositionCodes)
         if (memcmp(method, c.method, 5) == 0) code = &c;
-    if (!stored && code == nullptr) return 1;
+    bool zeroPastEnd = false;
+    StartDecoder older = stored || code ? nullptr : startDecoderFor(method, &zeroPastEnd);
+    if (!stored && code == nullptr && older == nullptr) return 1;
     if (code != nullptr) {
         d.posCount = code->count;
         d.posCountBits = code->countBits;
@@ -191,6 +193,19 @@ int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
     d.outLimit = OutputLimit;
     if (!walk.streamAtData && walk.archiveFile->seek(walk.memberDataPos) != 0) return 1;
     walk.streamAtData = false;
+    if (older) {
+        // The older decoders give the whole start at once, as one run.
+        uint32_t length = walk.scanPos > walk.memberDataPos ? walk.scanPos - walk.memberDataPos : 0;
+        startStream(d.stream, walk.archiveFile, length, zeroPastEnd);
+        d.older.bad = false;
+        d.loc = uint16_t(older(d.older, d.stream, d.ringBuf, int(OutputLimit)));
+        d.ringUsed = std::max(d.ringUsed, d.loc);
+        d.outCount = d.loc;
+        d.readPos = 0;
+        d.lastResult = -1;
+        d.badStream = d.older.bad;
+        return 0;
+    }
     if (stored) {
         // The start of a stored member is its data as it is, given out from
         // the ring as one decoded run that is also the last.

@@ -1,11 +1,14 @@
-// Decoding the start of an -lh4- to -lh7- member: 144 to 399 bytes (codes are taken
-// while fewer than 144 bytes have come out; a match under way is completed).
+// Decoding the start of a member: 144 to 399 bytes (codes are taken while
+// fewer than 144 bytes have come out; a match under way is completed).
+// -lh4- to -lh7- here, the older methods in methods.h, the stored ones as
+// they are.
 #pragma once
 #include <cstdint>
 
 #include "archive/bitreader.h"
 #include "archive/huffman.h"
 #include "archive/lzh.h"
+#include "archive/methods.h"
 
 constexpr int DictSize = 8192;
 constexpr int SymCount = 510;         // 0-255 literals, 256-509 match lengths 3-256
@@ -37,10 +40,13 @@ struct MemberDecoder {
     // Set when the stream holds a count, length or code that no encoder
     // makes; the member then gives nothing more.
     bool badStream;
+    // The older methods: their input and state.
+    MemberStream stream;
+    MethodState older;
 };
 
-// Starts the member of walk.headerBuf at walk.memberDataPos. 0 ready, 1 not
-// -lh4- to -lh7- or -lh0- (stored), or cannot seek.
+// Starts the member of walk.headerBuf at walk.memberDataPos. 0 ready, 1 a
+// method not read (not one the bundled archiver extracts), or cannot seek.
 int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk);
 // The next decoded byte (0-255), or -1 when the start has been given out or
 // the stream is bad; after the first -1, -1 until the next start.

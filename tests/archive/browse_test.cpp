@@ -52,7 +52,7 @@ TEST_F(BrowseTest, Lh5AndStoredDocumentsBecomeRowsInArchiveOrder) {
     report.date = 0x2E8F;
     report.attrib = 0x21;
     std::vector<std::string> names = read({level1Member(note), level1Member(document("STORED.JSW", {'s'}, "-lh0-")),
-                                           level1Member(report), level1Member(document("OLD.JAC", {'o'}, "-lh1-")),
+                                           level1Member(report), level1Member(document("OLD.JAC", {'o'}, "-lh2-")),
                                            level1Member(document("PLAN.JSH", {'p'})), level1Member(document("SUB.LZH", {'z'}))});
     ASSERT_EQ(names, (std::vector<std::string>{"STORED.JSW", "REPORT.JSW", "PLAN.JSH"}));
     EXPECT_EQ(title(0), "s");

@@ -215,8 +215,9 @@ TEST_F(Lh5Test, StoredMembersGiveTheirStartAsItIs) {
     }
 }
 
+// Methods the bundled archiver does not extract either.
 TEST_F(Lh5Test, OtherMethodsAreNotDecoded) {
-    for (const char* method : {"-lh1-", "-lh8-", "-LH5-", "-LH0-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-lh8-", "-pm3-", "-LH5-", "-LH0-"}) {
         EXPECT_FALSE(startDecoding(dir, literalStream(Bytes(150, 'k'), 150), method)) << method;
         closeArchive();
     }

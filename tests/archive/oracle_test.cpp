@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "archive_support.h"
 #include "lib/needs.h"
@@ -94,12 +95,12 @@ struct Walked {
     std::string name;
     MemberFields fields;
     uint32_t dataPos;
-    bool decodes;  // -lh5- or stored: the view reads its start
+    bool decodes;  // a method the view reads the start of
     Bytes decoded;
 };
 
 // Every member the walk gives from where it stands, with the decoded start
-// of each -lh5- or stored member.
+// of each member of a method the view reads.
 std::vector<Walked> walkAndDecode(ArchiveWalk& walk) {
     std::vector<Walked> out;
     char name[MemberNameSize];
@@ -140,7 +141,9 @@ void compareWithLhasa(const std::string& host, const std::string& label) {
         EXPECT_EQ(lower(shownName(w.name.c_str())), lower(expectedName(l.name)));
         EXPECT_EQ(w.fields.size, l.size);
         EXPECT_TRUE(stampMatches(l.stamp, w.fields.date, w.fields.time)) << l.stamp;
-        EXPECT_EQ(w.decodes, l.method == "-lh0-" || (l.method.compare(0, 3, "-lh") == 0 && l.method[3] >= '4' && l.method[3] <= '7'));
+        static const std::set<std::string> Read = {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-",
+                                                   "-lzs-", "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-"};
+        EXPECT_EQ(w.decodes, Read.count(l.method) == 1) << l.method;
         if (!w.decodes) continue;
 
         std::string full = run("lhasa pq " + quote(host) + " " + quote(l.name) + " 2>/dev/null");

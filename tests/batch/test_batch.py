@@ -202,8 +202,8 @@ class ListTrees(Tree):
         doc = bytearray(200)
         doc[64:68] = zam.sjis("蔵書")
         stored_archive(self.path("lh0.lzh"), [(b"\x95\xf1.JSH", bytes(doc)), (b"read.me", b"text")])
-        stored_archive(self.path("LH1.LZH"), [(b"LATER.JSW", bytes(doc))], method=b"-lh1-")
-        status, out, err = run(["--list", "LH5.LZH", "lh0.lzh", "LH1.LZH"], self.dir)
+        stored_archive(self.path("LH2.LZH"), [(b"LATER.JSW", bytes(doc))], method=b"-lh2-")
+        status, out, err = run(["--list", "LH5.LZH", "lh0.lzh", "LH2.LZH"], self.dir)
         lines = rows(out)
         self.assertEqual(lines[:2], [["LH5.LZH", "memo.jsw", "ichitaro", "題me", "300", lines[0][5]],
                                      ["LH5.LZH", "報告.JSW", "ichitaro", "題報告", "300", lines[1][5]]])
@@ -211,7 +211,7 @@ class ListTrees(Tree):
             self.assertEqual(lines[2], ["lh0.lzh", "報.JSH", "hanako", "蔵書", "200", "2018-03-05T10:00:00"])
         # A member of a method the view does not read is named, and the rest goes on.
         self.assertEqual(status, 1)
-        self.assertIn("zamorax: LH1.LZH: LATER.JSW: a member of a method that is not read", err)
+        self.assertIn("zamorax: LH2.LZH: LATER.JSW: a member of a method that is not read", err)
 
     def test_an_unreadable_file_is_said_and_the_listing_goes_on(self):
         os.chmod(self.dir, 0o755)
