@@ -1,48 +1,51 @@
 // Bit reader of the -lh5- decoder (see bitreader.h).
 #include "archive/bitreader.h"
 
+#include <cstring>
+
 namespace {
 
-uint8_t nextStreamByte(BitReader& bits) {
-    if (bits.aheadNext == bits.aheadEnd) {
-        if (bits.inputEnded) return 0xFF;
-        size_t got = bits.in->read(bits.ahead, BitReadAhead);
-        if (got == 0) {
-            bits.inputEnded = true;
-            return 0xFF;
-        }
-        bits.aheadNext = 0;
-        bits.aheadEnd = uint8_t(got);
-    }
-    return bits.ahead[bits.aheadNext++];
+// false when the input has no more bytes.
+bool fetchAhead(BitReader& bits) {
+    if (bits.inputEnded) return false;
+    size_t got = bits.in->read(bits.ahead, BitReadAhead);
+    bits.aheadNext = 0;
+    bits.aheadEnd = int(got);
+    bits.inputEnded = got == 0;
+    return got != 0;
 }
 
 }  // namespace
 
 void startBits(BitReader& bits, ArchiveInput* in) {
     bits.in = in;
-    bits.bitBuf = 0;
-    bits.pendingByte = 0;
+    bits.window = 0;
     bits.bitCount = 0;
     bits.aheadNext = bits.aheadEnd = 0;
     bits.inputEnded = false;
-    dropBits(bits, 16);
+    refillBits(bits);
+    bits.bitBuf = uint16_t(bits.window >> 48);
 }
 
-void dropBits(BitReader& bits, int n) {
-    while (n > bits.bitCount) {
-        n -= bits.bitCount;
-        bits.bitBuf = uint16_t((bits.bitBuf << bits.bitCount) | (bits.pendingByte >> (8 - bits.bitCount)));
-        bits.pendingByte = nextStreamByte(bits);
-        bits.bitCount = 8;
+void refillBits(BitReader& bits) {
+    if (bits.aheadEnd - bits.aheadNext >= 8) {
+        // Eight bytes at once: the whole bytes that fit are taken; the bits
+        // of a byte cut short are put again, in the same place, next time.
+        uint64_t v;
+        memcpy(&v, bits.ahead + bits.aheadNext, sizeof v);
+        bits.window |= __builtin_bswap64(v) >> bits.bitCount;
+        int take = (63 - bits.bitCount) >> 3;
+        bits.aheadNext += take;
+        bits.bitCount += take * 8;
+        return;
     }
-    bits.bitCount = uint8_t(bits.bitCount - n);
-    bits.bitBuf = uint16_t((bits.bitBuf << n) | (bits.pendingByte >> (8 - n)));
-    bits.pendingByte = uint8_t(bits.pendingByte << n);
-}
-
-uint16_t getBits(BitReader& bits, int n) {
-    uint16_t x = uint16_t(bits.bitBuf >> (16 - n));
-    dropBits(bits, n);
-    return x;
+    while (bits.bitCount <= 56) {
+        if (bits.aheadNext == bits.aheadEnd && !fetchAhead(bits)) {
+            bits.window |= ~uint64_t(0) >> bits.bitCount;
+            bits.bitCount = 64;
+            return;
+        }
+        bits.window |= uint64_t(bits.ahead[bits.aheadNext++]) << (56 - bits.bitCount);
+        bits.bitCount += 8;
+    }
 }

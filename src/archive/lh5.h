@@ -16,19 +16,16 @@ constexpr int CodeLenCount = 19;
 constexpr int SymTableBits = 12;
 constexpr int AuxTableBits = 8;
 
-// The state of one member's decoding; the decoder's own (about 22 KB).
+// The state of one member's decoding; the decoder's own (about 20 KB).
+// No field needs clearing between members.
 struct MemberDecoder {
     BitReader bits;
-    HuffmanTree tree;
     uint8_t ringBuf[DictSize];
-    // Once ringBlank is set, ringBuf holds blanks from ringUsed on: the
-    // decoder must start zeroed (static or value-initialised).
-    bool ringBlank;
-    uint16_t ringUsed;
     uint16_t blockSize;
-    uint8_t symLen[SymCount];
+    CodeLengths lengths;      // of the code being read
+    HuffmanCode symCode;
     uint16_t symTable[1 << SymTableBits];
-    uint8_t auxLen[CodeLenCount];
+    HuffmanCode auxCode;      // the code-length code, then the position code
     uint16_t auxTable[1 << AuxTableBits];
     uint32_t outCount;
     uint32_t outLimit;

@@ -263,12 +263,13 @@ public:
     }
     void setPosCode(const std::vector<int>& lens) {
         posLens_ = lens;
-        posLens_.resize(14, 0);
+        posLens_.resize(std::max<size_t>(14, lens.size()), 0);
         posCodes_ = canonicalCodes(posLens_);
     }
     void symbol(int s) { bits.put(symLens_[size_t(s)], symCodes_[size_t(s)]); }
     void literal(uint8_t b) { symbol(b); }
-    // A match of length 3-256 at distance (0-8191; 0 = the byte just written).
+    // A match of length 3-256 at distance (0 = the byte just written; up to
+    // 8191 for -lh5-, 65535 with the 17 position codes of -lh7-).
     void match(int length, int distance) {
         symbol(length + 253);
         int j = 0;
@@ -302,10 +303,11 @@ inline std::vector<int> trimZeros(std::vector<int> v) {
 }
 
 // Starts a block of blockSize codes whose literal/length code has symLens
-// and whose position code has posLens (both complete); the code-length
-// code is made complete over the values it has to send.
+// and whose position code has posLens (both complete; their count in
+// posCountBits bits, 5 for -lh6- and -lh7-); the code-length code is made
+// complete over the values it has to send.
 inline void beginBlock(Lh5Writer& w, uint16_t blockSize, const std::vector<int>& symLens,
-                       const std::vector<int>& posLens) {
+                       const std::vector<int>& posLens, int posCountBits = 4) {
     w.bits.put(16, blockSize);
     std::vector<int> sent = trimZeros(symLens);
     std::vector<int> usedC;
@@ -323,7 +325,7 @@ inline void beginBlock(Lh5Writer& w, uint16_t blockSize, const std::vector<int>&
         w.auxLengths(trimZeros(codeLen), 5, 3);
     }
     w.symLengths(sent, codeLen);
-    w.auxLengths(trimZeros(posLens), 4, -1);
+    w.auxLengths(trimZeros(posLens), posCountBits, -1);
     w.setSymCode(symLens);
     w.setPosCode(posLens);
 }
@@ -335,10 +337,10 @@ inline std::vector<int> allSymbols() {
     for (int i = 0; i < 510; i++) used[size_t(i)] = i;
     return completeLengths(510, used);
 }
-inline std::vector<int> allPositions() {
-    std::vector<int> used(14);
-    for (int i = 0; i < 14; i++) used[size_t(i)] = i;
-    return completeLengths(14, used);
+inline std::vector<int> allPositions(int count = 14) {
+    std::vector<int> used(size_t(count), 0);
+    for (int i = 0; i < count; i++) used[size_t(i)] = i;
+    return completeLengths(count, used);
 }
 
 // 256 literals of 8 bits each: the code-length code is the single value

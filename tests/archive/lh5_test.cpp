@@ -30,36 +30,91 @@ TEST_F(Lh5Test, BitReaderTakesBitsMostSignificantFirstAndReadsFFhPastTheEnd) {
 
 // ---- Table builder -----------------------------------------------------
 
-TEST_F(Lh5Test, TableFillsOneRunOfEntriesPerShortCode) {
-    const uint8_t lens[] = {2, 2, 2, 3, 3};
-    uint16_t table[256];
-    ASSERT_EQ(makeTable(testDecoder.tree, 5, lens, 8, table), 0);
-    const struct { int from, to; uint16_t sym; } runs[] = {
-        {0, 63, 0}, {64, 127, 1}, {128, 191, 2}, {192, 223, 3}, {224, 255, 4}};
-    for (const auto& r : runs)
-        for (int i = r.from; i <= r.to; i++) ASSERT_EQ(table[i], r.sym) << "entry " << i;
+CodeLengths lengthsOf(const std::vector<uint8_t>& lens) {
+    CodeLengths c;
+    clearLengths(c);
+    for (size_t s = 0; s < lens.size(); s++)
+        if (lens[s] != 0) addLength(c, int(s), lens[s]);
+    return c;
 }
 
-// Lengths 1, 2, ..., 15, 15: the codes of symbols 8-15 are longer than the
-// 8-bit table and continue in the tree.
-TEST_F(Lh5Test, CodesLongerThanTheTableContinueInTheTree) {
-    uint8_t lens[16];
-    for (int i = 0; i < 15; i++) lens[i] = uint8_t(i + 1);
-    lens[15] = 15;
+TEST_F(Lh5Test, TableFillsOneRunOfEntriesPerShortCode) {
+    HuffmanCode code;
     uint16_t table[256];
-    ASSERT_EQ(makeTable(testDecoder.tree, 16, lens, 8, table), 0);
-    EXPECT_EQ(table[0x00], 0);
-    EXPECT_EQ(table[0x80], 1);
-    EXPECT_EQ(table[0xFE], 7);   // 1111 1110
-    ASSERT_GE(table[0xFF], 16);  // a tree node
-    // Symbol s >= 8 has s ones after the first 8, then a zero (15 ones for symbol 15).
+    ASSERT_EQ(makeTable(code, lengthsOf({2, 2, 2, 3, 3}), 8, table), 0);
+    const struct { int from, to; uint16_t sym, len; } runs[] = {
+        {0, 63, 0, 2}, {64, 127, 1, 2}, {128, 191, 2, 2}, {192, 223, 3, 3}, {224, 255, 4, 3}};
+    for (const auto& r : runs)
+        for (int i = r.from; i <= r.to; i++) ASSERT_EQ(table[i], codeEntry(r.sym, r.len)) << "entry " << i;
+}
+
+// Lengths 1, 2, ..., 15, 15 and a table of 8 bits: symbol s < 15 is s
+// ones and a zero, symbol 15 fifteen ones; those of 8 bits and more are
+// found past the table by their length.
+TEST_F(Lh5Test, CodesLongerThanTheTableAreFoundByTheirLength) {
+    std::vector<uint8_t> lens;
+    for (int i = 0; i < 15; i++) lens.push_back(uint8_t(i + 1));
+    lens.push_back(15);
+    HuffmanCode code;
+    uint16_t table[256];
+    ASSERT_EQ(makeTable(code, lengthsOf(lens), 8, table), 0);
+    EXPECT_EQ(table[0x00], codeEntry(0, 1));
+    EXPECT_EQ(table[0x80], codeEntry(1, 2));
+    EXPECT_EQ(table[0xFE], codeEntry(7, 8));   // 1111 1110
+    EXPECT_EQ(table[0xFF], LongCode);
     for (int s = 8; s < 16; s++) {
-        int j = table[0xFF];
-        for (int bit = 0; j >= 16 && bit < 8; bit++) {
-            bool one = s == 15 || bit < s - 8;
-            j = one ? testDecoder.tree.right[j] : testDecoder.tree.left[j];
+        int ones = s < 15 ? s : 15;
+        uint16_t window = uint16_t(0xFFFF << (16 - ones));
+        for (uint16_t tail : {0x0000, 0x5555 >> (ones + 1)}) {   // whatever bits follow the code
+            int length = 0;
+            EXPECT_EQ(longCodeSymbol(code, uint16_t(window | tail), 8, &length), s) << s;
+            EXPECT_EQ(length, s < 15 ? s + 1 : 15) << s;
         }
-        EXPECT_EQ(j, s);
+    }
+}
+
+// Complete codes of mixed lengths (leaves split at random up to 16 bits,
+// given to scattered symbols) through tables of 1 to 15 bits: each
+// symbol's canonical code, followed by any bits, reads as that symbol and
+// that length.
+TEST_F(Lh5Test, EveryTableSizeReadsEveryCode) {
+    unsigned seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+    for (int leaves : {2, 19, 140, 510}) {
+        std::vector<int> depth = {0};
+        while (int(depth.size()) < leaves) {
+            size_t at = next() % depth.size();
+            if (depth[at] == 16) continue;
+            depth[at]++;
+            depth.push_back(depth[at]);
+        }
+        std::vector<int> lens(510, 0);
+        std::vector<int> symbols(510);
+        for (int i = 0; i < 510; i++) symbols[size_t(i)] = i;
+        for (int i = 509; i > 0; i--) std::swap(symbols[size_t(i)], symbols[next() % unsigned(i + 1)]);
+        for (size_t i = 0; i < depth.size(); i++) lens[size_t(symbols[i])] = depth[i];
+        std::vector<uint32_t> codes = canonicalCodes(lens);
+        CodeLengths lengths;
+        clearLengths(lengths);
+        for (int sym = 0; sym < 510; sym++)
+            if (lens[size_t(sym)] != 0) addLength(lengths, sym, lens[size_t(sym)]);
+        for (int bits = 1; bits <= 15; bits++) {
+            HuffmanCode code;
+            std::vector<uint16_t> table(size_t(1) << bits, 0x1234);
+            ASSERT_EQ(makeTable(code, lengths, bits, table.data()), 0) << leaves << " leaves, " << bits << " bits";
+            for (int sym = 0; sym < 510; sym++) {
+                int len = lens[size_t(sym)];
+                if (len == 0) continue;
+                uint16_t window = uint16_t((codes[size_t(sym)] << (16 - len)) | (next() & (0xFFFF >> len)));
+                uint16_t entry = table[window >> (16 - bits)];
+                int gotLen = 0;
+                int got = entry != LongCode ? entrySymbol(entry) : longCodeSymbol(code, window, bits, &gotLen);
+                if (entry != LongCode) gotLen = entryLength(entry);
+                ASSERT_EQ(got, sym) << leaves << " leaves, " << bits << " bits";
+                ASSERT_EQ(gotLen, len) << leaves << " leaves, " << bits << " bits, symbol " << sym;
+                ASSERT_EQ(entry == LongCode, len > bits) << sym;
+            }
+        }
     }
 }
 
@@ -68,10 +123,11 @@ TEST_F(Lh5Test, TableBuilderRefusesLengthsThatAreNoCompleteCode) {
         {"incomplete: one code of one bit", {1, 0, 0}},
         {"incomplete: nothing used", {0, 0, 0}},
         {"overfull", {1, 1, 1}},
-        {"length over 16", {1, 17}},
+        {"incomplete past the table: 9 bits missing", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };
+    HuffmanCode code;
     uint16_t table[256];
-    for (const auto& c : cases) EXPECT_EQ(makeTable(testDecoder.tree, int(c.lens.size()), c.lens.data(), 8, table), -1) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(makeTable(code, lengthsOf(c.lens), 8, table), -1) << c.what;
 }
 
 // ---- Decoder -----------------------------------------------------------
@@ -119,6 +175,30 @@ TEST_F(Lh5Test, MatchesCopyFromTheDictionary) {
         ASSERT_GE(out.size(), c.expect.size()) << c.what;
         EXPECT_EQ(Bytes(out.begin(), out.begin() + long(c.expect.size())), c.expect) << c.what;
         EXPECT_EQ(out[c.expect.size()], '.') << c.what;
+        closeArchive();
+    }
+}
+
+// -lh6- and -lh7- reach back 32 and 64 KB: a match from before the first
+// byte is blanks however far it reaches (not bytes already written, as a
+// distance taken modulo 8 KB would give), then the bytes from the first on.
+TEST_F(Lh5Test, FarMatchesBeforeTheFirstByteAreBlanks) {
+    const struct {
+        const char* method;
+        int positions, countBits, distance;
+    } cases[] = {{"-lh7-", 17, 5, 8197}, {"-lh7-", 17, 5, 65535}, {"-lh6-", 16, 5, 8201}};
+    for (const auto& c : cases) {
+        Lh5Writer w;
+        beginBlock(w, 1000, allSymbols(), allPositions(c.positions), c.countBits);
+        for (char ch : std::string("0123456789")) w.literal(uint8_t(ch));
+        w.match(4, c.distance);
+        w.match(12, 15);   // from 2 before the first byte
+        for (int i = 0; i < 150; i++) w.literal('.');
+        ASSERT_TRUE(startDecoding(dir, w.bits.finish(), c.method)) << c.method << " " << c.distance;
+        Bytes out = drain();
+        std::string expect = "0123456789    " "  0123456789";
+        ASSERT_GE(out.size(), expect.size());
+        EXPECT_EQ(std::string(out.begin(), out.begin() + long(expect.size())), expect) << c.method << " " << c.distance;
         closeArchive();
     }
 }
