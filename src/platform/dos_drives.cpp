@@ -191,13 +191,24 @@ bool holdable(const DosDrive& d, const std::vector<std::string>& hostParts,
            dosHostDir(d, hostParts).size() < static_cast<size_t>(PATH_MAX);
 }
 
-std::vector<std::string> dosNamesOf(const DosDrive& d, const std::vector<std::string>& hostParts)
+// The DOS names of the components; names given before in the same memo
+// (by host path) are taken from it.
+std::vector<std::string> dosNamesOf(const DosDrive& d, const std::vector<std::string>& hostParts,
+                                    DosNameMemo* memo = nullptr)
 {
     std::vector<std::string> names;
-    std::vector<std::string> upTo;
+    std::string dir = d.root;
     for (const std::string& c : hostParts) {
-        names.push_back(dosNameOfHost(dosHostDir(d, upTo), c));
-        upTo.push_back(c);
+        std::string path = dosJoinHost(dir, c);
+        if (!memo) {
+            names.push_back(dosNameOfHost(dir, c));
+        } else {
+            auto known = memo->names.find(path);
+            if (known == memo->names.end())
+                known = memo->names.emplace(path, dosNameOfHost(dir, c)).first;
+            names.push_back(known->second);
+        }
+        dir = std::move(path);
     }
     return names;
 }
@@ -433,7 +444,7 @@ bool dosRootHolds(const std::string& root, const std::string& path)
     return componentsBelow(root, path, parts);
 }
 
-bool dosFromHostPath(const std::string& hostPath, std::string& dosOut)
+bool dosFromHostPath(const std::string& hostPath, std::string& dosOut, DosNameMemo* memo)
 {
     ensureStarted();
     std::vector<std::string> parts;
@@ -446,7 +457,7 @@ bool dosFromHostPath(const std::string& hostPath, std::string& dosOut)
         if (drive < 0)
             return false;
     }
-    std::vector<std::string> names = dosNamesOf(drives[drive], parts);
+    std::vector<std::string> names = dosNamesOf(drives[drive], parts, memo);
     dosOut = std::string(1, static_cast<char>('A' + drive)) + ":\\";
     for (size_t i = 0; i < names.size(); ++i) {
         if (i)

@@ -122,6 +122,7 @@ constexpr char TempPrefix[] = ".zamprobe-";
 // regular files of the prefix whose process no longer exists).
 void removeStaleTemps(const std::string& dir)
 {
+    dosNoteListing(dir);
     DIR* d = opendir(dir.c_str());
     if (!d)
         return;

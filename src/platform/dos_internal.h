@@ -3,6 +3,7 @@
 // path (errno mapping, critical errors, injected faults). Not for the system.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct DosDirEntry {
     DosEntryKind kind = DosEntryKind::Other;
     bool link = false;  // a symbolic link: its target may change kind unseen by the listing
 };
+// ZAMORAX_LISTINGS_LOG names a file: each folder the machine reads is
+// added to it, one host path a line (tests: no folder is read twice).
+void dosNoteListing(const std::string& hostDir);
 // ZAMORAX_NO_DTYPE set (to anything): listings take no entry type from the
 // directory and stat every entry, as on a file system that gives none.
 bool dosIgnoresEntryTypes();
@@ -88,6 +92,9 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
 std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName);
 // Drops what is known of a directory's names after the machine changed it.
 void dosDirectoryChanged(const std::string& hostDir);
+// false: lookups and names of small folders are asked name by name, as for
+// large ones, instead of listing the folder (tests).
+void dosListSmallFolders(bool allowed);
 
 // ---- Paths (dos_paths.cpp) -------------------------------------------------
 struct DosPath {
@@ -114,9 +121,14 @@ std::string dosHostPathOf(const DosPath& p);  // dir + hostLeaf
 int dosFailDirectory(int err, int drive);
 // The last component of a DOS path (for fault names); the whole text when it has no separator.
 std::string dosLastComponent(const char* dosPath);
+// DOS names given to host paths in one conversion of several paths, which
+// see the folders as they are at one moment (PATH's folders share parents).
+struct DosNameMemo {
+    std::map<std::string, std::string> names;  // host path -> DOS name of its last component
+};
 // The DOS path of a host path ("A:\\X\\Y"), through the longest mapped root
 // that holds it; false when no drive holds it.
-bool dosFromHostPath(const std::string& hostPath, std::string& dosOut);
+bool dosFromHostPath(const std::string& hostPath, std::string& dosOut, DosNameMemo* memo = nullptr);
 
 // ---- Writes and links (dos_links.cpp) ----------------------------------------
 // True when a write may go through a link named linkDos (DOS name) whose

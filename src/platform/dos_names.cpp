@@ -217,23 +217,41 @@ void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries)
                std::back_inserter(entries), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
 }
 
+// A folder's names as read, with the entry type the directory gives
+// (DT_UNKNOWN where the file system gives none).
+struct ReadName {
+    std::string host;
+    unsigned char type;
+};
+
 // Listings are kept while the directory's identity and times are as they
 // were, and only when its last change lay clearly before the listing, so a
 // change within the file system's timestamp granularity is never missed.
+// A listing read for a lookup holds the names only; kinds and DOS names are
+// given from them when first asked for, so the folder is read once.
 struct Listing {
     bool valid;
     bool trusted;
+    bool named;  // entries hold kinds and DOS names; else only names
     std::string dir;
     dev_t dev;
     ino_t ino;
     timespec mtime;
     timespec ctime;
+    std::vector<ReadName> names;
     std::vector<DosDirEntry> entries;
 };
-constexpr int ListingSlots = 4;
+// Four listings of any size, and 32 more of folders of at most 256 entries:
+// enough for the folders one start looks into (the start directory's
+// parents, the PATH folders and theirs), so that each is read once.
+constexpr int LargeSlots = 4;
+constexpr int SmallSlots = 32;
+constexpr size_t SmallListingMax = 256;
 constexpr long TrustMarginNs = 100 * 1000 * 1000L;
-Listing listings[ListingSlots];
-int nextSlot = 0;
+Listing listings[LargeSlots + SmallSlots];
+int nextLarge = 0;
+int nextSmall = 0;
+bool smallFoldersListed = true;
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -244,8 +262,16 @@ bool olderThan(const timespec& t, const timespec& ref, long marginNs)
     return a + marginNs < b;
 }
 
-bool readEntries(const std::string& dir, std::vector<DosDirEntry>& out)
+bool settled(const struct stat& st)
 {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return olderThan(st.st_mtim, now, TrustMarginNs) && olderThan(st.st_ctim, now, TrustMarginNs);
+}
+
+bool readNames(const std::string& dir, std::vector<ReadName>& out)
+{
+    dosNoteListing(dir);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -259,28 +285,183 @@ bool readEntries(const std::string& dir, std::vector<DosDirEntry>& out)
     out.clear();
     bool ignoreTypes = dosIgnoresEntryTypes();
     while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
+        if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
             continue;
-        unsigned char type = ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
-        DosEntryKind kind = type == DT_REG ? DosEntryKind::File
-                            : type == DT_DIR ? DosEntryKind::Directory
-                                             : DosEntryKind::Other;
-        bool link = type == DT_LNK;
-        if (type == DT_UNKNOWN || link) {
+        out.push_back({e->d_name, ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type});
+    }
+    closedir(d);
+    return true;
+}
+
+// The entries of the names read from dir: kinds from the types, a stat
+// where the type is missing or a link (whose target gives the kind).
+void settleKinds(const std::string& dir, const std::vector<ReadName>& names, std::vector<DosDirEntry>& out)
+{
+    out.clear();
+    out.reserve(names.size());
+    int fd = -1;
+    for (const ReadName& n : names) {
+        DosEntryKind kind = n.type == DT_REG   ? DosEntryKind::File
+                            : n.type == DT_DIR ? DosEntryKind::Directory
+                                               : DosEntryKind::Other;
+        bool link = n.type == DT_LNK;
+        if (n.type == DT_UNKNOWN || link) {
+            if (fd < 0 && (fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0)
+                continue;
             struct stat st;
-            if (!link && fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!link && fstatat(fd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;  // gone since it was read
             link = link || S_ISLNK(st.st_mode);
-            if (link && fstatat(fd, e->d_name, &st, 0) != 0)
+            if (link && fstatat(fd, n.host.c_str(), &st, 0) != 0)
                 continue;  // a link that cannot be followed is not listed
             kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
                    : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
                                          : DosEntryKind::Other;
         }
-        out.push_back({name, std::string(), kind, link});
+        out.push_back({n.host, std::string(), kind, link});
     }
-    closedir(d);
+    if (fd >= 0)
+        close(fd);
+}
+
+// The kept listing of the directory st (its stat now) when it still holds,
+// by whichever path it was read (/bin and /usr/bin are one folder): a
+// trusted listing's times show any change made since.
+Listing* keptListing(const struct stat& st)
+{
+    for (Listing& l : listings) {
+        if (l.valid && l.trusted && l.dev == st.st_dev && l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) &&
+            sameTime(l.ctime, st.st_ctim))
+            return &l;
+    }
+    return nullptr;
+}
+
+// Reads hostDir (st: its stat now) into a slot: the one of its earlier
+// listing, else the next by turns among those of its size. nullptr when it
+// cannot be read (errno set).
+Listing* readListing(const std::string& hostDir, const struct stat& st)
+{
+    bool trusted = settled(st);
+    std::vector<ReadName> names;
+    if (!readNames(hostDir, names))
+        return nullptr;
+    Listing* slot = nullptr;
+    for (Listing& l : listings)
+        if (l.valid && (l.dir == hostDir || (l.dev == st.st_dev && l.ino == st.st_ino)))
+            slot = &l;
+    if (!slot && names.size() <= SmallListingMax) {
+        nextSmall = (nextSmall + 1) % SmallSlots;
+        slot = &listings[LargeSlots + nextSmall];
+    } else if (!slot) {
+        nextLarge = (nextLarge + 1) % LargeSlots;
+        slot = &listings[nextLarge];
+    }
+    Listing& l = *slot;
+    l.valid = true;
+    l.trusted = trusted;
+    l.named = false;
+    l.dir = hostDir;
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.mtime = st.st_mtim;
+    l.ctime = st.st_ctim;
+    l.names = std::move(names);
+    l.entries.clear();
+    return &l;
+}
+
+// The entries of hostDir (st: its stat now) with kinds and DOS names, from a
+// kept listing or read.
+const std::vector<DosDirEntry>* listingOf(const std::string& hostDir, const struct stat& st)
+{
+    Listing* l = keptListing(st);
+    if (!l && !(l = readListing(hostDir, st)))
+        return nullptr;
+    if (!l->named) {
+        settleKinds(hostDir, l->names, l->entries);
+        assignNames(hostDir, l->entries);
+        l->names = std::vector<ReadName>();
+        l->named = true;
+    }
+    return &l->entries;
+}
+
+// The names of hostDir (st) for a lookup of one name: a kept listing, or the
+// folder read when that costs less than asking for the name's case variants
+// one by one (it takes 4 KiB or less: st_size counts the bytes of entries
+// on ext4 and XFS, 20 a name on tmpfs) and can serve the lookups after this
+// one (its last change lies far enough back). nullptr: ask name by name.
+// One block of ext4 holds about 150 names, which read in about the time of
+// the 64 stats of a six-letter name's variants.
+Listing* namesFor(const std::string& hostDir, const struct stat& st)
+{
+    constexpr off_t SmallFolderBytes = 4096;
+    if (Listing* kept = keptListing(st))
+        return kept;
+    if (!smallFoldersListed || st.st_size > SmallFolderBytes || !settled(st))
+        return nullptr;
+    return readListing(hostDir, st);
+}
+
+// What a lookup by case variants found in a folder that is not read (the
+// host name, empty for none), kept as listings are: while the folder is
+// unchanged and its last change lies far enough back (/bin after /usr/bin).
+struct VariantsAnswer {
+    dev_t dev;
+    ino_t ino;
+    timespec mtime;
+    timespec ctime;
+    std::string dosName;
+    std::string hostName;
+};
+constexpr int AnswerSlots = 16;
+VariantsAnswer answers[AnswerSlots];
+int nextAnswer = 0;
+
+const VariantsAnswer* keptAnswer(const struct stat& dir, const std::string& dosName)
+{
+    for (const VariantsAnswer& a : answers)
+        if (a.dev == dir.st_dev && a.ino == dir.st_ino && sameTime(a.mtime, dir.st_mtim) &&
+            sameTime(a.ctime, dir.st_ctim) && a.dosName == dosName && settled(dir))
+            return &a;
+    return nullptr;
+}
+
+void keepAnswer(const struct stat& dir, const std::string& dosName, const std::string& hostName)
+{
+    if (!settled(dir))
+        return;
+    nextAnswer = (nextAnswer + 1) % AnswerSlots;
+    answers[nextAnswer] = {dir.st_dev, dir.st_ino, dir.st_mtim, dir.st_ctim, dosName, hostName};
+}
+
+// True when the host name (of the directory's names) is there for DOS:
+// a type the directory gives other than a link, else a stat that follows it.
+bool followable(const std::string& hostDir, const ReadName& n)
+{
+    struct stat st;
+    return (n.type != DT_UNKNOWN && n.type != DT_LNK) || stat(dosJoinHost(hostDir, n.host).c_str(), &st) == 0;
+}
+
+// The names of l whose ASCII upper case is upper, in host-name order.
+std::vector<const ReadName*> caseMatches(const Listing& l, const std::string& upper)
+{
+    std::vector<const ReadName*> out;
+    for (const ReadName& n : l.names)
+        if (n.host.size() == upper.size() && dosUpperAscii(n.host) == upper)
+            out.push_back(&n);
+    std::sort(out.begin(), out.end(), [](const ReadName* a, const ReadName* b) { return a->host < b->host; });
+    return out;
+}
+
+// True for a name of ASCII characters only and without '~' (which may be
+// an alias of a name that does not fit): its host names are its case variants.
+bool plainAscii(const std::string& name)
+{
+    for (unsigned char b : name)
+        if (b >= 0x80 || b == '~')
+            return false;
     return true;
 }
 
@@ -314,6 +495,21 @@ bool caseVariants(const std::string& dosName, std::vector<std::string>& out)
 }
 
 }  // namespace
+
+void dosNoteListing(const std::string& hostDir)
+{
+    static std::FILE* log = nullptr;
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        const char* path = std::getenv("ZAMORAX_LISTINGS_LOG");
+        log = path && *path ? std::fopen(path, "ae") : nullptr;
+    }
+    if (log) {
+        std::fprintf(log, "%s\n", hostDir.c_str());
+        std::fflush(log);
+    }
+}
 
 bool dosIgnoresEntryTypes()
 {
@@ -411,27 +607,12 @@ const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
         errno = ENOTDIR;
         return nullptr;
     }
-    for (Listing& l : listings) {
-        if (l.valid && l.trusted && l.dir == hostDir && l.dev == st.st_dev && l.ino == st.st_ino &&
-            sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim))
-            return &l.entries;
-    }
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    Listing& l = listings[nextSlot];
-    nextSlot = (nextSlot + 1) % ListingSlots;
-    l.valid = false;
-    if (!readEntries(hostDir, l.entries))
-        return nullptr;
-    assignNames(hostDir, l.entries);
-    l.valid = true;
-    l.dir = hostDir;
-    l.dev = st.st_dev;
-    l.ino = st.st_ino;
-    l.mtime = st.st_mtim;
-    l.ctime = st.st_ctim;
-    l.trusted = olderThan(st.st_mtim, now, TrustMarginNs) && olderThan(st.st_ctim, now, TrustMarginNs);
-    return &l.entries;
+    return listingOf(hostDir, st);
+}
+
+void dosListSmallFolders(bool allowed)
+{
+    smallFoldersListed = allowed;
 }
 
 void dosDirectoryChanged(const std::string& hostDir)
@@ -453,27 +634,48 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
         hostName = dosName;
         return 1;
     }
+    struct stat dir;
+    if (stat(hostDir.c_str(), &dir) != 0)
+        return -1;
+    if (!S_ISDIR(dir.st_mode)) {
+        errno = ENOTDIR;
+        return -1;
+    }
     // An ASCII name that fits 8.3 belongs to the first of its case variants
-    // in host-name order (the exact one was asked above): a few stats instead
-    // of listing the directory.
-    std::vector<std::string> variants;
-    if (fits83(dosName) && caseVariants(dosName, variants)) {
-        struct stat dir;
-        if (stat(hostDir.c_str(), &dir) != 0)
-            return -1;
-        if (!S_ISDIR(dir.st_mode)) {
-            errno = ENOTDIR;
-            return -1;
-        }
-        for (const std::string& v : variants) {
-            if (v != dosName && stat(dosJoinHost(hostDir, v).c_str(), st) == 0) {
-                hostName = v;
+    // in host-name order (the exact one was asked above): found among the
+    // folder's names, or by asking for each variant where the folder is
+    // large, changed just now or cannot be read.
+    Listing* l = nullptr;
+    if (fits83(dosName) && plainAscii(dosName) && (l = namesFor(hostDir, dir)) != nullptr && !l->named) {
+        for (const ReadName* n : caseMatches(*l, dosName)) {
+            if (n->host != dosName && stat(dosJoinHost(hostDir, n->host).c_str(), st) == 0) {
+                hostName = n->host;
                 return 1;
             }
         }
         return 0;
     }
-    const std::vector<DosDirEntry>* list = dosListDirectory(hostDir);
+    std::vector<std::string> variants;
+    if (!l && fits83(dosName) && caseVariants(dosName, variants)) {
+        if (const VariantsAnswer* a = keptAnswer(dir, dosName)) {
+            if (a->hostName.empty())
+                return 0;
+            if (stat(dosJoinHost(hostDir, a->hostName).c_str(), st) == 0) {
+                hostName = a->hostName;
+                return 1;
+            }
+        }
+        for (const std::string& v : variants) {
+            if (v != dosName && stat(dosJoinHost(hostDir, v).c_str(), st) == 0) {
+                hostName = v;
+                keepAnswer(dir, dosName, v);
+                return 1;
+            }
+        }
+        keepAnswer(dir, dosName, std::string());
+        return 0;
+    }
+    const std::vector<DosDirEntry>* list = listingOf(hostDir, dir);
     if (!list)
         return -1;
     auto it = std::lower_bound(list->begin(), list->end(), dosName,
@@ -489,13 +691,25 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
 std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName)
 {
     // An ASCII name that fits 8.3 is its own upper case unless the exact
-    // upper-case name or a variant before it in host-name order is there.
+    // upper-case name or a variant before it in host-name order is there:
+    // seen among the folder's names, or asked for variant by variant.
     bool lossy = false;
     std::string upper = dosUpperAscii(hostName);
+    bool plain = hostName[0] != '.' && fits83(upper) && plainAscii(upper);
+    if (plain && hostName == upper)
+        return upper;  // its own DOS name byte for byte
+    struct stat dir;
+    bool readable = stat(hostDir.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode);
+    Listing* l = plain && readable ? namesFor(hostDir, dir) : nullptr;
     std::vector<std::string> variants;
-    if (hostName[0] != '.' && fits83(upper) && caseVariants(upper, variants)) {
-        if (hostName == upper)
-            return upper;  // its own DOS name byte for byte
+    if (l && !l->named) {
+        bool claimed = false;
+        for (const ReadName* n : caseMatches(*l, upper))
+            if (n->host != hostName && (n->host == upper || n->host < hostName) && followable(hostDir, *n))
+                claimed = true;
+        if (!claimed)
+            return upper;
+    } else if (!l && plain && caseVariants(upper, variants)) {
         bool claimed = false;
         struct stat st;
         for (const std::string& v : variants)
@@ -504,7 +718,7 @@ std::string dosNameOfHost(const std::string& hostDir, const std::string& hostNam
         if (!claimed)
             return upper;
     }
-    if (const std::vector<DosDirEntry>* list = dosListDirectory(hostDir)) {
+    if (const std::vector<DosDirEntry>* list = readable ? listingOf(hostDir, dir) : nullptr) {
         for (const DosDirEntry& e : *list)
             if (e.host == hostName)
                 return e.dos;

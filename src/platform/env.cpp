@@ -26,9 +26,10 @@ const char* dosPathValue()
     if (!host)
         return nullptr;
     pathValue.clear();
+    DosNameMemo memo;
     for (const std::string& elem : dosSplitList(host, ':')) {
         std::string dos;
-        if (elem.empty() || !isDirectory(elem) || !dosFromHostPath(elem, dos))
+        if (elem.empty() || !isDirectory(elem) || !dosFromHostPath(elem, dos, &memo))
             continue;
         if (!pathValue.empty())
             pathValue += ';';

@@ -154,31 +154,41 @@ TEST_F(DosNames, HostNameWithControlBytesGetsAnAliasWithout)
 namespace {
 
 // Names asked one by one (a DOS name by its case variants, a host name's
-// DOS name by the variants that would claim it) agree with the names a
-// listing of the whole folder gives, whatever the mix of cases beside them.
+// DOS name by the variants that would claim it) and names found among the
+// folder's names read once agree with the names a listing of the whole
+// folder gives, whatever the mix of cases beside them.
 TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
 {
     const std::vector<std::string> hosts = {
         "Zam.cfg", "zam.CFG", "zam.cfg", "Bin", "bin", "usr", "ETC", "etc", "Etc",
-        "abc~1", "abcdefghij.txt", "LongerName.jsw", "MiXeD.JsW"};
+        "abc~1", "abcdefghij.txt", "LongerName.jsw", "MiXeD.JsW", "seventh", "Seventh"};
     tree.dir("d");
     for (const std::string& h : hosts)
         tree.file("d/" + h, h);
     ASSERT_EQ(start("A=%", "d"), 0);
     std::string dir = tree.path("d");
-    const std::vector<DosDirEntry>* listed = dosListDirectory(dir);
-    ASSERT_NE(listed, nullptr);
-    ASSERT_EQ(listed->size(), hosts.size());
-    for (const DosDirEntry& e : *listed) {
-        SCOPED_TRACE(e.host + " " + e.dos);
-        EXPECT_EQ(dosNameOfHost(dir, e.host), e.dos);
+    const std::vector<DosDirEntry>* listing = dosListDirectory(dir);
+    ASSERT_NE(listing, nullptr);
+    const std::vector<DosDirEntry> listed = *listing;
+    ASSERT_EQ(listed.size(), hosts.size());
+    usleep(150 * 1000);  // settled: a folder changed just now is asked name by name anyway
+    for (bool readOnce : {false, true}) {
+        SCOPED_TRACE(readOnce ? "names read once" : "asked name by name");
+        dosListSmallFolders(readOnce);
+        for (const DosDirEntry& e : listed) {
+            SCOPED_TRACE(e.host + " " + e.dos);
+            dosDirectoryChanged(dir);
+            EXPECT_EQ(dosNameOfHost(dir, e.host), e.dos);
+            dosDirectoryChanged(dir);
+            std::string host;
+            EXPECT_EQ(dosLookupName(dir, e.dos, host), 1);
+            EXPECT_EQ(host, e.host);
+        }
         std::string host;
-        EXPECT_EQ(dosLookupName(dir, e.dos, host), 1);
-        EXPECT_EQ(host, e.host);
+        EXPECT_EQ(dosLookupName(dir, "NONE.CFG", host), 0);
+        EXPECT_EQ(dosLookupName(tree.path("d/usr"), "ZAM.CFG", host), -1);  // no directory
     }
-    std::string host;
-    EXPECT_EQ(dosLookupName(dir, "NONE.CFG", host), 0);
-    EXPECT_EQ(dosLookupName(tree.path("d/usr"), "ZAM.CFG", host), -1);  // no directory
+    dosListSmallFolders(true);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Start-up: the full screen on a terminal (a pty at 80 x 25 that answers
+the width probe), from the start to the first full screen of a folder of
+one document and the end after "q", in three cases run side by side
+(rounds interleaved, medians):
+
+  mapped         the folder mapped as drive A: (ZAMORAX_DRIVES=A=FOLDER)
+  default        A: = / (no ZAMORAX_DRIVES), PATH as given
+  default, big   the same with a folder of 100,000 files first on PATH
+
+With strace on PATH, the system calls of one start of each case
+(strace -c -f) follow: directory reads, stats and all.
+
+    python3 bench/startup_bench.py [--zamorax BIN] [--runs N] [--files N] [--dir DIR]
+
+The tree is made in DIR (default /var/tmp): a folder whose names changed
+within the last 0.1 s is read again each time it is asked about, and /tmp
+changes all the time on a machine that runs tests.
+
+Target: each default case <= 1.2x the mapped case. Exit status 1 when it
+is missed.
+"""
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TITLE = "平成十年度　事業報告書"
+PROBE = b"\x1b[6n"
+NARROW_REPLY = b"\x1b[1;2R"
+LIMIT_S = 10
+
+
+def make_tree(root, files):
+    docs = os.path.join(root, "home", "alice", "docs")
+    os.makedirs(docs)
+    data = bytearray(512)
+    title = TITLE.encode("cp932")
+    data[64:64 + len(title)] = title
+    with open(os.path.join(docs, "REPORT.JSW"), "wb") as f:
+        f.write(bytes(data))
+    big = os.path.join(root, "big")
+    os.makedirs(big)
+    for i in range(files):
+        open(os.path.join(big, "f%06d.txt" % i), "w").close()
+    return docs, big
+
+
+def start_once(zamorax, cwd, env):
+    """Seconds from the start to the end after "q", which is typed once the
+    document's title is on the screen."""
+    title = TITLE.encode("utf-8")
+    t0 = time.perf_counter()
+    pid, fd = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            os.execve(zamorax, [zamorax], env)
+        finally:
+            os._exit(127)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    seen = b""
+    typed = False
+    try:
+        while True:
+            ready, _, _ = select.select([fd], [], [], LIMIT_S)
+            if not ready:
+                os.kill(pid, signal.SIGKILL)
+                raise RuntimeError("no screen within %d s" % LIMIT_S)
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            seen = seen[-64:] + data if typed else seen + data
+            if PROBE in data:
+                os.write(fd, NARROW_REPLY)
+            if not typed and title in seen:
+                os.write(fd, b"q")
+                typed = True
+    finally:
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+    elapsed = time.perf_counter() - t0
+    if not typed or status != 0:
+        raise RuntimeError("the start did not show the folder and end cleanly (status %d)" % status)
+    return elapsed
+
+
+def syscalls(zamorax, cwd, env):
+    """{call: count} of one start under strace -c -f, "q" from a key file."""
+    with tempfile.TemporaryDirectory() as tmp:
+        keys = os.path.join(tmp, "keys")
+        with open(keys, "w") as f:
+            f.write("q\n")
+        report = os.path.join(tmp, "report")
+        run_env = dict(env, ZAMORAX_SCRIPT=keys, ZAMORAX_SCREENS=os.devnull)
+        subprocess.run(["strace", "-c", "-f", "-o", report, zamorax], cwd=cwd, env=run_env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        counts = {}
+        with open(report) as f:
+            for line in f:
+                m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", line)
+                if m:
+                    counts[m.group(2)] = int(m.group(1))
+        return counts
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--zamorax", default=os.path.join(HERE, "..", "build", "zamorax"))
+    ap.add_argument("--runs", type=int, default=30)
+    ap.add_argument("--files", type=int, default=100000)
+    ap.add_argument("--dir", default="/var/tmp")
+    args = ap.parse_args()
+    zamorax = os.path.abspath(args.zamorax)
+    root = tempfile.mkdtemp(prefix="zamstartbench", dir=args.dir)
+    ok = True
+    try:
+        docs, big = make_tree(root, args.files)
+        time.sleep(0.2)  # folders older than the file system's timestamp granularity
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ZAMORAX_")}
+        env.update(TERM="xterm-256color", LC_ALL="C.UTF-8")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        path = env.get("PATH", "/usr/bin:/bin")
+        cases = {
+            "mapped": dict(env, ZAMORAX_DRIVES="A=" + docs),
+            "default": dict(env),
+            "default, big": dict(env, PATH=big + ":" + path),
+        }
+        times = {name: [] for name in cases}
+        names = list(cases)
+        for i in range(args.runs):
+            for name in names[i % len(names):] + names[:i % len(names)]:
+                times[name].append(start_once(zamorax, docs, cases[name]))
+        mapped = statistics.median(times["mapped"])
+        print(f"start-up to the first full screen and quit, {args.runs} rounds, medians "
+              f"(PATH: {len(path.split(':'))} folders, big: {args.files:,} files)")
+        for name in names:
+            m = statistics.median(times[name])
+            ratio = m / mapped
+            target = "" if name == "mapped" else " (target <= 1.2x)"
+            print(f"  {name:14} {m * 1000:7.2f} ms  {ratio:.2f}x{target}")
+            if name != "mapped" and ratio > 1.2:
+                ok = False
+        if shutil.which("strace"):
+            print("system calls of one start (strace -c -f):")
+            for name in names:
+                c = syscalls(zamorax, docs, cases[name])
+                stats = sum(v for k, v in c.items() if "stat" in k)
+                print(f"  {name:14} {sum(c.values()):5} calls, getdents64 {c.get('getdents64', 0):3}, "
+                      f"stats {stats:5}, openat {c.get('openat', 0):3}")
+    finally:
+        shutil.rmtree(root, True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
