@@ -110,16 +110,21 @@ void storeMemberPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, const
     walk.memberPath[fits && used < size_t(MemberPathSize) ? used : 0] = '\0';
 }
 
+// What reading one header came to.
+enum HeaderRead { MemberRead, MemberSkipped, NoMember };
+
 // Level 2: the 16-bit size of the whole header at offset 0; the name in
 // extended header 01h; the data follows the whole header.
-char* readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
+HeaderRead readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     const uint8_t* headerBuf = walk.headerBuf;
     MemberFields& fields = walk.memberFields;
-    uint16_t headerSize = lzhGet16(headerBuf);
-    if (headerSize < Level2BaseSize) return nullptr;
     readInto(walk, BaseReadSize, Level2BaseSize - BaseReadSize);
+    size_t headerSize = level2HeaderSize(headerBuf);
+    if (lzhGet16(headerBuf) < Level2BaseSize) return NoMember;
+    walk.memberDataPos = positionAfter(start, uint32_t(headerSize));
+    walk.scanPos = positionAfter(walk.memberDataPos, lzhGet32(headerBuf + HdrPackedSize));
     int chainEnd = readExtendedChain(walk, Level2BaseSize - 2);
-    if (chainEnd < 0) return nullptr;
+    if (chainEnd < 0) return MemberSkipped;
 
     int length = 0;
     const uint8_t* name = findExtended(headerBuf, Level2BaseSize - 2, ExtFileName, &length);
@@ -131,11 +136,52 @@ char* readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     dosPackTime(lzhGet32(headerBuf + HdrTime), &fields.time, &fields.date);
     const uint8_t* attrib = findExtended(headerBuf, Level2BaseSize - 2, ExtDosAttrib, &length);
     fields.attrib = (attrib && length >= 1) ? attrib[0] : headerBuf[HdrAttrib];
+    walk.streamAtData = !walk.shortRead && size_t(chainEnd) == headerSize;
+    return MemberRead;
+}
 
-    walk.memberDataPos = positionAfter(start, headerSize);
-    walk.scanPos = positionAfter(walk.memberDataPos, lzhGet32(headerBuf + HdrPackedSize));
-    walk.streamAtData = !walk.shortRead && chainEnd == headerSize;
-    return nameOut;
+// Levels 0 and 1: S = byte 0, the base header is S + 2 bytes.
+HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
+    uint8_t* headerBuf = walk.headerBuf;
+    MemberFields& fields = walk.memberFields;
+    int s = headerBuf[0];
+    if (s == 0 || s + 2 < 22) return NoMember;
+    readInto(walk, BaseReadSize, s + 2 - BaseReadSize);
+    walk.scanPos = positionAfter(start + uint32_t(s) + 2, lzhGet32(headerBuf + HdrPackedSize));
+
+    int nameLength = headerBuf[HdrNameLength];
+    if (nameLength > s - 20) nameLength = s - 20;
+    copyFileName(headerBuf + HdrName, nameLength, nameOut);
+    fields.size = lzhGet32(headerBuf + HdrOriginalSize);
+    fields.time = lzhGet16(headerBuf + HdrTime);
+    fields.date = lzhGet16(headerBuf + HdrDate);
+    fields.attrib = headerBuf[HdrAttrib];
+
+    // Level 0 keeps its CRC where level 1 keeps the first extended size.
+    int headerLength = s + 2;
+    if (fields.level != 0) {
+        headerLength = readExtendedChain(walk, s);
+        if (headerLength < 0) return MemberSkipped;
+        int length = 0;
+        const uint8_t* name = findExtended(headerBuf, s, ExtFileName, &length);
+        if (name) copyFileName(name, length, nameOut);
+        int dirLength = 0;
+        const uint8_t* dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
+        if (name == nullptr) {
+            name = headerBuf + HdrName;
+            length = nameLength;
+        }
+        storeMemberPath(walk, dir, dirLength, name, length);
+    } else {
+        storeMemberPath(walk, nullptr, 0, headerBuf + HdrName, nameLength);
+    }
+    // A Unix time, where there is one, is the stamp: the DOS fields hold
+    // the creator's local time.
+    uint32_t unixTime = 0;
+    if (unixTimeOf(headerBuf, size_t(headerLength), &unixTime)) dosPackTime(unixTime, &fields.time, &fields.date);
+    walk.memberDataPos = start + uint32_t(headerLength);
+    walk.streamAtData = !walk.shortRead;
+    return MemberRead;
 }
 
 }  // namespace
@@ -178,51 +224,19 @@ int findNextHeader(ArchiveWalk& walk) {
     }
 }
 
+// A member whose extended headers do not fit headerBuf is passed over;
+// the walk goes on after its data.
 char* readMemberHeader(ArchiveWalk& walk, char* nameOut) {
-    uint8_t* headerBuf = walk.headerBuf;
-    MemberFields& fields = walk.memberFields;
-    walk.streamAtData = false;
-    walk.shortRead = false;
-    if (!findNextHeader(walk)) return nullptr;
-    uint32_t start = walk.scanPos;
-    const size_t rest = BaseReadSize - PatternEnd;
-    if (walk.archiveFile->read(headerBuf + PatternEnd, rest) != rest) return nullptr;
-    fields.level = headerBuf[HdrLevel];
-    if (fields.level == 2) return readLevel2(walk, start, nameOut);
-
-    // Levels 0 and 1: S = byte 0, the base header is S + 2 bytes.
-    int s = headerBuf[0];
-    if (s == 0 || s + 2 < 22) return nullptr;
-    readInto(walk, BaseReadSize, s + 2 - BaseReadSize);
-    walk.scanPos = positionAfter(start + uint32_t(s) + 2, lzhGet32(headerBuf + HdrPackedSize));
-
-    int nameLength = headerBuf[HdrNameLength];
-    if (nameLength > s - 20) nameLength = s - 20;
-    copyFileName(headerBuf + HdrName, nameLength, nameOut);
-    fields.size = lzhGet32(headerBuf + HdrOriginalSize);
-    fields.time = lzhGet16(headerBuf + HdrTime);
-    fields.date = lzhGet16(headerBuf + HdrDate);
-    fields.attrib = headerBuf[HdrAttrib];
-
-    // Level 0 keeps its CRC where level 1 keeps the first extended size.
-    int headerLength = s + 2;
-    if (fields.level != 0) {
-        headerLength = readExtendedChain(walk, s);
-        if (headerLength < 0) return nullptr;
-        int length = 0;
-        const uint8_t* name = findExtended(headerBuf, s, ExtFileName, &length);
-        if (name) copyFileName(name, length, nameOut);
-        int dirLength = 0;
-        const uint8_t* dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
-        if (name == nullptr) {
-            name = headerBuf + HdrName;
-            length = nameLength;
-        }
-        storeMemberPath(walk, dir, dirLength, name, length);
-    } else {
-        storeMemberPath(walk, nullptr, 0, headerBuf + HdrName, nameLength);
+    for (;;) {
+        walk.streamAtData = false;
+        walk.shortRead = false;
+        if (!findNextHeader(walk)) return nullptr;
+        uint32_t start = walk.scanPos;
+        const size_t rest = BaseReadSize - PatternEnd;
+        if (walk.archiveFile->read(walk.headerBuf + PatternEnd, rest) != rest) return nullptr;
+        walk.memberFields.level = walk.headerBuf[HdrLevel];
+        HeaderRead r = walk.memberFields.level == 2 ? readLevel2(walk, start, nameOut) : readLevel01(walk, start, nameOut);
+        if (r == MemberRead) return nameOut;
+        if (r == NoMember) return nullptr;
     }
-    walk.memberDataPos = start + uint32_t(headerLength);
-    walk.streamAtData = !walk.shortRead;
-    return nameOut;
 }

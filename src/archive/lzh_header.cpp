@@ -35,6 +35,29 @@ uint8_t baseHeaderChecksum(const uint8_t* header) {
     return uint8_t(sum);
 }
 
+bool unixTimeOf(const uint8_t* header, size_t avail, uint32_t* t) {
+    if (avail < 22 || header[HdrLevel] > 1) return false;
+    size_t base = size_t(header[0]) + 2, n = header[HdrNameLength];
+    if (base > avail || HdrName + n + 2 > base) return false;
+    if (header[HdrLevel] == 0) {
+        const uint8_t* area = header + HdrName + n + 2;
+        size_t length = base - (HdrName + n + 2);
+        bool unixArea = length >= 12 && (area[0] == 'U' || area[0] == OsOs9_68k) && area[1] == 0;
+        if (!unixArea || memcmp(header + HdrMethod, "-pm", 3) == 0) return false;
+        *t = lzhGet32(area + 2);
+        return true;
+    }
+    for (size_t pos = base, next = lzhGet16(header + base - 2); next >= 3 && pos + next <= avail;) {
+        if (header[pos] == ExtUnixTime && next >= 3 + 4) {
+            *t = lzhGet32(header + pos + 1);
+            return true;
+        }
+        pos += next;
+        next = lzhGet16(header + pos - 2);
+    }
+    return false;
+}
+
 int parseMemberHeader(const uint8_t* p, size_t avail, ParsedMember* out) {
     *out = ParsedMember{};
     if (avail == 0 || p[0] == 0) return HeaderEnd;
@@ -68,7 +91,7 @@ int parseMemberHeader(const uint8_t* p, size_t avail, ParsedMember* out) {
         pos = base;
         nextExt = lzhGet16(p + base - 2);
     } else if (out->level == 2) {
-        size_t total = lzhGet16(p);
+        size_t total = avail >= 24 ? level2HeaderSize(p) : 0;
         if (total < size_t(Level2BaseSize) || total > avail) return bad(out, "header cut short");
         out->os = p[23];
         dosPackTime(lzhGet32(p + HdrTime), &out->time, &out->date);
@@ -99,7 +122,7 @@ int parseMemberHeader(const uint8_t* p, size_t avail, ParsedMember* out) {
         out->headerLength = pos;
         out->dataLength = out->packedSize - extTotal;
     } else {
-        out->headerLength = lzhGet16(p);
+        out->headerLength = level2HeaderSize(p);
         out->dataLength = out->packedSize;
     }
     return HeaderOk;

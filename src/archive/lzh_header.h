@@ -25,6 +25,9 @@ constexpr uint8_t ExtFileName = 0x01;
 constexpr uint8_t ExtDirName = 0x02;    // components separated by FFh
 constexpr uint8_t ExtDosAttrib = 0x40;
 
+constexpr uint8_t ExtUnixTime = 0x54;    // 4 bytes: seconds since 1970, UTC
+constexpr uint8_t OsOs9_68k = 'K';       // LHA for OS-9/68k
+
 inline uint16_t lzhGet16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t lzhGet32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -33,6 +36,20 @@ inline uint32_t lzhGet32(const uint8_t* p) {
 // The checksum of a level-0 or level-1 base header: the low 8 bits of the
 // sum of its bytes 2 to S + 1 (S = byte 0).
 uint8_t baseHeaderChecksum(const uint8_t* header);
+
+// The Unix time (UTC) a level-0 or level-1 header carries besides its DOS
+// stamp. Level 0: the area after the CRC, when it is at least 12 bytes and
+// starts with 'U' or 'K' (LHa for UNIX, LHA for OS-9/68k) and 00h, the time
+// at +2; not in a PMarc member, whose area is a comment. Level 1: extended
+// header 54h. header holds avail bytes: the base header, then (level 1) the
+// extended headers. False when there is none.
+bool unixTimeOf(const uint8_t* header, size_t avail, uint32_t* t);
+
+// The size of a whole level-2 header: its first two bytes, which LHA for
+// OS-9/68k (system 'K') writes 2 short, leaving out the size field itself.
+inline size_t level2HeaderSize(const uint8_t* header) {
+    return size_t(header[0] | (header[1] << 8)) + (header[23] == OsOs9_68k ? 2 : 0);
+}
 
 // A member header read whole. Pointers lead into the bytes parsed.
 struct ParsedMember {

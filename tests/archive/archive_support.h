@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -376,3 +377,18 @@ inline Bytes drain(MemberDecoder& d = testDecoder) {
     for (int b; out.size() < 10000 && (b = nextDecodedByte(d)) >= 0;) out.push_back(uint8_t(b));
     return out;
 }
+
+// Pins TZ for the life of the object, then puts the old value back.
+struct PinnedZone {
+    std::string old;
+    bool had;
+    explicit PinnedZone(const char* zone) : had(getenv("TZ") != nullptr) {
+        if (had) old = getenv("TZ");
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~PinnedZone() {
+        if (had) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+};

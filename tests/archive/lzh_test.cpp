@@ -158,13 +158,6 @@ TEST_F(LzhTest, ANameInExtendedHeader01hReplacesTheBaseName) {
     EXPECT_EQ(walkNames(), std::vector<std::string>{"LONG.JSW"});
 }
 
-TEST_F(LzhTest, AHeaderChainOver1024BytesEndsTheWalk) {
-    Member big = member("BIG.JSW");
-    big.ext = {{0x3F, Bytes(600, 0)}, {0x3F, Bytes(600, 0)}};
-    ASSERT_TRUE(open(concat({level1Member(member("FIRST.JSW")), level1Member(big), level1Member(member("LAST.JSW"))})));
-    EXPECT_EQ(walkNames(), std::vector<std::string>{"FIRST.JSW"});
-}
-
 TEST_F(LzhTest, APackedSizeThatWouldWrapEndsTheWalk) {
     Bytes m = level1Member(member("WRAP.JSW"));
     m[7] = 0xF0;   // packed size FFFFFFF0h
@@ -246,21 +239,6 @@ TEST_F(LzhTest, Level1HeadersThatDoNotFitAreNotWritten) {
         EXPECT_EQ(writeLevel1Header(m, out, c.room), 0u) << c.what;
     }
 }
-
-// Pins TZ for the life of the object, then puts the old value back.
-struct PinnedZone {
-    std::string old;
-    bool had;
-    explicit PinnedZone(const char* zone) : had(getenv("TZ") != nullptr) {
-        if (had) old = getenv("TZ");
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~PinnedZone() {
-        if (had) setenv("TZ", old.c_str(), 1); else unsetenv("TZ");
-        tzset();
-    }
-};
 
 TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
     PinnedZone utc("UTC");

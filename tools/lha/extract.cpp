@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "archive/crc16.h"
+#include "archive/lzh_header.h"
 #include "commands.h"
 #include "damage.h"
 #include "faults.h"
@@ -72,27 +73,6 @@ const uint8_t* findExtension(const uint8_t* raw, size_t len, uint8_t type, size_
     return nullptr;
 }
 
-// The Unix time extension of a level-0 or level-1 header (UTC, as LHa for
-// UNIX and others write it): in level 0 the extended area after the CRC
-// ('U', version, time), in level 1 an extended header of type 0x54.
-bool unixTimeExtension(const uint8_t* raw, size_t len, uint32_t& t) {
-    if (len < 24) return false;
-    size_t base = size_t(raw[0]) + 2, n = raw[21];
-    if (raw[20] == 0) {
-        size_t at = 24 + n;  // after the CRC
-        if (base <= len && base >= at + 6 && raw[at] == 'U') {
-            t = get32(raw + at + 2);
-            return true;
-        }
-        return false;
-    }
-    size_t length = 0;
-    const uint8_t* d = raw[20] == 1 ? findExtension(raw, len, 0x54, length) : nullptr;
-    if (!d || length < 4) return false;
-    t = get32(d);
-    return true;
-}
-
 // Whether the header gives 64-bit sizes (extended header 0x42: packed, then
 // original size) with an original size of 4 GB or more, which the reader
 // would take modulo 2^32.
@@ -127,7 +107,7 @@ Entry describe(LHAFileHeader* h) {
         raw = ph.path;
         absolute = ph.absolute;
         uint32_t unixTime = 0;
-        if (ph.level <= 1 && unixTimeExtension(h->raw_data, h->raw_data_len, unixTime)) {
+        if (ph.level <= 1 && unixTimeOf(h->raw_data, h->raw_data_len, &unixTime)) {
             e.mtime = static_cast<time_t>(unixTime);
             e.stamp = dosStampFromUnix(e.mtime);
         } else if (ph.level <= 1) {
