@@ -80,7 +80,7 @@ char* readTitle(const DosFindData* found, int rowIndex)
     if (row->kind == KindArchive)
         return sysStrdup(ArchiveBanner);
 
-    int handle = dosOpen(found->name, OpenRead);
+    int handle = dosOpenFound(found);
     if (handle < 0) {
         // A document this user may not read is listed without a title.
         if (dosLastError() == DosErrAccessDenied)

@@ -44,21 +44,27 @@ enum PassGroup { GroupDirectories, GroupDocuments, GroupArchives };
 // host nothing more of the rest.
 bool directoryWanted(const char* name, bool directory) { return directory && std::strcmp(name, ".") != 0; }
 bool documentWanted(const char* name, bool directory) { return !directory && documentTypeIndex(name) != 0; }
-bool fileWanted(const char*, bool directory) { return !directory; }
+bool archiveWanted(const char* name, bool directory) { return !directory && kindOfName(name) == KindArchive; }
+// All that the three passes can take: one reading of the folder serves them.
+bool loadWanted(const char* name, bool directory)
+{
+    return directory || documentTypeIndex(name) != 0 || kindOfName(name) == KindArchive;
+}
 
 struct LoadPass {
     PassGroup group;
     const char* pattern;
     uint16_t mask;
     DosFindWant want;
+    bool opens;            // reads each row's title
     const char* progress;  // nullptr: no progress line
     TextAttr attr;
 };
 
 const LoadPass LoadPasses[] = {
-    {GroupDirectories, "*.*", AttrDirectory, directoryWanted, nullptr, 0},
-    {GroupDocuments, "*.*", AllAttributes, documentWanted, "データファイルの読み込み中です", AttrLabel},
-    {GroupArchives, "*.LZH", AllAttributes, fileWanted, "圧縮ファイルの読み込み中です", AttrHint},
+    {GroupDirectories, "*.*", AttrDirectory, directoryWanted, false, nullptr, 0},
+    {GroupDocuments, "*.*", AllAttributes, documentWanted, true, "データファイルの読み込み中です", AttrLabel},
+    {GroupArchives, "*.LZH", AllAttributes, archiveWanted, false, "圧縮ファイルの読み込み中です", AttrHint},
 };
 
 // Pass 1 takes every directory but "." (so ".." is listed) and passes over
@@ -103,7 +109,8 @@ void runPass(const LoadPass& pass)
 {
     DosFindData found;
     int rowsOfPass = 0;
-    for (int r = dosFindFirstWhere(pass.pattern, pass.mask, pass.want, &found); r == 0;
+    DosFindScope scope{pass.want, loadWanted, pass.opens};
+    for (int r = dosFindFirstWhere(pass.pattern, pass.mask, scope, &found); r == 0;
          r = dosFindNext(&found)) {
         if (!passTakes(pass.group, found))
             continue;

@@ -78,12 +78,25 @@ struct DosFindData {
 // Normal files always match; hidden, system and directory entries only
 // when the mask has their bit; the volume label only with AttrVolume.
 int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data);
-// The same search, taking only the entries want accepts: want sees each
-// matching DOS name and whether it is a directory before the entry's times
-// and size are asked of the host, so an entry it refuses costs nothing.
-// The volume label is given to want as no directory, "." and ".." as directories.
+// What one search takes of a folder (dosFindFirstWhere).
 using DosFindWant = bool (*)(const char* dosName, bool directory);
-int dosFindFirstWhere(const char* pattern, uint16_t attrMask, DosFindWant want, DosFindData* data);
+struct DosFindScope {
+    // The entries this search takes (nullptr: all): want sees each matching
+    // DOS name and whether it is a directory before the entry's times and
+    // size are asked of the host, so an entry it refuses costs nothing. The
+    // volume label is given to it as no directory, "." and ".." as directories.
+    DosFindWant want = nullptr;
+    // What all the searches of one load take (nullptr: everything), decided
+    // from the DOS name's extension and whether it is a directory alone (the
+    // base it is shown may be a stand-in); want takes nothing keep refuses.
+    // Searches of a folder given the same keep share one reading of it, and
+    // nothing is kept of the entries keep refuses.
+    DosFindWant keep = nullptr;
+    // The caller opens each file it is given (dosOpenFound): the search
+    // opens it to learn its times and size, and hands it over.
+    bool opens = false;
+};
+int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope& scope, DosFindData* data);
 int dosFindNext(DosFindData* data);
 void dosFindClose(DosFindData* data);  // releases the search early (optional; the end of a search releases it)
 
@@ -100,6 +113,11 @@ int dosCreateNew(const char* path, uint8_t attrib);  // fails (DosErrFileExists)
 // file of path's name is touched. Critical errors and injected faults
 // (service create, on path's last component) as for dosCreate.
 int dosCreateTemp(const char* path);
+// Opens for reading the entry a search has just given (data as
+// dosFindFirst / dosFindNext left it): the one the search listed, in the
+// directory it read, with no name looked up again. Otherwise, and for a
+// directory, as dosOpen(data->name, OpenRead); faults and errors as dosOpen's.
+int dosOpenFound(const DosFindData* data);
 int dosRead(int handle, void* buf, unsigned count);         // bytes read, -1
 // Bytes read at offset, the handle's position unchanged (one host call); -1
 // when the read fails, DosReadAtNoPosition when the offset cannot be taken

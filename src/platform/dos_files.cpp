@@ -193,12 +193,11 @@ int dosCreateTemp(const char* path)
     }
 }
 
-int dosOpenHost(const char* dosPath, int flags, FaultService service)
+namespace {
+
+// Opens the resolved path as a handle; -1 with the DOS error set.
+int openAsHandle(const DosPath& p, int flags, bool writing)
 {
-    bool writing = (flags & O_ACCMODE) != O_RDONLY;
-    DosPath p;
-    if (faultThenResolve(service, dosPath, writing, DosErrFileNotFound, p) != 0)
-        return -1;
     if (p.leaf.empty()) {
         dosSetError(DosErrAccessDenied);
         return -1;
@@ -211,6 +210,17 @@ int dosOpenHost(const char* dosPath, int flags, FaultService service)
     if (fd < 0)
         return -1;
     return addHandle(fd, p.drive, p.leaf);
+}
+
+}  // namespace
+
+int dosOpenHost(const char* dosPath, int flags, FaultService service)
+{
+    bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    DosPath p;
+    if (faultThenResolve(service, dosPath, writing, DosErrFileNotFound, p) != 0)
+        return -1;
+    return openAsHandle(p, flags, writing);
 }
 
 int dosTruncateHandle(int handle, long length)
@@ -240,6 +250,44 @@ int dosOpen(const char* path, int mode)
         return -1;
     }
     return dosOpenHost(path, flags[access], FaultService::Open);
+}
+
+int dosOpenFound(const DosFindData* data)
+{
+    int dirFd = -1, drive = 0, opened = -1;
+    std::string host;
+    if (!data || !dosFoundEntry(data, dirFd, host, drive, opened))
+        return dosOpen(data ? data->name : nullptr, OpenRead);
+    if (dosFaulted(FaultService::Open, data->name, false, drive, DosErrFileNotFound)) {
+        if (opened >= 0)
+            close(opened);
+        return -1;
+    }
+    if (opened >= 0)
+        return addHandle(opened, drive, data->name);
+    for (;;) {
+        // Non-blocking: a name that turned into a pipe since it was listed
+        // fails its read instead of waiting for a writer.
+        int fd = openat(dirFd, host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0)
+            return addHandle(fd, drive, data->name);
+        int err = errno;
+        if (err != ENOENT) {
+            if (dosFailHost(err, false, drive) != DosRetry)
+                return -1;
+            continue;
+        }
+        if (dosRootReachable(drive)) {
+            dosSetError(DosErrFileNotFound);  // gone since it was listed
+            return -1;
+        }
+        // The drive went away: a retry looks the name up afresh, as dosOpen
+        // would, since the directory read may be gone for good.
+        if (dosFailCritical(2, false, drive) != DosRetry)
+            return -1;
+        DosPath p;
+        return dosResolve(data->name, p) == 0 ? openAsHandle(p, O_RDONLY, false) : -1;
+    }
 }
 
 int dosCreate(const char* path, uint8_t attrib) { return createFile(path, attrib, false); }

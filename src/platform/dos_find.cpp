@@ -15,13 +15,28 @@
 
 namespace {
 
+// One entry of a search: given as it is (the label, ".", ".."), or a listed
+// entry whose kind, times and size are asked of the host when its turn comes.
+struct Item {
+    DosFindData data;  // the DOS name; the rest once settled
+    std::string host;  // host name; empty for an entry given as it is
+    DosEntryKind listedKind;
+    bool link;
+};
+
 struct Search {
     bool used;
     unsigned generation;
     unsigned long lastUse;
     std::string faultName;
     int drive;
-    std::vector<DosFindData> results;
+    uint16_t mask;
+    DosFindWant want;
+    bool opens;
+    std::string dirHost;  // the directory read
+    int dirFd = -1;       // the same (O_PATH); -1 when none
+    int openedFd = -1;    // the file last given, opened for its caller (opens)
+    std::vector<Item> items;
     size_t next;
 };
 constexpr int SearchSlots = 32;
@@ -94,19 +109,29 @@ bool wanted(uint8_t attrib, uint16_t mask)
 
 // A file reached through a link is writable only where dosOpenForWriting
 // would write it.
-bool linkWritable(const DosPath& dir, const DosDirEntry& e)
+bool linkWritable(const Search& s, const Item& e)
 {
     char real[PATH_MAX];
-    return realpath(dosJoinHost(dir.dir, e.host).c_str(), real) && dosLinkTargetWritable(dir.drive, real, e.dos);
+    return realpath(dosJoinHost(s.dirHost, e.host).c_str(), real) &&
+           dosLinkTargetWritable(s.drive, real, e.data.name);
 }
 
+bool takes(DosFindWant want, const char* name, bool directory)
+{
+    return want == nullptr || want(name, directory);
+}
+
+void addGiven(std::vector<Item>& items, const DosFindData& f)
+{
+    items.push_back({f, std::string(), DosEntryKind::Other, false});
+}
+
+// The entries of dir that pattern and mask can give, in the order given;
+// want is asked by the listed kind, so an entry it refuses costs nothing.
 // False when the directory could not be read (errno set).
 bool collect(const DosPath& dir, const DosDrive& drive, const std::string& pattern, uint16_t mask,
-             DosFindWant want, std::vector<DosFindData>& out)
+             DosFindWant want, DosFindWant keep, std::vector<Item>& out)
 {
-    auto takes = [want](const std::string& name, bool directory) {
-        return want == nullptr || want(name.c_str(), directory);
-    };
     char fcb[11];
     toFcb(pattern, fcb, true);
     bool atRoot = dir.parts.empty();
@@ -119,54 +144,80 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
             if (fcb[k] != '?' && fcb[k] != labelFcb[k])
                 match = false;
         struct stat st;
-        if (match && takes(labelName(drive.label), false) && stat(dir.dir.c_str(), &st) == 0)
-            out.push_back(entryOf(labelName(drive.label), st, AttrVolume));
+        if (match && takes(want, labelName(drive.label).c_str(), false) && stat(dir.dir.c_str(), &st) == 0)
+            addGiven(out, entryOf(labelName(drive.label), st, AttrVolume));
     }
     if ((mask & 0xFF) == AttrVolume)
         return true;  // the volume label alone
     if ((mask & AttrDirectory) && !atRoot) {
         struct stat st;
         std::vector<std::string> up(dir.parts.begin(), dir.parts.end() - 1);
-        if (fcbMatch(fcb, ".") && takes(".", true) && stat(dir.dir.c_str(), &st) == 0)
-            out.push_back(entryOf(".", st, AttrDirectory));
-        if (fcbMatch(fcb, "..") && takes("..", true) && stat(dosHostDir(drive, up).c_str(), &st) == 0)
-            out.push_back(entryOf("..", st, AttrDirectory));
+        if (fcbMatch(fcb, ".") && takes(want, ".", true) && stat(dir.dir.c_str(), &st) == 0)
+            addGiven(out, entryOf(".", st, AttrDirectory));
+        if (fcbMatch(fcb, "..") && takes(want, "..", true) && stat(dosHostDir(drive, up).c_str(), &st) == 0)
+            addGiven(out, entryOf("..", st, AttrDirectory));
     }
-    const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir);
+    const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir, keep);
     if (!list)
         return false;
-    int dirFd = open(dir.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const DosDirEntry& e : *list) {
         if (!fcbMatch(fcb, e.dos))
             continue;
-        // The listing's kind spares the stat of an entry the search will not
-        // give; a link's target may have changed kind since, so it is asked.
-        bool listedDirectory = e.kind == DosEntryKind::Directory;
-        if (!e.link && (e.kind == DosEntryKind::Other || !takes(e.dos, listedDirectory)))
+        // A link's target may have changed kind since it was listed: it is
+        // asked when its turn comes.
+        if (!e.link && (e.kind == DosEntryKind::Other || !takes(want, e.dos.c_str(), e.kind == DosEntryKind::Directory)))
             continue;
-        struct stat st;
-        if (fstatat(dirFd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        bool link = S_ISLNK(st.st_mode);
-        if (link && fstatat(dirFd, e.host.c_str(), &st, 0) != 0)
-            continue;
-        // Only files and directories: a pipe or a device is nothing DOS could open.
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-            continue;
-        // Changed since it was listed (or a link): asked again as it is now.
-        bool directory = S_ISDIR(st.st_mode);
-        if ((link || e.link || directory != listedDirectory) && !takes(e.dos, directory))
-            continue;
-        uint8_t attrib = S_ISDIR(st.st_mode) ? AttrDirectory : AttrArchive;
-        if (!(st.st_mode & S_IWUSR) || (link && S_ISREG(st.st_mode) && !linkWritable(dir, e)))
-            attrib |= AttrReadOnly;
-        if (e.host[0] == '.')
-            attrib |= AttrHidden;
-        if (wanted(attrib, mask))
-            out.push_back(entryOf(e.dos, st, attrib));
+        Item item{DosFindData{}, e.host, e.kind, e.link};
+        std::memcpy(item.data.name, e.dos.data(), e.dos.size() < 12 ? e.dos.size() : 12);
+        out.push_back(std::move(item));
     }
-    if (dirFd >= 0)
-        close(dirFd);
+    return true;
+}
+
+// Asks the host about a listed entry as it is now: false when it is gone,
+// no file or directory, or no longer one the search takes. A search that
+// opens takes a plain file's kind, times and size from the open file.
+bool settle(Search& s, Item& e)
+{
+    struct stat st;
+    bool plainFile = e.listedKind == DosEntryKind::File && !e.link;
+    bool statted = false;
+    if (s.opens && plainFile) {
+        // Non-blocking and never through a link: a name that turned into a
+        // pipe or a link since it was listed is asked about by name below.
+        int fd = openat(s.dirFd, e.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            s.openedFd = fd;
+            statted = true;
+        } else if (fd >= 0) {
+            close(fd);
+        }
+    }
+    bool link = false;
+    if (!statted) {
+        if (fstatat(s.dirFd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        link = S_ISLNK(st.st_mode);
+        if (link && fstatat(s.dirFd, e.host.c_str(), &st, 0) != 0)
+            return false;
+    }
+    // Only files and directories: a pipe or a device is nothing DOS could open.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return false;
+    // Changed since it was listed (or a link): asked again as it is now.
+    bool directory = S_ISDIR(st.st_mode);
+    bool listedDirectory = e.listedKind == DosEntryKind::Directory;
+    if ((link || e.link || directory != listedDirectory) && !takes(s.want, e.data.name, directory))
+        return false;
+    uint8_t attrib = directory ? AttrDirectory : AttrArchive;
+    if (!(st.st_mode & S_IWUSR) || (link && S_ISREG(st.st_mode) && !linkWritable(s, e)))
+        attrib |= AttrReadOnly;
+    if (e.host[0] == '.')
+        attrib |= AttrHidden;
+    if (!wanted(attrib, s.mask))
+        return false;
+    std::string name = e.data.name;
+    e.data = entryOf(name, st, attrib);
     return true;
 }
 
@@ -195,22 +246,47 @@ int takeSlot()
     return best;
 }
 
-void give(Search& s, DosFindData* data)
+void closeFd(int& fd)
 {
-    int id = data->searchId;
-    *data = s.results[s.next++];
-    data->searchId = id;
-    s.lastUse = ++useClock;
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+void release(Search& s)
+{
+    s.used = false;
+    s.items.clear();
+    closeFd(s.openedFd);
+    closeFd(s.dirFd);
+}
+
+// The next entry that is still there as the search takes it; false at the end.
+bool give(Search& s, DosFindData* data)
+{
+    while (s.next < s.items.size()) {
+        closeFd(s.openedFd);  // the last file given was not taken by its caller
+        Item& e = s.items[s.next++];
+        if (!e.host.empty() && !settle(s, e))
+            continue;
+        int id = data->searchId;
+        *data = e.data;
+        data->searchId = id;
+        s.lastUse = ++useClock;
+        return true;
+    }
+    closeFd(s.openedFd);
+    return false;
 }
 
 }  // namespace
 
 int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data)
 {
-    return dosFindFirstWhere(pattern, attrMask, nullptr, data);
+    return dosFindFirstWhere(pattern, attrMask, DosFindScope{}, data);
 }
 
-int dosFindFirstWhere(const char* pattern, uint16_t attrMask, DosFindWant want, DosFindData* data)
+int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope& scope, DosFindData* data)
 {
     if (!data) {
         dosSetError(DosErrNoMoreFiles);
@@ -219,34 +295,40 @@ int dosFindFirstWhere(const char* pattern, uint16_t attrMask, DosFindWant want, 
     data->searchId = 0;
     std::string name = dosLastComponent(pattern);
     DosPath dir;
-    std::vector<DosFindData> results;
+    std::vector<Item> items;
     for (;;) {
         if (dosFaulted(FaultService::Find, name.c_str(), false, dosCurrentDrive(), DosErrNoMoreFiles))
             return -1;
         std::string last;
         if (dosResolveDir(pattern, dir, last) != 0)
             return -1;
-        results.clear();
-        if (collect(dir, *dosDrive(dir.drive), dosUpperAscii(last), attrMask, want, results))
+        items.clear();
+        if (collect(dir, *dosDrive(dir.drive), dosUpperAscii(last), attrMask, scope.want, scope.keep, items))
             break;
         if (dosFailDirectory(errno, dir.drive) != 1)
             return -1;
     }
-    if (results.empty()) {
-        dosSetError(DosErrNoMoreFiles);
-        return -1;
-    }
     int slot = takeSlot();
     Search& s = searches[slot];
+    release(s);
     s.used = true;
     s.generation = (s.generation + 1) & 0xFFFFFF;
     s.faultName = name;
     s.drive = dir.drive;
-    s.results = std::move(results);
+    s.mask = attrMask;
+    s.want = scope.want;
+    s.opens = scope.opens;
+    s.dirHost = dir.dir;
+    s.dirFd = open(dir.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    s.items = std::move(items);
     s.next = 0;
     data->searchId = static_cast<int>((s.generation << 8) | static_cast<unsigned>(slot + 1));
-    give(s, data);
-    return 0;
+    if (give(s, data))
+        return 0;
+    release(s);
+    data->searchId = 0;
+    dosSetError(DosErrNoMoreFiles);
+    return -1;
 }
 
 int dosFindNext(DosFindData* data)
@@ -258,19 +340,33 @@ int dosFindNext(DosFindData* data)
     }
     if (dosFaulted(FaultService::Find, s->faultName.c_str(), false, s->drive, DosErrNoMoreFiles))
         return -1;
-    if (s->next >= s->results.size()) {
-        dosFindClose(data);
+    if (!give(*s, data)) {
+        release(*s);
         dosSetError(DosErrNoMoreFiles);
         return -1;
     }
-    give(*s, data);
     return 0;
 }
 
 void dosFindClose(DosFindData* data)
 {
-    if (Search* s = searchOf(data)) {
-        s->used = false;
-        s->results.clear();
-    }
+    if (Search* s = searchOf(data))
+        release(*s);
+}
+
+bool dosFoundEntry(const DosFindData* data, int& dirFd, std::string& host, int& drive, int& openedFd)
+{
+    Search* s = searchOf(data);
+    if (!s || s->next == 0 || s->dirFd < 0)
+        return false;
+    const Item& given = s->items[s->next - 1];
+    if (given.host.empty() || std::strcmp(given.data.name, data->name) != 0 ||
+        (given.data.attrib & AttrDirectory))
+        return false;
+    dirFd = s->dirFd;
+    host = given.host;
+    drive = s->drive;
+    openedFd = s->openedFd;
+    s->openedFd = -1;
+    return true;
 }

@@ -81,8 +81,11 @@ void dosNoteListing(const std::string& hostDir);
 bool dosIgnoresEntryTypes();
 // The entries of a host directory (without "." and "..", without names
 // stat() cannot follow), sorted by DOS name. nullptr with errno set when
-// the directory cannot be read. Valid until the next call.
-const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir);
+// the directory cannot be read. Valid until the next call. With keep, only
+// the entries that can share a DOS name or an alias number with an entry
+// keep takes (see dosFindFirstWhere); each of them has the DOS name the
+// whole listing gives it, and nothing is kept of the others.
+const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, DosFindWant keep = nullptr);
 // Finds the entry whose DOS name is the canonical name: 1 found (hostName
 // set, and *st when given), 0 none, -1 directory unreadable (errno set).
 int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,
@@ -95,6 +98,14 @@ void dosDirectoryChanged(const std::string& hostDir);
 // false: lookups and names of small folders are asked name by name, as for
 // large ones, instead of listing the folder (tests).
 void dosListSmallFolders(bool allowed);
+
+// ---- Searches (dos_find.cpp) -----------------------------------------------
+// Where the entry a search has just given lies: the directory it read (a
+// descriptor the search owns) and the host name it listed, and the file
+// itself when the search opened it (openedFd, now the caller's; else -1);
+// false for a search that is over, another entry, the label, "." and "..",
+// a directory.
+bool dosFoundEntry(const DosFindData* data, int& dirFd, std::string& host, int& drive, int& openedFd);
 
 // ---- Paths (dos_paths.cpp) -------------------------------------------------
 struct DosPath {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 #include "platform/dos_internal.h"
 #include "platform/sjis.h"
@@ -119,6 +120,133 @@ std::string withTail(const std::string& base, const std::string& ext, int n)
     return name;
 }
 
+// The alias stem of a name already seen as upper-case Shift-JIS: leading
+// dots dropped, split at the last dot not inside a double-byte character.
+void stemOfUpper(const std::string& upper, std::string& base, std::string& ext)
+{
+    size_t start = upper.find_first_not_of('.');
+    std::string s = start == std::string::npos ? std::string() : upper.substr(start);
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '.')
+            dot = i;
+    }
+    base = aliasChars(s.substr(0, dot));
+    ext = dot == std::string::npos ? std::string() : cutSjis(aliasChars(s.substr(dot + 1)), 3);
+    if (base.empty())
+        base = "_";
+}
+
+// The class of a name: the first character and the extension that every
+// DOS name it can get begins and ends with (its own upper-case name, or an
+// alias: its stem's start before "~N" and its stem's extension). Names of
+// two classes never compete for a DOS name or an alias number, so a listing
+// may keep some classes whole and leave out the rest without changing any
+// name it keeps. Packed: the lengths, then the bytes of both parts.
+using NameClass = uint64_t;
+
+NameClass packClass(const char* first, size_t firstLen, const char* ext, size_t extLen)
+{
+    NameClass c = firstLen | (extLen << 2);
+    for (size_t i = 0; i < firstLen; ++i)
+        c |= NameClass{static_cast<unsigned char>(first[i])} << (8 + 8 * i);
+    for (size_t i = 0; i < extLen; ++i)
+        c |= NameClass{static_cast<unsigned char>(ext[i])} << (24 + 8 * i);
+    return c;
+}
+
+// A name whose first character is "~" may meet an alias cut to its number
+// alone (six digits and more), whatever that alias's stem began with.
+bool beginsWithTilde(NameClass c) { return ((c >> 8) & 0xFF) == '~'; }
+
+// The class of a name that fits 8.3 (a DOS name), and its extension.
+NameClass classOfFitting(const std::string& name, std::string& ext)
+{
+    size_t dot = name.find('.');
+    ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    size_t first = name.size() > 1 && isSjisLead(static_cast<unsigned char>(name[0])) ? 2 : 1;
+    return packClass(name.data(), first, ext.data(), ext.size());
+}
+
+// The class of a host name and the extension of its DOS names. An ASCII
+// name that fits 8.3 is read in place; any other goes the way assignNames
+// takes it.
+NameClass classOfHost(const char* host, std::string& ext)
+{
+    size_t n = 0, dot = std::string::npos;
+    bool plain = host[0] != '.', ascii = true;
+    for (; host[n] != '\0'; ++n) {
+        unsigned char b = static_cast<unsigned char>(host[n]);
+        if (b >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (b == '.') {
+            plain = plain && dot == std::string::npos;
+            dot = n;
+        } else if (dosForbiddenNameByte(b)) {
+            plain = false;
+        }
+    }
+    size_t baseLen = dot == std::string::npos ? n : dot;
+    if (ascii && plain && baseLen >= 1 && baseLen <= 8 && n - baseLen <= 4 && host[n - 1] != '.') {
+        char first = host[0] >= 'a' && host[0] <= 'z' ? static_cast<char>(host[0] - 'a' + 'A') : host[0];
+        ext.assign(dot == std::string::npos ? "" : host + dot + 1);
+        for (char& c : ext)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        return packClass(&first, 1, ext.data(), ext.size());
+    }
+    bool lossy = false;
+    std::string upper = dosUpperAscii(dosHostBytesToSjis(host, lossy));
+    if (!lossy && host[0] != '.' && fits83(upper))
+        return classOfFitting(upper, ext);
+    std::string base;
+    stemOfUpper(upper, base, ext);
+    size_t first = base.size() > 1 && isSjisLead(static_cast<unsigned char>(base[0])) ? 2 : 1;
+    return packClass(base.data(), first, ext.data(), ext.size());
+}
+
+// The classes a listing keeps: all when keep is nullptr; else every class
+// holding an entry keep takes (asked with a stand-in name of the entry's
+// extension and its kind), and the names beginning with "~". Of the classes
+// left out only a 64-Kibit sketch is kept, so a class that turns out wanted
+// after some of its names went by is read again.
+struct ClassScope {
+    static constexpr size_t SketchBits = 1 << 16;
+    DosFindWant keep = nullptr;
+    std::unordered_set<NameClass> wanted;
+    std::vector<uint64_t> leftOut = std::vector<uint64_t>(SketchBits / 64);
+
+    static size_t bitOf(NameClass c) { return static_cast<size_t>((c * 0x9E3779B97F4A7C15ull) >> 48); }
+    bool holds(NameClass c) const { return keep == nullptr || beginsWithTilde(c) || wanted.count(c) > 0; }
+    void leaveOut(NameClass c) { leftOut[bitOf(c) / 64] |= uint64_t{1} << (bitOf(c) % 64); }
+    bool mayHaveLeftOut(NameClass c) const { return (leftOut[bitOf(c) / 64] >> (bitOf(c) % 64)) & 1; }
+
+    // keep's answers for an extension (the class's extension part), as
+    // bits: 1 a file, 2 a directory; remembered in a small table, as a
+    // folder's names mostly share a few extensions.
+    struct Answer {
+        uint32_t ext = UINT32_MAX;
+        uint8_t takes = 0;
+    };
+    std::vector<Answer> answers = std::vector<Answer>(256);
+    uint8_t takes(NameClass c, const std::string& ext)
+    {
+        uint32_t key = static_cast<uint32_t>(((c >> 24) & 0xFFFFFF) | (((c >> 2) & 3) << 24));
+        Answer& a = answers[(key * 2654435761u) >> 24];
+        if (a.ext != key) {
+            std::string standIn = ext.empty() ? std::string("_") : "_." + ext;
+            a.ext = key;
+            a.takes = static_cast<uint8_t>((keep(standIn.c_str(), false) ? 1 : 0) | (keep(standIn.c_str(), true) ? 2 : 0));
+        }
+        return a.takes;
+    }
+};
+
+
 // Aliases given out, by host directory and host name (kept for the run).
 std::map<std::string, std::map<std::string, std::string>> givenAliases;
 constexpr size_t GivenAliasDirs = 1024;
@@ -130,8 +258,9 @@ constexpr size_t GivenAliasDirs = 1024;
 // other name, and every name that does not fit, gets an alias: the one it
 // had in an earlier listing of this directory when that is still free, so an
 // alias (and a DOS path through it) stays put while names come and go beside
-// it; else the lowest free number, in host-name order.
-void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries)
+// it; else the lowest free number, in host-name order. A listing of some
+// classes only leaves the aliases of the others as they were given.
+void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, const ClassScope& scope)
 {
     struct Candidate {
         int rank;  // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
@@ -209,6 +338,12 @@ void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries)
             }
         }
     }
+    if (scope.keep != nullptr) {
+        std::string ext;
+        for (auto& [host, alias] : given)
+            if (!scope.holds(classOfFitting(alias, ext)))
+                keep.emplace(host, alias);
+    }
     given = std::move(keep);
     std::sort(aliased.begin(), aliased.end(), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
     entries.clear();
@@ -233,6 +368,7 @@ struct Listing {
     bool valid;
     bool trusted;
     bool named;  // entries hold kinds and DOS names; else only names
+    DosFindWant keep;  // the name classes it holds (nullptr: all)
     std::string dir;
     dev_t dev;
     ino_t ino;
@@ -324,33 +460,125 @@ void settleKinds(const std::string& dir, const std::vector<ReadName>& names, std
         close(fd);
 }
 
+// One pass over a directory: the entries of the classes scope holds, or
+// with only, of those classes alone (their class in classes). A class
+// becomes held at its first entry keep takes. The kind comes from the
+// entry's type, or a stat where there is none or it is a link (and only
+// where the kind can decide whether the entry is kept).
+bool readEntries(const std::string& dir, ClassScope& scope, const std::unordered_set<NameClass>* only,
+                 std::vector<DosDirEntry>& out, std::vector<NameClass>& classes)
+{
+    dosNoteListing(dir);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return false;
+    }
+    bool ignoreTypes = dosIgnoresEntryTypes();
+    bool scoped = scope.keep != nullptr || only != nullptr;
+    std::string ext;
+    while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        NameClass cls = scoped ? classOfHost(name, ext) : 0;
+        if (only != nullptr && only->count(cls) == 0)
+            continue;
+        bool held = only != nullptr || scope.holds(cls);
+        uint8_t takes = held ? 0 : scope.takes(cls, ext);
+        if (!held && takes == 0) {
+            scope.leaveOut(cls);  // whatever its kind
+            continue;
+        }
+        unsigned char type = ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
+        DosEntryKind kind = type == DT_REG ? DosEntryKind::File
+                            : type == DT_DIR ? DosEntryKind::Directory
+                                             : DosEntryKind::Other;
+        bool link = type == DT_LNK;
+        if (type == DT_UNKNOWN || link) {
+            struct stat st;
+            if (!link && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // gone since it was read
+            link = link || S_ISLNK(st.st_mode);
+            if (link && fstatat(fd, name, &st, 0) != 0)
+                continue;  // a link that cannot be followed is not listed
+            kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
+                   : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
+                                         : DosEntryKind::Other;
+        }
+        if (!held) {
+            if (kind == DosEntryKind::Other || !(takes & (kind == DosEntryKind::Directory ? 2 : 1))) {
+                scope.leaveOut(cls);
+                continue;
+            }
+            scope.wanted.insert(cls);
+        }
+        out.push_back({name, std::string(), kind, link});
+        if (scoped)
+            classes.push_back(cls);
+    }
+    closedir(d);
+    return true;
+}
+
+// The entries of a directory that scope holds: one pass, and a second one
+// for the classes that became held after the sketch saw some of their
+// names go by (those classes are taken whole from the second pass).
+bool readScoped(const std::string& dir, ClassScope& scope, std::vector<DosDirEntry>& out)
+{
+    out.clear();
+    std::vector<NameClass> classes;
+    if (!readEntries(dir, scope, nullptr, out, classes))
+        return false;
+    std::unordered_set<NameClass> again;
+    for (NameClass c : scope.wanted)
+        if (scope.mayHaveLeftOut(c))
+            again.insert(c);
+    if (again.empty())
+        return true;
+    std::vector<DosDirEntry> whole;
+    std::vector<NameClass> wholeClasses;
+    if (!readEntries(dir, scope, &again, whole, wholeClasses))
+        return false;
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (again.count(classes[i]) == 0)
+            out[kept++] = std::move(out[i]);
+    out.resize(kept);
+    for (DosDirEntry& e : whole)
+        out.push_back(std::move(e));
+    return true;
+}
+
 // The kept listing of the directory st (its stat now) when it still holds,
 // by whichever path it was read (/bin and /usr/bin are one folder): a
 // trusted listing's times show any change made since.
-Listing* keptListing(const struct stat& st)
+// A listing of some classes (keep) serves searches of the same keep only.
+Listing* keptListing(const struct stat& st, DosFindWant keep = nullptr)
 {
     for (Listing& l : listings) {
-        if (l.valid && l.trusted && l.dev == st.st_dev && l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) &&
-            sameTime(l.ctime, st.st_ctim))
+        if (l.valid && l.trusted && (l.keep == nullptr || l.keep == keep) && l.dev == st.st_dev &&
+            l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim))
             return &l;
     }
     return nullptr;
 }
 
-// Reads hostDir (st: its stat now) into a slot: the one of its earlier
-// listing, else the next by turns among those of its size. nullptr when it
-// cannot be read (errno set).
-Listing* readListing(const std::string& hostDir, const struct stat& st)
+// The slot for a new listing of hostDir (st: its stat now) of count
+// entries: the one of its earlier listing, else the next by turns among
+// those of its size; filled but for what it holds.
+Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count, bool trusted)
 {
-    bool trusted = settled(st);
-    std::vector<ReadName> names;
-    if (!readNames(hostDir, names))
-        return nullptr;
     Listing* slot = nullptr;
     for (Listing& l : listings)
         if (l.valid && (l.dir == hostDir || (l.dev == st.st_dev && l.ino == st.st_ino)))
             slot = &l;
-    if (!slot && names.size() <= SmallListingMax) {
+    if (!slot && count <= SmallListingMax) {
         nextSmall = (nextSmall + 1) % SmallSlots;
         slot = &listings[LargeSlots + nextSmall];
     } else if (!slot) {
@@ -360,27 +588,59 @@ Listing* readListing(const std::string& hostDir, const struct stat& st)
     Listing& l = *slot;
     l.valid = true;
     l.trusted = trusted;
-    l.named = false;
     l.dir = hostDir;
     l.dev = st.st_dev;
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
     l.ctime = st.st_ctim;
+    return l;
+}
+
+// Reads hostDir (st: its stat now) into a slot, names only. nullptr when it
+// cannot be read (errno set).
+Listing* readListing(const std::string& hostDir, const struct stat& st)
+{
+    bool trusted = settled(st);
+    std::vector<ReadName> names;
+    if (!readNames(hostDir, names))
+        return nullptr;
+    Listing& l = slotFor(hostDir, st, names.size(), trusted);
+    l.named = false;
+    l.keep = nullptr;
     l.names = std::move(names);
     l.entries.clear();
     return &l;
 }
 
-// The entries of hostDir (st: its stat now) with kinds and DOS names, from a
-// kept listing or read.
-const std::vector<DosDirEntry>* listingOf(const std::string& hostDir, const struct stat& st)
+// Reads the classes of hostDir that keep wants into a slot, named.
+Listing* readScopedListing(const std::string& hostDir, const struct stat& st, DosFindWant keep)
 {
-    Listing* l = keptListing(st);
-    if (!l && !(l = readListing(hostDir, st)))
+    bool trusted = settled(st);
+    ClassScope scope;
+    scope.keep = keep;
+    std::vector<DosDirEntry> entries;
+    if (!readScoped(hostDir, scope, entries))
+        return nullptr;
+    assignNames(hostDir, entries, scope);
+    Listing& l = slotFor(hostDir, st, entries.size(), trusted);
+    l.named = true;
+    l.keep = keep;
+    l.names = std::vector<ReadName>();
+    l.entries = std::move(entries);
+    return &l;
+}
+
+// The entries of hostDir (st: its stat now) with kinds and DOS names, from a
+// kept listing or read; with keep, those of the classes keep wants.
+const std::vector<DosDirEntry>* listingOf(const std::string& hostDir, const struct stat& st,
+                                          DosFindWant keep = nullptr)
+{
+    Listing* l = keptListing(st, keep);
+    if (!l && !(l = keep ? readScopedListing(hostDir, st, keep) : readListing(hostDir, st)))
         return nullptr;
     if (!l->named) {
         settleKinds(hostDir, l->names, l->entries);
-        assignNames(hostDir, l->entries);
+        assignNames(hostDir, l->entries, ClassScope());
         l->names = std::vector<ReadName>();
         l->named = true;
     }
@@ -581,24 +841,10 @@ std::string dosNewHostName(const std::string& dosName)
 void dosAliasStem(const std::string& host, std::string& base, std::string& ext)
 {
     bool lossy = false;
-    std::string s = dosUpperAscii(dosHostBytesToSjis(host, lossy));
-    size_t start = s.find_first_not_of('.');
-    s = start == std::string::npos ? std::string() : s.substr(start);
-    // The last dot that is not inside a double-byte character.
-    size_t dot = std::string::npos;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
-            ++i;
-        else if (s[i] == '.')
-            dot = i;
-    }
-    base = aliasChars(s.substr(0, dot));
-    ext = dot == std::string::npos ? std::string() : cutSjis(aliasChars(s.substr(dot + 1)), 3);
-    if (base.empty())
-        base = "_";
+    stemOfUpper(dosUpperAscii(dosHostBytesToSjis(host, lossy)), base, ext);
 }
 
-const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
+const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, DosFindWant keep)
 {
     struct stat st;
     if (stat(hostDir.c_str(), &st) != 0)
@@ -607,7 +853,7 @@ const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir)
         errno = ENOTDIR;
         return nullptr;
     }
-    return listingOf(hostDir, st);
+    return listingOf(hostDir, st, keep);
 }
 
 void dosListSmallFolders(bool allowed)

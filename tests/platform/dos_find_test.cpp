@@ -175,7 +175,7 @@ Found found(const char* pattern, uint16_t mask, DosFindWant want)
 {
     Found out;
     DosFindData f;
-    for (int r = dosFindFirstWhere(pattern, mask, want, &f); r == 0; r = dosFindNext(&f))
+    for (int r = dosFindFirstWhere(pattern, mask, DosFindScope{want, nullptr, false}, &f); r == 0; r = dosFindNext(&f))
         out.emplace_back(f.name, f.attrib, f.time, f.date, static_cast<long>(f.size));
     return out;
 }
