@@ -6,10 +6,13 @@
 //   FloorDocuments         list the folder (entry types from readdir), then
 //                          open, pread 64 bytes at 64, close each document
 //   FloorDocumentsStat     the same with a stat of every entry
+//   FloorDocumentsFstat    the floor with an fstat of each open document
+//                          (the date and size of its row)
 //   LoadAmong/N            1023 documents among N other files (N from
 //                          ZAMBENCH_OTHERS, 100,000 unless set)
 //   FloorAmong, FloorAmongStat   the two floors on that folder
 //   LoadScan/First         the 100,000-file folder with a fresh listing each time
+//                          (every LoadDocuments and LoadAmong load is one too)
 //   LoadScan/Return        the same folder loaded again after a subfolder
 //   PeakMemory/Docs, PeakMemory/Among   the real binary on those folders,
 //                          one key (q): peak resident set (maxrss_kb, GNU time)
@@ -115,8 +118,10 @@ bool isDocumentName(const char* name)
 }
 
 // The floor: what any loader of these rows must ask of the host; with
-// statAll, a stat of every entry as a loader without entry types makes.
-int floorLoad(const std::string& dir, bool statAll)
+// statAll, a stat of every entry as a loader without entry types makes;
+// with fstatDocs, a stat of each open document, for the date and size a
+// row shows.
+int floorLoad(const std::string& dir, bool statAll, bool fstatDocs = false)
 {
     DIR* d = ::opendir(dir.c_str());
     int dfd = ::dirfd(d);
@@ -133,6 +138,10 @@ int floorLoad(const std::string& dir, bool statAll)
         if (!regular || !isDocumentName(e->d_name))
             continue;
         int fd = ::openat(dfd, e->d_name, O_RDONLY);
+        if (fstatDocs) {
+            struct stat st;
+            benchmark::DoNotOptimize(::fstat(fd, &st));
+        }
         benchmark::DoNotOptimize(::pread(fd, title, sizeof title, 64));
         ::close(fd);
         ++rows;
@@ -151,13 +160,19 @@ bool startMachine(const std::string& mapping, const std::string& startDir)
     return dosStart() == 0;
 }
 
+// Each load as a first one: what the machine knows of the folder's names
+// is dropped before it, so the folder is read again.
 void loadIn(benchmark::State& state, const std::string& mapping, const char* folder)
 {
-    if (!startMachine(mapping, root + "/" + folder)) {
+    std::string dir = root + "/" + folder;
+    if (!startMachine(mapping, dir)) {
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
     for (auto _ : state) {
+        state.PauseTiming();
+        dosDirectoryChanged(dir);
+        state.ResumeTiming();
         loadDirectory();
         benchmark::DoNotOptimize(dirCatalogue.count);
     }
@@ -168,21 +183,22 @@ void LoadDocumentsMapped(benchmark::State& state) { loadIn(state, "A=" + root, "
 void LoadDocumentsRoot(benchmark::State& state) { loadIn(state, "A=/", "DOCS"); }
 void LoadAmong(benchmark::State& state) { loadIn(state, "A=" + root, "AMONG"); }
 
-void floorIn(benchmark::State& state, const char* folder, bool statAll)
+void floorIn(benchmark::State& state, const char* folder, bool statAll, bool fstatDocs = false)
 {
     int rows = 0;
     for (auto _ : state)
-        rows = floorLoad(root + "/" + folder, statAll);
+        rows = floorLoad(root + "/" + folder, statAll, fstatDocs);
     state.counters["rows"] = rows;
 }
 
 void FloorDocuments(benchmark::State& state) { floorIn(state, "DOCS", false); }
+void FloorDocumentsFstat(benchmark::State& state) { floorIn(state, "DOCS", false, true); }
 void FloorDocumentsStat(benchmark::State& state) { floorIn(state, "DOCS", true); }
 void FloorAmong(benchmark::State& state) { floorIn(state, "AMONG", false); }
 void FloorAmongStat(benchmark::State& state) { floorIn(state, "AMONG", true); }
 
-// The big folder: listed afresh each time (its time changed, as a first
-// load finds it), or loaded on coming back from its subfolder.
+// The big folder: listed afresh each time (as a first load finds it), or
+// loaded on coming back from its subfolder.
 void LoadScanFirst(benchmark::State& state)
 {
     if (!startMachine("A=" + root, root + "/MANY")) {
@@ -192,7 +208,7 @@ void LoadScanFirst(benchmark::State& state)
     std::string many = root + "/MANY";
     for (auto _ : state) {
         state.PauseTiming();
-        ::utimensat(AT_FDCWD, many.c_str(), nullptr, 0);
+        dosDirectoryChanged(many);
         state.ResumeTiming();
         loadDirectory();
     }
@@ -288,6 +304,7 @@ BENCHMARK(LoadDocumentsMapped)->Name("LoadDocuments/Mapped")->Unit(benchmark::kM
 BENCHMARK(LoadDocumentsRoot)->Name("LoadDocuments/Root")->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocumentsStat)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorDocumentsFstat)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAmong)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorAmong)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorAmongStat)->Unit(benchmark::kMillisecond);

@@ -23,18 +23,30 @@ constexpr int ProgressRow = 12;
 
 // One row of the running count: " text (nnn) " centred on row 12.
 // A pass's line shorter than the one before it blanks what that one drew.
-void showProgress(const char* text, TextAttr attr)
+// Within a pass only the count is drawn again while the line keeps its
+// width (the text before it stands where it was drawn).
+void showProgress(const char* text, TextAttr attr, bool whole)
 {
     static int lastColumn = 0;
     static int lastWidth = 0;
+    static int countColumn = 0;
+    char count[16];
+    std::snprintf(count, sizeof count, "%3d) ", dirCatalogue.count);
+    int width = countColumn - lastColumn + static_cast<int>(std::strlen(count));
+    if (!whole && width == lastWidth) {
+        putText(countColumn, ProgressRow, count, attr);
+        return;
+    }
     char line[80];
-    std::snprintf(line, sizeof line, " %s (%3d) ", text, dirCatalogue.count);
+    std::snprintf(line, sizeof line, " %s (%s", text, count);
+    width = textWidth(line);
     int column = centerColumn(line);
-    if (column > lastColumn || column + textWidth(line) < lastColumn + lastWidth)
+    if (column > lastColumn || column + width < lastColumn + lastWidth)
         blankSpan(lastColumn, ProgressRow, lastWidth);
     putText(column, ProgressRow, line, attr);
     lastColumn = column;
-    lastWidth = textWidth(line);
+    lastWidth = width;
+    countColumn = column + width - static_cast<int>(std::strlen(count));
 }
 
 // The three passes: what each searches for and how it shows progress.
@@ -123,7 +135,7 @@ void runPass(const LoadPass& pass)
         ++rowsOfPass;
         countRow(pass.group, found);
         if (pass.progress != nullptr)
-            showProgress(pass.progress, pass.attr);
+            showProgress(pass.progress, pass.attr, rowsOfPass == 1);
     }
 }
 

@@ -160,8 +160,9 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
     const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir, keep);
     if (!list)
         return false;
+    bool everyName = std::memcmp(fcb, "???????????", 11) == 0;  // "*.*"
     for (const DosDirEntry& e : *list) {
-        if (!fcbMatch(fcb, e.dos))
+        if (!everyName && !fcbMatch(fcb, e.dos))
             continue;
         // A link's target may have changed kind since it was listed: it is
         // asked when its turn comes.

@@ -79,6 +79,30 @@ class EntryKinds(unittest.TestCase):
                 t.send_keys("q")
                 t.wait_exit()
 
+    def test_names_decided_by_siblings_among_thousands_of_other_files(self):
+        folder = os.path.join(self.dir, "among")
+        os.makedirs(os.path.join(folder, "Sub.dat"))
+        document(os.path.join(folder, "REPORT.JSW"), "甲")
+        document(os.path.join(folder, "Report.jsw"), "乙")
+        document(os.path.join(folder, "Minutes of May.jsw"), "丙")
+        for i in range(3000):
+            open(os.path.join(folder, "S%04d.DAT" % i), "wb").close()
+            open(os.path.join(folder, "other file %d.txt" % i), "wb").close()
+        open(os.path.join(folder, "SUB.DAT"), "wb").close()
+        t = tmuxterm.start_zamorax(self, zam.binary(), folder)
+        expected = [("SUB~1.DAT", DIR_BANNER), ("MINUTE~1.JSW", "丙"), ("REPORT.JSW", "甲"), ("REPORT~1.JSW", "乙")]
+        rows = t.wait_for(lambda rs: "甲" in "".join(rs) and "乙" in "".join(rs))
+        self.assertEqual(listed(rows), expected)
+        # Into the folder and back: the same rows, a title changed meanwhile as it is now.
+        t.send_keys("Enter")
+        t.wait_for(lambda rs: "PATH :A:\\SUB~1.DAT" in rs[1])
+        document(os.path.join(folder, "Report.jsw"), "丁")
+        t.send_keys("Enter")
+        rows = t.wait_for(lambda rs: "PATH :A:\\ " in rs[1] and "丁" in "".join(rs))
+        self.assertEqual(listed(rows), expected[:3] + [("REPORT~1.JSW", "丁")])
+        t.send_keys("q")
+        t.wait_exit()
+
 
 if __name__ == "__main__":
     unittest.main()

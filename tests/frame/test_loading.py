@@ -58,6 +58,34 @@ class PassOrder(FolderCase):
                 self.assertEqual(r.screen_with("ソート条件は？") is not None, opens)
 
 
+class NamesAmongOthers(FolderCase):
+    def test_rows_keep_the_names_their_siblings_decide(self):
+        # Names decided by their siblings (the exact name wins, aliases in
+        # host-name order skip plain names), among hundreds of files that no
+        # pass takes, one class of them beside a folder whose name it decides.
+        self.doc("REPORT.JSW", "甲")
+        self.doc("Report.jsw", "乙")
+        self.subdir("report.jsw")
+        self.doc("Minutes of June.jsw", "丙")
+        self.doc("Minutes of May.jsw", "丁")
+        self.doc("minute~1.jsw", "戊")
+        self.subdir("Sub.dat")
+        for i in range(300):
+            for pattern in ("S%04d.DAT", "F%04d.DAT", "other name %d.txt"):
+                open(self.path(pattern % i), "wb").close()
+        open(self.path("SUB.DAT"), "wb").close()
+        open(self.path("Pack.lzh"), "wb").close()
+        for env in ({}, {"ZAMORAX_NO_DTYPE": "1"}):
+            with self.subTest(env=env):
+                r = self.run_keys(["q"], env=env)
+                self.assertExit(r, 0)
+                s = r.screens[0]
+                self.assertEqual(names(s), ["..", "REPORT~2.JSW", "SUB~1.DAT",
+                                            shown("MINUTE~1.JSW"), shown("MINUTE~2.JSW"), shown("MINUTE~3.JSW"),
+                                            shown("REPORT.JSW"), shown("REPORT~1.JSW"), shown("PACK.LZH")])
+                self.assertEqual([title(s, line) for line in range(3, 8)], ["戊", "丙", "丁", "甲", "乙"])
+
+
 class RowLimit(FolderCase):
     def test_later_passes_are_left_out_past_1024_rows(self):
         # 1020 documents + "..": three archives fit, the fourth does not.

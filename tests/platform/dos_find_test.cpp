@@ -190,6 +190,11 @@ Found takenBy(const Found& all, DosFindWant want)
 }
 
 bool onlyDirectories(const char*, bool directory) { return directory; }
+bool directoriesOrJsw(const char* name, bool directory)
+{
+    const char* dot = std::strrchr(name, '.');
+    return directory || (dot && std::strcmp(dot, ".JSW") == 0);
+}
 bool onlyJswFiles(const char* name, bool directory)
 {
     const char* dot = std::strrchr(name, '.');
@@ -222,7 +227,91 @@ TEST_F(DosFind, AFilteredSearchGivesWhatTheFullOneGivesThatWantTakes)
                 EXPECT_EQ(found("*.*", mask, want), takenBy(all, want));
         }
         EXPECT_EQ(names("*.JSW", AttrDirectory), (Names{"LINKDIR.JSW", "LINKDOC.JSW", "REPORT.JSW", "RO.JSW"}));
+        // A search that keeps only what a load takes, and one that opens
+        // what it gives, give the same.
+        for (bool opens : {false, true}) {
+            Found some;
+            DosFindData f;
+            DosFindScope scope{onlyJswFiles, directoriesOrJsw, opens};
+            for (int r = dosFindFirstWhere("*.*", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f))
+                some.emplace_back(f.name, f.attrib, f.time, f.date, static_cast<long>(f.size));
+            EXPECT_EQ(some, takenBy(found("*.*", 0xFFFF, nullptr), onlyJswFiles)) << opens;
+        }
     }
+}
+
+// Each entry is asked about when its turn comes, as it is then: one that
+// turned into a pipe or a folder since the search began is passed over (a
+// search that opens what it gives never waits on the pipe), one that
+// changed gives its new size, and dosOpenFound reads the file given.
+TEST_F(DosFind, EntriesAreTakenAsTheyAreWhenTheirTurnComes)
+{
+    tree.file("d/A1.JSW", "first");
+    tree.file("d/A2.JSW", "two");
+    tree.file("d/A3.JSW", "three");
+    tree.file("d/A4.JSW", "four");
+    ASSERT_EQ(start("A=%", "d"), 0);
+    for (bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        DosFindData f;
+        ASSERT_EQ(dosFindFirstWhere("A*.JSW", 0xFFFF, DosFindScope{onlyJswFiles, directoriesOrJsw, opens}, &f), 0);
+        EXPECT_STREQ(f.name, "A1.JSW");
+        ASSERT_EQ(unlink(tree.path("d/A2.JSW").c_str()), 0);
+        ASSERT_EQ(mkfifo(tree.path("d/A2.JSW").c_str(), 0644), 0);
+        ASSERT_EQ(unlink(tree.path("d/A3.JSW").c_str()), 0);
+        tree.dir("d/A3.JSW");
+        tree.file("d/A4.JSW", "four, longer");
+        ASSERT_EQ(dosFindNext(&f), 0);
+        EXPECT_STREQ(f.name, "A4.JSW");
+        EXPECT_EQ(f.size, 12u);
+        int h = dosOpenFound(&f);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(readAll(h), "four, longer");
+        dosClose(h);
+        EXPECT_EQ(dosFindNext(&f), -1);
+        // Once the search is over, the name is looked up as dosOpen does.
+        h = dosOpenFound(&f);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(readAll(h), "four, longer");
+        dosClose(h);
+        ASSERT_EQ(unlink(tree.path("d/A2.JSW").c_str()), 0);
+        ASSERT_EQ(rmdir(tree.path("d/A3.JSW").c_str()), 0);
+        tree.file("d/A2.JSW", "two");
+        tree.file("d/A3.JSW", "three");
+        tree.file("d/A4.JSW", "four");
+    }
+}
+
+// dosOpenFound meets the open fault and the failures dosOpen meets.
+TEST_F(DosFind, OpeningWhatWasFoundMeetsFaultsAndFailures)
+{
+    tree.file("d/GONE.JSW", "x");
+    ASSERT_EQ(start("A=%/d", "d"), 0);
+    DosFindData f;
+    for (bool opens : {false, true}) {
+        SCOPED_TRACE(opens);
+        faults("open:GONE.JSW@1");
+        ASSERT_EQ(dosFindFirstWhere("GONE.JSW", 0, DosFindScope{onlyJswFiles, directoriesOrJsw, opens}, &f), 0);
+        EXPECT_EQ(dosOpenFound(&f), -1);
+        faults("");
+        ASSERT_EQ(dosFindFirstWhere("GONE.JSW", 0, DosFindScope{onlyJswFiles, directoriesOrJsw, opens}, &f), 0);
+        ASSERT_EQ(unlink(tree.path("d/GONE.JSW").c_str()), 0);
+        int h = dosOpenFound(&f);
+        if (opens) {  // opened by the search: the file it gave is read
+            ASSERT_GE(h, 0);
+            EXPECT_EQ(readAll(h), "x");
+            dosClose(h);
+        } else {
+            EXPECT_EQ(h, -1);
+            EXPECT_EQ(dosLastError(), DosErrFileNotFound);
+        }
+        tree.file("d/GONE.JSW", "x");
+    }
+    // The drive gone between the search and the open: critical error 2.
+    ASSERT_EQ(dosFindFirstWhere("GONE.JSW", 0, DosFindScope{onlyJswFiles, directoriesOrJsw, false}, &f), 0);
+    std::filesystem::remove_all(tree.path("d"));
+    EXPECT_EQ(dosOpenFound(&f), -1);
+    EXPECT_EQ(CriticalLog::codes, std::vector<int>{2});
 }
 
 // A link's target that turns from a file into a directory leaves the link's

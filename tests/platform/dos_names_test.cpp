@@ -1,5 +1,6 @@
 // DOS names of host files: 8.3 upper case, Shift-JIS, aliases, lookups.
 #include <algorithm>
+#include <cstring>
 
 #include "dos_testing.h"
 
@@ -189,6 +190,105 @@ TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
         EXPECT_EQ(dosLookupName(tree.path("d/usr"), "ZAM.CFG", host), -1);  // no directory
     }
     dosListSmallFolders(true);
+}
+
+}  // namespace
+
+namespace {
+
+// What a load keeps: directories and Ichitaro documents.
+bool directoriesAndJsw(const char* name, bool directory)
+{
+    const char* dot = std::strchr(name, '.');
+    return directory || (dot && std::strcmp(dot, ".JSW") == 0);
+}
+bool onlyJswFiles(const char* name, bool directory) { return !directory && directoriesAndJsw(name, false); }
+
+std::string extensionOf(const std::string& dos)
+{
+    size_t dot = dos.find('.');
+    return dot == std::string::npos ? std::string() : dos.substr(dot + 1);
+}
+
+// A listing that keeps some classes of names gives each entry it keeps the
+// DOS name the whole listing gives it (collisions across kinds and cases,
+// aliases numbered among their siblings, names in "~"), keeps every entry
+// its keep takes, and nothing of the names that cannot meet those.
+TEST_F(DosNames, AListingOfSomeNamesGivesThemTheNamesOfTheWholeListing)
+{
+    tree.dir("d");
+    for (const char* f : {"REPORT.JSW", "Report.jsw", "Minutes of May.jsw", "Minutes of June.jsw",
+                          "minute~1.jsw", "~LOCK.DAT", "SUB.DAT", "SUBDIR", "notes.txt"})
+        tree.file(std::string("d/") + f, f);
+    tree.file("d/" + utf8(u8"会議録.jsw"));
+    tree.file("d/" + utf8(u8"会議録メモ帳.jsw"));
+    for (const char* dir : {"report.jsw", "Sub.dat", "Subdir", "Long Folder Name"})
+        tree.dir(std::string("d/") + dir);
+    // A class of a hundred names beside the folder Sub.dat, whose own name
+    // they decide (SUB.DAT takes it), and two hundred that meet nothing kept.
+    for (int i = 0; i < 100; ++i)
+        tree.file("d/S" + std::to_string(1000 + i) + ".DAT");
+    for (int i = 0; i < 200; ++i) {
+        tree.file("d/F" + std::to_string(1000 + i) + ".DAT");
+        tree.file("d/Other long name " + std::to_string(i) + ".txt");
+    }
+    ASSERT_EQ(start("A=%", "d"), 0);
+    std::string dir = tree.path("d");
+    EnvGuard guard({"ZAMORAX_NO_DTYPE"});
+    for (bool ignoreTypes : {false, true}) {
+        if (ignoreTypes)
+            setenv("ZAMORAX_NO_DTYPE", "1", 1);
+        else
+            unsetenv("ZAMORAX_NO_DTYPE");
+        for (DosFindWant keep : {directoriesAndJsw, onlyJswFiles}) {
+            SCOPED_TRACE(std::string(ignoreTypes ? "no types, " : "types, ") +
+                         (keep == onlyJswFiles ? "documents" : "folders and documents"));
+            std::vector<DosDirEntry> some = *dosListDirectory(dir, keep);
+            std::vector<DosDirEntry> all = *dosListDirectory(dir);
+            ASSERT_EQ(all.size(), 515u);
+            size_t taken = 0;
+            for (const DosDirEntry& e : all) {
+                std::string standIn = "_." + extensionOf(e.dos);
+                bool takes = e.kind != DosEntryKind::Other && keep(standIn.c_str(), e.kind == DosEntryKind::Directory);
+                auto it = std::find_if(some.begin(), some.end(), [&](const DosDirEntry& s) { return s.host == e.host; });
+                if (it != some.end()) {
+                    EXPECT_EQ(it->dos, e.dos) << e.host;
+                    EXPECT_EQ(it->kind, e.kind) << e.host;
+                }
+                EXPECT_TRUE(!takes || it != some.end()) << e.host << " taken but not kept";
+                taken += takes;
+                EXPECT_FALSE(it != some.end() && (e.host[0] == 'F' || e.host[0] == 'O')) << e.host << " kept";
+            }
+            EXPECT_GE(taken, 7u);
+            EXPECT_TRUE(std::is_sorted(some.begin(), some.end(),
+                                       [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; }));
+            EXPECT_LT(some.size(), 130u);
+        }
+    }
+    const std::vector<DosDirEntry>& all = *dosListDirectory(dir);
+    auto dosOf = [&](const std::string& host) {
+        for (const DosDirEntry& e : all)
+            if (e.host == host)
+                return e.dos;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(dosOf("Sub.dat"), "SUB~1.DAT");
+    EXPECT_EQ(dosOf("report.jsw"), "REPORT~2.JSW");
+    EXPECT_EQ(dosOf("Minutes of June.jsw"), "MINUTE~2.JSW");
+    EXPECT_EQ(dosOf("Minutes of May.jsw"), "MINUTE~3.JSW");
+}
+
+// A listing of some classes leaves the aliases given to the others as
+// they were: the next whole listing still finds them.
+TEST_F(DosNames, AListingOfSomeNamesLeavesTheAliasesOfTheOthers)
+{
+    tree.file("LongNameB.txt", "b");
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_EQ(dosFile("LONGNA~1.TXT"), "b");
+    tree.file("LongNameA.txt", "a");
+    ASSERT_NE(dosListDirectory(tree.root, onlyJswFiles), nullptr);
+    EXPECT_EQ(dosFile("LONGNA~1.TXT"), "b");
+    EXPECT_EQ(dosFile("LONGNA~2.TXT"), "a");
 }
 
 }  // namespace
