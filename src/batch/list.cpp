@@ -41,7 +41,8 @@ constexpr size_t OutputChunk = 65536;
 struct ListRecord {
     std::string member;    // stored bytes; empty for a plain file
     int16_t kind;
-    std::string title;     // the field's bytes up to its first NUL
+    uint8_t titleLength;   // the field's bytes up to its first NUL
+    char title[64];
     unsigned long long size;
     long long seconds;     // the date and time, seconds since the epoch
 };
@@ -128,9 +129,14 @@ void addError(std::string& errors, const std::string& folderText, const std::str
     errors += '\n';
 }
 
-std::string fieldText(const char* field, int length)
+// A record with the title field's bytes up to its first NUL (length at most 64).
+ListRecord recordOf(std::string member, int16_t kind, const char* field, int length, unsigned long long size,
+                    long long seconds)
 {
-    return std::string(field, strnlen(field, size_t(length)));
+    ListRecord r{std::move(member), kind, 0, {}, size, seconds};
+    r.titleLength = static_cast<uint8_t>(strnlen(field, std::min(size_t(length), sizeof r.title)));
+    std::memcpy(r.title, field, r.titleLength);
+    return r;
 }
 
 // A plain document: open, the title field, close.
@@ -154,8 +160,8 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
         addError(result.errors, folderText, name, nullptr, std::strerror(err));
         return;
     }
-    result.records.push_back({std::string(), kindOfName(key.c_str()), fieldText(field, int(got)),
-                              static_cast<unsigned long long>(st.st_size), st.st_mtime});
+    result.records.push_back(recordOf(std::string(), kindOfName(key.c_str()), field, int(got),
+                                      static_cast<unsigned long long>(st.st_size), st.st_mtime));
 }
 
 // An archive: its document members in archive order, each title from the
@@ -187,10 +193,9 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         }
         TitleField where = titleFieldOf(key.c_str());
         const MemberFields& fields = walk.memberFields;
-        result.records.push_back({member, kindOfName(key.c_str()),
-                                  fieldText(reinterpret_cast<const char*>(decoded) + where.titleOffset,
-                                            where.titleLength),
-                                  fields.size, dosUnpackTime(fields.time, fields.date)});
+        result.records.push_back(recordOf(member, kindOfName(key.c_str()),
+                                          reinterpret_cast<const char*>(decoded) + where.titleOffset,
+                                          where.titleLength, fields.size, dosUnpackTime(fields.time, fields.date)));
     }
     if (input.error() != 0)
         addError(result.errors, folderText, name, nullptr, std::strerror(input.error()));
@@ -299,7 +304,7 @@ void writeResult(ListState& state, const std::string& pathText, const PathResult
 {
     std::string& out = state.out;
     for (const ListRecord& r : result.records) {
-        std::string title = sjisToEscapedUtf8(r.title.data(), r.title.size());
+        std::string title = sjisToEscapedUtf8(r.title, r.titleLength);
         if (state.json) {
             out += "{\"path\":";
             appendJsonString(out, pathText);
@@ -311,7 +316,8 @@ void writeResult(ListState& state, const std::string& pathText, const PathResult
             appendJsonString(out, title);
             out += ",\"title_hex\":\"";
             static const char Hex[] = "0123456789abcdef";
-            for (unsigned char c : r.title) {
+            for (int i = 0; i < r.titleLength; ++i) {
+                auto c = static_cast<unsigned char>(r.title[i]);
                 out += Hex[c >> 4];
                 out += Hex[c & 15];
             }

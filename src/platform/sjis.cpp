@@ -90,6 +90,58 @@ int iconvEncode(char32_t ch, unsigned char out[2])
     return static_cast<int>(n);
 }
 
+// The characters of one lead byte's row: every trail byte after it, read
+// by iconv in one call that goes on after each code it refuses (0 there).
+// Where the characters written do not pair with the codes read, each code
+// is read on its own.
+void decodeRow(unsigned lead, char32_t row[TrailCount])
+{
+    char in[TrailCount * 2];
+    char32_t out[TrailCount];
+    int codes = 0;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        row[trail - 0x40] = 0;
+        if (trailIndex(trail) >= 0) {
+            in[codes * 2] = static_cast<char>(lead);
+            in[codes * 2 + 1] = static_cast<char>(trail);
+            ++codes;
+        }
+    }
+    iconv(toUnicode, nullptr, nullptr, nullptr, nullptr);
+    bool paired = toUnicode != reinterpret_cast<iconv_t>(-1);
+    char* ip = in;
+    size_t il = size_t(codes) * 2;
+    while (paired && il > 0) {
+        char* op = reinterpret_cast<char*>(out);
+        size_t ol = sizeof out;
+        char* from = ip;
+        size_t r = iconv(toUnicode, &ip, &il, &op, &ol);
+        size_t read = size_t(ip - from);
+        size_t written = (sizeof out - ol) / sizeof(char32_t);
+        if (read % 2 != 0 || written != read / 2) {
+            paired = false;
+            break;
+        }
+        for (size_t k = 0; k < written; ++k)
+            row[static_cast<unsigned char>(from[k * 2 + 1]) - 0x40] = out[k];
+        if (r == static_cast<size_t>(-1)) {
+            if (il < 2) {
+                paired = false;
+                break;
+            }
+            ip += 2;  // a code iconv refuses stays 0
+            il -= 2;
+            iconv(toUnicode, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    if (paired)
+        return;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+        unsigned char bytes[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+        row[trail - 0x40] = trailIndex(trail) >= 0 ? iconvDecode(bytes, 2) : 0;
+    }
+}
+
 void buildTables()
 {
     if (tables.built)
@@ -101,13 +153,12 @@ void buildTables()
         int li = leadIndex(lead);
         if (li < 0)
             continue;
+        decodeRow(lead, tables.forward[li]);
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             int ti = trailIndex(trail);
             if (ti < 0)
                 continue;
-            unsigned char bytes[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-            char32_t ch = iconvDecode(bytes, 2);
-            tables.forward[li][ti] = ch;
+            char32_t ch = tables.forward[li][ti];
             if (ch == 0 || ch > 0xFFFF)
                 continue;
             // Several codes can give one character; iconv decides which it
