@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """zamorax --list -r against its floor (list_floor.c: walk, open, pread the
-title, close), runs interleaved, medians of wall time, peak RSS from GNU time:
+title, close), runs interleaved, medians of wall time and of CPU time (user
++ system), peak RSS from GNU time:
 
-  documents   100,000 documents in 1,000 folders (and 10,000 in 100 folders,
-              for the memory: it must not grow with the number of files)
+  documents   100,000 documents in 1,000 folders, and 10,000 in 100
   archives    10,000 archives of 10 -lh5- members (made once with the bundled
               lha, then copied)
-  -j N        the documents with every open and pread of the tree waiting
-              SLOW_IO_US (LD_PRELOAD slow_io.so), -j 1 against -j 8
+  long names  the same numbers of documents with long names in long-named
+              folders (every name an alias): peak RSS only, which must not
+              grow with the number of files
+  -j N        the 10,000 documents with every open, openat and pread of the
+              tree waiting SLOW_IO_US (LD_PRELOAD slow_io.so)
+
+Each tree is listed the default way (4 files at once) and with -j 1.
 
     python3 bench/list_bench.py [--build DIR] [--runs N] [--latency-us N]
 
-Target: wall time <= 1.2x the floor's on both trees. Exit status 1 when a
+Target: wall time <= 1.2x the floor's on every tree. Exit status 1 when a
 target is missed.
 """
 import argparse
@@ -40,6 +45,17 @@ def make_docs(root, folders, per_folder):
                 out.write(data)
 
 
+def make_long_names(root, folders, per_folder):
+    data = bytearray(512)
+    data[64:80] = "長い名前の文書です".encode("cp932")[:16]
+    for f in range(folders):
+        d = os.path.join(root, "Folder number %04d" % f)
+        os.makedirs(d)
+        for i in range(per_folder):
+            with open(os.path.join(d, "Document with a long name %03d.jsw" % i), "wb") as out:
+                out.write(bytes(data))
+
+
 def make_archives(root, lha, count, members):
     src = tempfile.mkdtemp(prefix="zamarcsrc")
     names = []
@@ -62,13 +78,13 @@ def make_archives(root, lha, count, members):
 
 
 def timed(argv, env=None):
-    """(wall seconds, peak RSS KiB) of one run, output to /dev/null."""
+    """(wall seconds, CPU seconds, peak RSS KiB) of one run, output to /dev/null."""
     t0 = time.perf_counter()
-    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+    r = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + argv, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, env=env, text=True)
     wall = time.perf_counter() - t0
-    rss = int(re.findall(r"^(\d+)$", r.stderr, re.M)[-1])
-    return wall, rss
+    user, system, rss = re.findall(r"^([\d.]+) ([\d.]+) (\d+)$", r.stderr, re.M)[-1]
+    return wall, float(user) + float(system), int(rss)
 
 
 def compare(label, runs, commands):
@@ -78,10 +94,12 @@ def compare(label, runs, commands):
             results[name].append(timed(argv, env))
     out = {}
     for name, rs in results.items():
-        wall = statistics.median(w for w, _ in rs)
-        rss = max(m for _, m in rs)
+        wall = statistics.median(w for w, _, _ in rs)
+        cpu = statistics.median(c for _, c, _ in rs)
+        rss = max(m for _, _, m in rs)
         out[name] = (wall, rss)
-        print(f"{label:12} {name:22} wall {wall * 1000:9.1f} ms   peak RSS {rss:7d} KiB")
+        print(f"{label:12} {name:22} wall {wall * 1000:9.1f} ms   CPU {cpu * 1000:9.1f} ms   "
+              f"peak RSS {rss:7d} KiB")
     return out
 
 
@@ -99,25 +117,37 @@ def main():
     root = tempfile.mkdtemp(prefix="zamlistbench")
     ok = True
     try:
-        small, big, arcs = (os.path.join(root, n) for n in ("small", "big", "arcs"))
+        small, big, arcs, short_long, long_long = (os.path.join(root, n) for n in
+                                                   ("small", "big", "arcs", "long10k", "long100k"))
         make_docs(small, 100, 100)
         make_docs(big, 1000, 100)
         make_archives(arcs, lha, 10000, 10)
+        make_long_names(short_long, 100, 100)
+        make_long_names(long_long, 1000, 100)
         env = dict(os.environ, LC_ALL="C.UTF-8")
+        print(f"load: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} "
+              f"on {os.cpu_count()} CPUs")
         for label, tree in (("10k docs", small), ("100k docs", big), ("10k arcs", arcs)):
             r = compare(label, args.runs, {"floor": ([floor, tree], env),
-                                           "zamorax --list -r": ([zamorax, "--list", "-r", tree], env)})
-            ratio = r["zamorax --list -r"][0] / r["floor"][0]
-            print(f"{label:12} ratio {ratio:.2f}x (target <= 1.2x)")
-            if label != "10k docs" and ratio > 1.2:
-                ok = False
+                                           "zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
+                                           "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)})
+            for name in ("zamorax --list -r", "zamorax ... -j 1"):
+                ratio = r[name][0] / r["floor"][0]
+                print(f"{label:12} {name:22} ratio {ratio:.2f}x (target <= 1.2x)")
+                if name == "zamorax --list -r" and ratio > 1.2:
+                    ok = False
+        for label, tree in (("10k long", short_long), ("100k long", long_long)):
+            compare(label, 1, {"zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
+                               "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)})
         slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
         r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), {
             "floor": ([floor, small], slow),
-            "zamorax -j 1": ([zamorax, "--list", "-r", small], slow),
+            "zamorax -j 1": ([zamorax, "--list", "-r", "-j", "1", small], slow),
+            "zamorax (default 4)": ([zamorax, "--list", "-r", small], slow),
             "zamorax -j 8": ([zamorax, "--list", "-r", "-j", "8", small], slow),
             "zamorax -j 32": ([zamorax, "--list", "-r", "-j", "32", small], slow)})
-        print(f"-j 8 gains {r['zamorax -j 1'][0] / r['zamorax -j 8'][0]:.1f}x, "
+        print(f"-j 4 gains {r['zamorax -j 1'][0] / r['zamorax (default 4)'][0]:.1f}x, "
+              f"-j 8 {r['zamorax -j 1'][0] / r['zamorax -j 8'][0]:.1f}x, "
               f"-j 32 {r['zamorax -j 1'][0] / r['zamorax -j 32'][0]:.1f}x over -j 1 at {args.latency_us} us a call")
     finally:
         shutil.rmtree(root, True)

@@ -4,10 +4,13 @@
 // document. A folder goes in the order the directory list shows it: its
 // subfolders (with -r), then its documents, then (with -r) its archives'
 // members, each group in DOS-name order (the machine's names and aliases);
-// archive members in archive order. Memory holds the names of the folders
-// on the way down, never the listing.
+// archive members in archive order. With -j the files are read by a pool
+// of threads up to 4096 files ahead of the lines written. Memory holds the
+// names of the folders on the way down and what is read ahead, never the
+// listing.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,8 +174,11 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
 void readArchive(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
 {
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
         addError(result.errors, folderText, name, nullptr, std::strerror(errno));
+        if (fd >= 0)
+            close(fd);
         return;
     }
     static thread_local MemberDecoder decoder;
@@ -183,6 +191,12 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         std::string key = kindKey(member);
         if (documentTypeIndex(key.c_str()) == 0)
             continue;
+        // The member ends where the search for the next header begins; past
+        // the file's end its start may be decoded from bytes that are not there.
+        if (walk.scanPos > static_cast<unsigned long long>(st.st_size)) {
+            addError(result.errors, folderText, name, member, "the archive ends inside the member");
+            continue;
+        }
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) {
             addError(result.errors, folderText, name, member, "a member of a method that is not read");
             continue;
@@ -271,13 +285,31 @@ void appendIsoTime(std::string& out, long long seconds)
     out += char('0' + second % 10);
 }
 
+// A folder's part of the listing while the pool reads its files: the
+// lines said before its files (stderr), then its files' lines, written in
+// turn with the parts before and after it.
+struct PendingPart {
+    std::string notes;
+    DIR* dir = nullptr;  // closed once written
+    std::string prefix;
+    std::vector<std::string> names;
+    std::vector<FileJob> files;
+    std::vector<PathResult> results;
+    WorkerPool::Ticket batch;  // null: notes alone
+};
+
+// At most this many files, and folders, are read ahead of the lines written.
+constexpr size_t AheadFiles = 4096;
+constexpr size_t AheadParts = 64;
+
 struct ListState {
     bool json;
     bool recursive;
-    int jobs;
     WorkerPool* pool;
     int status = 0;
     std::string out;  // lines not yet written
+    std::deque<std::unique_ptr<PendingPart>> pending;
+    size_t pendingFiles = 0;
 };
 
 void flushOut(ListState& state)
@@ -287,12 +319,25 @@ void flushOut(ListState& state)
     state.out.clear();
 }
 
-void sayError(ListState& state, const std::string& lines)
+// Lines on stderr now, after the lines of stdout before them.
+void sayNow(ListState& state, const std::string& lines)
 {
     flushOut(state);
     std::fflush(stdout);
     std::fputs(lines.c_str(), stderr);
     state.status = 1;
+}
+
+// Lines on stderr in their place: after what the pool still reads.
+void sayError(ListState& state, const std::string& lines)
+{
+    if (state.pending.empty()) {
+        sayNow(state, lines);
+        return;
+    }
+    if (state.pending.back()->batch != nullptr)
+        state.pending.push_back(std::make_unique<PendingPart>());
+    state.pending.back()->notes += lines;
 }
 
 void sayError(ListState& state, const std::string& pathText, const char* reason)
@@ -343,7 +388,7 @@ void writeResult(ListState& state, const std::string& pathText, const PathResult
         }
     }
     if (!result.errors.empty())
-        sayError(state, result.errors);
+        sayNow(state, result.errors);
     else if (out.size() >= OutputChunk)
         flushOut(state);
 }
@@ -358,29 +403,73 @@ PathKind kindOfPath(const std::string& path, bool isDir)
     return kind == KindOther ? PathOther : PathDocument;
 }
 
-// The files of one folder, read jobs at a time, written in their order.
-void readFiles(ListState& state, int dirFd, const std::string& folderText, const std::vector<FileJob>& files)
+void writeFile(ListState& state, const std::string& prefix, const std::string& name, const PathResult& result)
 {
-    std::string pathText;
-    auto write = [&](size_t i, const PathResult& result) {
-        pathText = folderText;
-        pathText += hostText(*files[i].name);
-        writeResult(state, pathText, result);
-    };
-    if (state.jobs <= 1 || files.size() < 2) {
+    std::string pathText = prefix;
+    pathText += hostText(name);
+    writeResult(state, pathText, result);
+}
+
+void writePart(ListState& state, PendingPart& part)
+{
+    if (!part.notes.empty())
+        sayNow(state, part.notes);
+    if (part.batch == nullptr)
+        return;
+    state.pool->wait(part.batch);
+    for (size_t i = 0; i < part.files.size(); ++i)
+        writeFile(state, part.prefix, *part.files[i].name, part.results[i]);
+    closedir(part.dir);
+}
+
+// Writes the parts whose files are read, in turn; with all, every part,
+// waiting for each. Also waits while too much is read ahead.
+void writeReady(ListState& state, bool all)
+{
+    while (!state.pending.empty()) {
+        PendingPart& front = *state.pending.front();
+        bool ahead = state.pendingFiles > AheadFiles || state.pending.size() > AheadParts;
+        if (!all && !ahead && front.batch != nullptr && !state.pool->done(front.batch))
+            return;
+        writePart(state, front);
+        state.pendingFiles -= front.files.size();
+        state.pending.pop_front();
+    }
+}
+
+// The files of one folder (d), read and written in their order: one after
+// the other, or handed to the pool and written when their turn comes.
+void readFiles(ListState& state, DIR* d, std::string notes, const std::string& prefix,
+               std::vector<std::string> names, std::vector<FileJob> files)
+{
+    if (!state.pool->hasThreads() || (state.pending.empty() && files.size() < 2)) {
+        writeReady(state, true);
+        if (!notes.empty())
+            sayNow(state, notes);
         PathResult result;
-        for (size_t i = 0; i < files.size(); ++i) {
+        for (const FileJob& job : files) {
             result.records.clear();
             result.errors.clear();
-            readFile(dirFd, files[i], folderText, result);
-            write(i, result);
+            readFile(dirfd(d), job, prefix, result);
+            writeFile(state, prefix, *job.name, result);
         }
+        closedir(d);
         return;
     }
-    std::vector<PathResult> results(files.size());
-    state.pool->run(files.size(), [&](size_t i) { readFile(dirFd, files[i], folderText, results[i]); });
-    for (size_t i = 0; i < files.size(); ++i)
-        write(i, results[i]);
+    auto part = std::make_unique<PendingPart>();
+    part->notes = std::move(notes);
+    part->dir = d;
+    part->prefix = prefix;
+    part->names = std::move(names);
+    part->files = std::move(files);
+    part->results.resize(part->files.size());
+    PendingPart* p = part.get();
+    part->batch = state.pool->submit(p->files.size(), [p](size_t i) {
+        readFile(dirfd(p->dir), p->files[i], p->prefix, p->results[i]);
+    });
+    state.pendingFiles += p->files.size();
+    state.pending.push_back(std::move(part));
+    writeReady(state, false);
 }
 
 std::string joinPath(const std::string& dir, const std::string& name)
@@ -397,9 +486,9 @@ bool wantedFile(const ListState& state, PathKind kind)
 }
 
 // The symbolic links of the folder d that are named like a file the
-// listing reads and lead nowhere: each is said, as a file that cannot be
-// read. (The machine's listing leaves out what cannot be followed.)
-void sayBrokenLinks(ListState& state, DIR* d, const std::string& prefix)
+// listing reads and lead nowhere, each as a line said as for a file that
+// cannot be read. (The machine's listing leaves out what cannot be followed.)
+std::string brokenLinks(const ListState& state, DIR* d, const std::string& prefix)
 {
     std::vector<std::string> broken;
     while (dirent* e = readdir(d)) {
@@ -416,8 +505,10 @@ void sayBrokenLinks(ListState& state, DIR* d, const std::string& prefix)
             broken.push_back(hostText(name) + ": a symbolic link that leads nowhere: " + std::strerror(err));
     }
     std::sort(broken.begin(), broken.end());
+    std::string lines;
     for (const std::string& b : broken)
-        sayError(state, "zamorax: " + prefix + b + "\n");
+        lines += "zamorax: " + prefix + b + "\n";
+    return lines;
 }
 
 // dir is listed as shown (its path as the listing writes it).
@@ -453,6 +544,7 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
         names.push_back(e.host);
         kinds.push_back(kind);
     }
+    dosForgetDirectory(dir);
     std::string prefix = shown.empty() || shown.back() != '/' ? shown + '/' : shown;
     for (const std::string& f : folders)
         listFolder(state, joinPath(dir, f), prefix + hostText(f));
@@ -462,17 +554,17 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
         sayError(state, shown, std::strerror(errno));
         return;
     }
-    sayBrokenLinks(state, d, prefix);
+    std::string notes = brokenLinks(state, d, prefix);
     for (const std::string& n : notFiles)
-        sayError(state, prefix + hostText(n), "not a regular file");
-    // The documents, then the archives, each in DOS order.
+        notes += "zamorax: " + prefix + hostText(n) + ": not a regular file\n";
+    // The documents, then the archives, each in DOS order. (The names stay
+    // where they are when the vector moves.)
     files.reserve(names.size());
     for (PathKind group : {PathDocument, PathArchive})
         for (size_t i = 0; i < names.size(); ++i)
             if (kinds[i] == group)
                 files.push_back({&names[i], group});
-    readFiles(state, dirfd(d), prefix, files);
-    closedir(d);
+    readFiles(state, d, std::move(notes), prefix, std::move(names), std::move(files));
 }
 
 // A path given on the command line as the listing writes it: each
@@ -491,6 +583,18 @@ std::string hostPathText(const std::string& path)
     }
 }
 
+// Files read at once without -j: 4, or the processors this process may
+// run on when fewer. (Measured on local disks: four threads cut the wall
+// time of a tree of documents to about half; more added CPU time, not speed.)
+constexpr int DefaultJobs = 4;
+int defaultJobs()
+{
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
+        return 1;
+    return std::max(1, std::min(DefaultJobs, CPU_COUNT(&cpus)));
+}
+
 }  // namespace
 
 int runList(const CommandLine& cmd)
@@ -506,8 +610,7 @@ int runList(const CommandLine& cmd)
     ListState state;
     state.json = (cmd.flags & FlagJson) != 0;
     state.recursive = (cmd.flags & FlagRecursive) != 0;
-    state.jobs = cmd.jobs;
-    WorkerPool pool(cmd.jobs);
+    WorkerPool pool((cmd.flags & FlagJobs) != 0 ? cmd.jobs : defaultJobs());
     state.pool = &pool;
     state.out.reserve(OutputChunk + 4096);
     std::vector<const char*> operands = cmd.operands;
@@ -527,6 +630,7 @@ int runList(const CommandLine& cmd)
         } else if (kind == PathOther) {
             sayError(state, pathText, "neither a document, an archive nor a folder");
         } else {
+            writeReady(state, true);
             std::string name = path;
             FileJob job{&name, kind};
             PathResult result;
@@ -534,6 +638,7 @@ int runList(const CommandLine& cmd)
             writeResult(state, pathText, result);
         }
     }
+    writeReady(state, true);
     flushOut(state);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zamorax: standard output: %s\n", std::strerror(errno));

@@ -1,5 +1,12 @@
 #include "batch/workers.h"
 
+struct WorkerPool::Batch {
+    std::function<void(size_t)> work;
+    size_t count = 0;
+    size_t next = 0;      // the next call to take
+    size_t finished = 0;  // calls that have returned
+};
+
 WorkerPool::WorkerPool(int threads)
 {
     for (int t = 1; t < threads; ++t)
@@ -12,54 +19,68 @@ WorkerPool::~WorkerPool()
         std::lock_guard<std::mutex> hold(lock_);
         stop_ = true;
     }
-    wake_.notify_all();
+    work_.notify_all();
     for (std::thread& t : threads_)
         t.join();
 }
 
-void WorkerPool::drain()
+// Takes the next call of the oldest open batch and runs it with the lock
+// released; false when no call is open.
+bool WorkerPool::runOne(std::unique_lock<std::mutex>& hold)
 {
-    for (size_t i; (i = next_.fetch_add(1)) < count_;)
-        (*work_)(i);
+    if (open_.empty())
+        return false;
+    Ticket batch = open_.front();
+    size_t i = batch->next++;
+    if (batch->next == batch->count)
+        open_.pop_front();
+    hold.unlock();
+    batch->work(i);
+    hold.lock();
+    if (++batch->finished == batch->count)
+        done_.notify_all();
+    return true;
 }
 
-// Each thread takes part in every batch once: run waits for all of them
-// before it hands over the next.
 void WorkerPool::serve()
 {
-    unsigned seen = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [&] { return stop_ || generation_ != seen; });
-            if (stop_)
-                return;
-            seen = generation_;
-        }
-        drain();
-        std::lock_guard<std::mutex> hold(lock_);
-        if (--busy_ == 0)
-            done_.notify_one();
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!stop_) {
+        if (!runOne(hold))
+            work_.wait(hold);
     }
 }
 
-void WorkerPool::run(size_t count, const std::function<void(size_t)>& work)
+WorkerPool::Ticket WorkerPool::submit(size_t count, std::function<void(size_t)> work)
 {
-    if (threads_.empty() || count < 2) {
+    auto batch = std::make_shared<Batch>();
+    batch->work = std::move(work);
+    batch->count = count;
+    if (threads_.empty() || count == 0) {
         for (size_t i = 0; i < count; ++i)
-            work(i);
-        return;
+            batch->work(i);
+        batch->next = batch->finished = count;
+        return batch;
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
-        work_ = &work;
-        count_ = count;
-        next_ = 0;
-        busy_ = threads_.size();
-        ++generation_;
+        open_.push_back(batch);
     }
-    wake_.notify_all();
-    drain();
+    work_.notify_all();
+    return batch;
+}
+
+bool WorkerPool::done(const Ticket& batch)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return batch->finished == batch->count;
+}
+
+void WorkerPool::wait(const Ticket& batch)
+{
     std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [&] { return busy_ == 0; });
+    while (batch->finished != batch->count) {
+        if (!runOne(hold))
+            done_.wait(hold);
+    }
 }

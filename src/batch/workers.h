@@ -1,38 +1,44 @@
-// A fixed set of threads that share the calls of one batch at a time with
-// the thread that hands it over (--list -j: the files of one folder).
+// A fixed set of threads that read for --list -j: batches of calls are
+// handed over and run in any order, several at once, while the thread that
+// handed them over goes on; it waits for each batch when it needs its
+// results, and helps with the calls meanwhile.
 #pragma once
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class WorkerPool {
 public:
-    // threads: the calls of a batch run on threads at once (the caller's
-    // among them); 1 starts none.
+    struct Batch;
+    using Ticket = std::shared_ptr<Batch>;
+
+    // threads: the calls run on that many threads at once, the waiting
+    // caller's among them; 1 starts none (submit then runs the calls).
     explicit WorkerPool(int threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
-    // Calls work(i) once for every i below count and returns when all
-    // have returned. work must be safe to call from several threads.
-    void run(size_t count, const std::function<void(size_t)>& work);
+    bool hasThreads() const { return !threads_.empty(); }
+    // Hands over work(i) for every i below count; work must be safe to
+    // call from several threads and stay valid until wait returns.
+    Ticket submit(size_t count, std::function<void(size_t)> work);
+    bool done(const Ticket& batch);
+    // Returns once every call of batch has returned.
+    void wait(const Ticket& batch);
 
 private:
+    bool runOne(std::unique_lock<std::mutex>& hold);
     void serve();
-    void drain();
 
     std::vector<std::thread> threads_;
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    unsigned generation_ = 0;
+    std::condition_variable work_;  // a batch was handed over, or the end
+    std::condition_variable done_;  // a batch is done
+    std::deque<Ticket> open_;       // batches with calls not yet taken
     bool stop_ = false;
-    size_t busy_ = 0;
-    size_t count_ = 0;
-    const std::function<void(size_t)>* work_ = nullptr;
-    std::atomic<size_t> next_{0};
 };

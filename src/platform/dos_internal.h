@@ -98,6 +98,10 @@ void dosDirectoryChanged(const std::string& hostDir);
 // false: lookups and names of small folders are asked name by name, as for
 // large ones, instead of listing the folder (tests).
 void dosListSmallFolders(bool allowed);
+// Drops all that is kept of a directory's names, the aliases given out
+// included, for a walk that lists each directory once (--list): memory
+// then holds no names of the directories behind it.
+void dosForgetDirectory(const std::string& hostDir);
 
 // ---- Searches (dos_find.cpp) -----------------------------------------------
 // Where the entry a search has just given lies: the directory it read (a

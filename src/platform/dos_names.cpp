@@ -868,6 +868,12 @@ void dosDirectoryChanged(const std::string& hostDir)
             l.valid = false;
 }
 
+void dosForgetDirectory(const std::string& hostDir)
+{
+    dosDirectoryChanged(hostDir);
+    givenAliases.erase(hostDir);
+}
+
 int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName, struct stat* st)
 {
     // A host name that is its own DOS name byte for byte always keeps it.

@@ -5,6 +5,7 @@ escaping, unreadable files; --json read back by the json module;
 converter on documents whose body holds known text among binary bytes."""
 import calendar
 import json
+import random
 import os
 import shutil
 import subprocess
@@ -213,6 +214,23 @@ class ListTrees(Tree):
         self.assertEqual(status, 1)
         self.assertIn("zamorax: LH2.LZH: LATER.JSW: a member of a method that is not read", err)
 
+    def test_an_archive_cut_inside_a_member_says_so_and_lists_the_members_before(self):
+        for name in ("A.JSW", "B.JSW"):
+            data = bytearray(random.Random(name).randbytes(3000))   # packs to about its size
+            data[64:124] = zam.sjis(name[0] + "の題").ljust(60, b"\0")
+            with open(self.path(name), "wb") as f:
+                f.write(bytes(data))
+        subprocess.run([LHA, "u", "-m", "CUT.LZH", "A.JSW", "B.JSW"], cwd=self.dir, check=True, capture_output=True)
+        with open(self.path("CUT.LZH"), "rb") as f:
+            data = f.read()
+        second = data.index(b"B.JSW") - 22
+        with open(self.path("CUT.LZH"), "wb") as f:
+            f.write(data[:second + 40])   # B's header and a few bytes of its data
+        status, out, err = run(["--list", "CUT.LZH"], self.dir)
+        self.assertEqual(status, 1)
+        self.assertEqual([r[1:4] for r in rows(out)], [["A.JSW", "ichitaro", "Aの題"]])
+        self.assertEqual(err, "zamorax: CUT.LZH: B.JSW: the archive ends inside the member\n")
+
     def test_an_unreadable_file_is_said_and_the_listing_goes_on(self):
         os.chmod(self.dir, 0o755)
         for name in ("A.JSW", "B.JSW", "C.JSW"):
@@ -242,6 +260,33 @@ class ListTrees(Tree):
                 said += ["zamorax: ./loop.JAC: a symbolic link that leads nowhere: Too many levels of symbolic links",
                          "zamorax: ./pipe.jsw: not a regular file"]
                 self.assertEqual(err.splitlines(), said)
+
+    def test_reading_at_once_writes_lines_and_messages_in_the_same_order(self):
+        # Folders of many files, whose broken links, damaged archives and
+        # unreadable operands must be said between the same lines as when
+        # the files are read one after the other.
+        for f in range(6):
+            folder = self.path("F%d" % f, "sub")
+            os.makedirs(folder)
+            for i in range(30):
+                zam.make_doc(os.path.join(folder if i % 2 else self.path("F%d" % f), "D%02d.JSW" % i), "題%d-%d" % (f, i))
+            os.symlink("nowhere", os.path.join(folder, "gone%d.jsw" % f))
+            with open(self.path("F%d" % f, "BAD.LZH"), "wb") as out:
+                out.write(archkit.level1_member(b"X.JSW", b"\0" * 300, method=b"-lh5-")[:40])
+        argv = ["--list", "-r", "F0", "missing", "F1", "F2", "F3", "F4", "F5"]
+        outputs = []
+        for jobs in ("1", "8"):
+            r = subprocess.run([BINARY] + argv + ["-j", jobs], cwd=self.dir, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, env=ENV)
+            outputs.append((r.returncode, r.stdout.decode("utf-8")))
+        self.assertEqual(outputs[1], outputs[0])
+        status, text = outputs[0]
+        self.assertEqual(status, 1)
+        lines = text.splitlines()
+        self.assertEqual(len([line for line in lines if "\tichitaro\t" in line]), 6 * 30)
+        self.assertIn("zamorax: missing: No such file or directory", lines)
+        self.assertEqual(len([line for line in lines if "a symbolic link that leads nowhere" in line]), 6)
+        self.assertEqual(len([line for line in lines if line.endswith("BAD.LZH: X.JSW: the archive ends inside the member")]), 6)
 
     def test_a_path_that_is_missing_or_no_document(self):
         zam.make_doc(self.path("A.JSW"), "題")
