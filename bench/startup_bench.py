@@ -8,8 +8,8 @@ one document and the end after "q", in three cases run side by side
   default        A: = / (no ZAMORAX_DRIVES), PATH as given
   default, big   the same with a folder of 100,000 files first on PATH
 
-With strace on PATH, the system calls of one start of each case
-(strace -c -f) follow: directory reads, stats and all.
+Then the folders one start of each case reads (ZAMORAX_LISTINGS_LOG) and,
+with strace on PATH, its system calls (strace -c -f).
 
     python3 bench/startup_bench.py [--zamorax BIN] [--runs N] [--files N] [--dir DIR]
 
@@ -100,16 +100,31 @@ def start_once(zamorax, cwd, env):
     return elapsed
 
 
-def syscalls(zamorax, cwd, env):
-    """{call: count} of one start under strace -c -f, "q" from a key file."""
+def scripted(zamorax, cwd, env, tmp, prefix=()):
+    """One start with "q" from a key file (the scripted console)."""
+    keys = os.path.join(tmp, "keys")
+    with open(keys, "w") as f:
+        f.write("q\n")
+    run_env = dict(env, ZAMORAX_SCRIPT=keys, ZAMORAX_SCREENS=os.devnull)
+    subprocess.run([*prefix, zamorax], cwd=cwd, env=run_env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True)
+
+
+def folders_read(zamorax, cwd, env):
+    """(folders read, folders read more than once) in one start."""
     with tempfile.TemporaryDirectory() as tmp:
-        keys = os.path.join(tmp, "keys")
-        with open(keys, "w") as f:
-            f.write("q\n")
+        log = os.path.join(tmp, "read")
+        scripted(zamorax, cwd, dict(env, ZAMORAX_LISTINGS_LOG=log), tmp)
+        with open(log) if os.path.exists(log) else open(os.devnull) as f:
+            read = [line.rstrip("\n") for line in f]
+        return len(read), len(read) - len(set(read))
+
+
+def syscalls(zamorax, cwd, env):
+    """{call: count} of one start under strace -c -f."""
+    with tempfile.TemporaryDirectory() as tmp:
         report = os.path.join(tmp, "report")
-        run_env = dict(env, ZAMORAX_SCRIPT=keys, ZAMORAX_SCREENS=os.devnull)
-        subprocess.run(["strace", "-c", "-f", "-o", report, zamorax], cwd=cwd, env=run_env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        scripted(zamorax, cwd, env, tmp, ["strace", "-c", "-f", "-o", report])
         counts = {}
         with open(report) as f:
             for line in f:
@@ -157,13 +172,16 @@ def main():
             print(f"  {name:14} {m * 1000:7.2f} ms  {ratio:.2f}x{target}")
             if name != "mapped" and ratio > 1.2:
                 ok = False
-        if shutil.which("strace"):
-            print("system calls of one start (strace -c -f):")
-            for name in names:
+        print("one start:")
+        for name in names:
+            read, twice = folders_read(zamorax, docs, cases[name])
+            line = f"  {name:14} {read:3} folders read ({twice} read again)"
+            if shutil.which("strace"):
                 c = syscalls(zamorax, docs, cases[name])
                 stats = sum(v for k, v in c.items() if "stat" in k)
-                print(f"  {name:14} {sum(c.values()):5} calls, getdents64 {c.get('getdents64', 0):3}, "
-                      f"stats {stats:5}, openat {c.get('openat', 0):3}")
+                line += (f", {sum(c.values()):5} system calls: getdents64 {c.get('getdents64', 0):3}, "
+                         f"stats {stats:5}, openat {c.get('openat', 0):3}")
+            print(line)
     finally:
         shutil.rmtree(root, True)
     return 0 if ok else 1

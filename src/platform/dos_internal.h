@@ -90,6 +90,9 @@ const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, Dos
 // set, and *st when given), 0 none, -1 directory unreadable (errno set).
 int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,
                   struct stat* st = nullptr);
+// Finds the directory whose DOS name is the canonical name: 1 found (hostName
+// set), 0 none or not a directory, -1 directory unreadable (errno set).
+int dosLookupDirectory(const std::string& hostDir, const std::string& dosName, std::string& hostName);
 // DOS name of one host entry of a directory (for the start directory and
 // host paths); a standalone conversion when the directory cannot be listed.
 std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName);

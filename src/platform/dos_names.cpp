@@ -376,17 +376,19 @@ struct Listing {
     timespec ctime;
     std::vector<ReadName> names;
     std::vector<DosDirEntry> entries;
+    unsigned long lastUse;
 };
-// Four listings of any size, and 32 more of folders of at most 256 entries:
-// enough for the folders one start looks into (the start directory's
-// parents, the PATH folders and theirs), so that each is read once.
+// Four listings of any size, and 64 more of folders of at most 256 entries,
+// the one used longest ago given up first: enough for the folders one start
+// looks into (the start directory's parents, the PATH folders and theirs,
+// the parents again at the end), so that each is read once.
 constexpr int LargeSlots = 4;
-constexpr int SmallSlots = 32;
+constexpr int SmallSlots = 64;
 constexpr size_t SmallListingMax = 256;
 constexpr long TrustMarginNs = 100 * 1000 * 1000L;
 Listing listings[LargeSlots + SmallSlots];
 int nextLarge = 0;
-int nextSmall = 0;
+unsigned long uses = 0;
 bool smallFoldersListed = true;
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -563,15 +565,18 @@ Listing* keptListing(const struct stat& st, DosFindWant keep = nullptr)
 {
     for (Listing& l : listings) {
         if (l.valid && l.trusted && (l.keep == nullptr || l.keep == keep) && l.dev == st.st_dev &&
-            l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim))
+            l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim)) {
+            l.lastUse = ++uses;
             return &l;
+        }
     }
     return nullptr;
 }
 
 // The slot for a new listing of hostDir (st: its stat now) of count
-// entries: the one of its earlier listing, else the next by turns among
-// those of its size; filled but for what it holds.
+// entries: the one of its earlier listing, else for a small folder a free
+// one or the one used longest ago, for a large one the next of the four by
+// turns; filled but for what it holds.
 Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count, bool trusted)
 {
     Listing* slot = nullptr;
@@ -579,8 +584,10 @@ Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count
         if (l.valid && (l.dir == hostDir || (l.dev == st.st_dev && l.ino == st.st_ino)))
             slot = &l;
     if (!slot && count <= SmallListingMax) {
-        nextSmall = (nextSmall + 1) % SmallSlots;
-        slot = &listings[LargeSlots + nextSmall];
+        slot = &listings[LargeSlots];
+        for (Listing* l = slot; l < listings + LargeSlots + SmallSlots; ++l)
+            if (!l->valid || (slot->valid && l->lastUse < slot->lastUse))
+                slot = l;
     } else if (!slot) {
         nextLarge = (nextLarge + 1) % LargeSlots;
         slot = &listings[nextLarge];
@@ -593,6 +600,7 @@ Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count
     l.ino = st.st_ino;
     l.mtime = st.st_mtim;
     l.ctime = st.st_ctim;
+    l.lastUse = ++uses;
     return l;
 }
 
@@ -938,6 +946,44 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
     if (stat(dosJoinHost(hostDir, hostName).c_str(), st) != 0)
         return 0;  // gone since it was listed
     return 1;
+}
+
+int dosLookupDirectory(const std::string& hostDir, const std::string& dosName, std::string& hostName)
+{
+    // A kept listing answers from its kinds (a link's target is asked);
+    // otherwise the lookup and a stat of what it found.
+    struct stat dir, st;
+    Listing* l = stat(hostDir.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) ? keptListing(dir) : nullptr;
+    if (l && l->named) {
+        auto it = std::lower_bound(l->entries.begin(), l->entries.end(), dosName,
+                                   [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
+        if (it == l->entries.end() || it->dos != dosName)
+            return 0;
+        hostName = it->host;
+        if (!it->link)
+            return it->kind == DosEntryKind::Directory ? 1 : 0;
+        return stat(dosJoinHost(hostDir, it->host).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+    }
+    if (l && fits83(dosName) && plainAscii(dosName)) {
+        std::vector<const ReadName*> matches = caseMatches(*l, dosName);
+        // The exact name first, then the others in host-name order.
+        std::stable_partition(matches.begin(), matches.end(), [&](const ReadName* n) { return n->host == dosName; });
+        for (const ReadName* n : matches) {
+            if (n->type != DT_LNK && n->type != DT_UNKNOWN) {
+                hostName = n->host;
+                return n->type == DT_DIR ? 1 : 0;
+            }
+            if (stat(dosJoinHost(hostDir, n->host).c_str(), &st) == 0) {
+                hostName = n->host;
+                return S_ISDIR(st.st_mode) ? 1 : 0;
+            }
+        }
+        return 0;
+    }
+    int found = dosLookupName(hostDir, dosName, hostName, &st);
+    if (found != 1)
+        return found;
+    return S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
 std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName)

@@ -66,11 +66,10 @@ int stepInto(DosPath& p, const std::string& comp)
         dosSetError(DosErrPathNotFound);
         return -1;
     }
-    struct stat st;
-    int found = dosLookupName(p.dir, name, host, &st);
+    int found = dosLookupDirectory(p.dir, name, host);
     if (found < 0)
         return failDirectory(errno, p.drive);
-    if (found == 0 || !S_ISDIR(st.st_mode)) {
+    if (found == 0) {
         dosSetError(DosErrPathNotFound);
         return -1;
     }

@@ -155,9 +155,10 @@ TEST_F(DosNames, HostNameWithControlBytesGetsAnAliasWithout)
 namespace {
 
 // Names asked one by one (a DOS name by its case variants, a host name's
-// DOS name by the variants that would claim it) and names found among the
-// folder's names read once agree with the names a listing of the whole
-// folder gives, whatever the mix of cases beside them.
+// DOS name by the variants that would claim it), found among the folder's
+// names read once, or taken from a kept listing agree with the names a
+// listing of the whole folder gives, whatever the mix of cases beside them;
+// so do the directories a path steps into.
 TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
 {
     const std::vector<std::string> hosts = {
@@ -166,27 +167,43 @@ TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
     tree.dir("d");
     for (const std::string& h : hosts)
         tree.file("d/" + h, h);
+    for (const char* sub : {"d/Sub", "d/sub", "d/Sub Folder"})
+        tree.dir(sub);
+    ASSERT_EQ(symlink("Sub", tree.path("d/dlink").c_str()), 0);
+    ASSERT_EQ(symlink("usr", tree.path("d/flink").c_str()), 0);
     ASSERT_EQ(start("A=%", "d"), 0);
     std::string dir = tree.path("d");
     const std::vector<DosDirEntry>* listing = dosListDirectory(dir);
     ASSERT_NE(listing, nullptr);
     const std::vector<DosDirEntry> listed = *listing;
-    ASSERT_EQ(listed.size(), hosts.size());
+    ASSERT_EQ(listed.size(), hosts.size() + 5);
     usleep(150 * 1000);  // settled: a folder changed just now is asked name by name anyway
-    for (bool readOnce : {false, true}) {
-        SCOPED_TRACE(readOnce ? "names read once" : "asked name by name");
-        dosListSmallFolders(readOnce);
+    enum Mode { Asked, ReadOnce, Listed };
+    for (Mode mode : {Asked, ReadOnce, Listed}) {
+        SCOPED_TRACE(mode == Asked ? "asked name by name" : mode == ReadOnce ? "names read once" : "kept listing");
+        dosListSmallFolders(mode != Asked);
+        auto fresh = [&] {
+            dosDirectoryChanged(dir);
+            if (mode == Listed)
+                ASSERT_NE(dosListDirectory(dir), nullptr);
+        };
         for (const DosDirEntry& e : listed) {
             SCOPED_TRACE(e.host + " " + e.dos);
-            dosDirectoryChanged(dir);
+            fresh();
             EXPECT_EQ(dosNameOfHost(dir, e.host), e.dos);
-            dosDirectoryChanged(dir);
+            fresh();
             std::string host;
             EXPECT_EQ(dosLookupName(dir, e.dos, host), 1);
             EXPECT_EQ(host, e.host);
+            fresh();
+            host.clear();
+            EXPECT_EQ(dosLookupDirectory(dir, e.dos, host), e.kind == DosEntryKind::Directory ? 1 : 0);
+            EXPECT_EQ(host, e.host);
         }
+        fresh();
         std::string host;
         EXPECT_EQ(dosLookupName(dir, "NONE.CFG", host), 0);
+        EXPECT_EQ(dosLookupDirectory(dir, "NONE", host), 0);
         EXPECT_EQ(dosLookupName(tree.path("d/usr"), "ZAM.CFG", host), -1);  // no directory
     }
     dosListSmallFolders(true);
