@@ -184,8 +184,9 @@ TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
         dosListSmallFolders(mode != Asked);
         auto fresh = [&] {
             dosDirectoryChanged(dir);
-            if (mode == Listed)
+            if (mode == Listed) {
                 ASSERT_NE(dosListDirectory(dir), nullptr);
+            }
         };
         for (const DosDirEntry& e : listed) {
             SCOPED_TRACE(e.host + " " + e.dos);
