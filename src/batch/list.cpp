@@ -485,28 +485,39 @@ bool wantedFile(const ListState& state, PathKind kind)
     return kind == PathDocument || (kind == PathArchive && state.recursive);
 }
 
-// The symbolic links of the folder d that are named like a file the
-// listing reads and lead nowhere, each as a line said as for a file that
-// cannot be read. (The machine's listing leaves out what cannot be followed.)
-std::string brokenLinks(const ListState& state, DIR* d, const std::string& prefix)
+// What the machine's listing of a folder keeps for --list (its names are
+// DOS names): folders and the documents, with -r the archives too. The
+// names of the rest are not kept; those kept have the DOS names the whole
+// folder gives them.
+bool keptWithArchives(const char* dosName, bool directory) { return directory || kindOfName(dosName) != KindOther; }
+bool keptDocuments(const char* dosName, bool directory) { return !directory && documentTypeIndex(dosName) != 0; }
+
+// The entries of the folder d that are named like a file the listing reads
+// but are none, each as a line said as for a file that cannot be read: a
+// symbolic link that leads nowhere (the machine's listing leaves it out),
+// a pipe, a device. Folders named so are folders.
+std::string notFiles(const ListState& state, DIR* d, const std::string& prefix)
 {
-    std::vector<std::string> broken;
+    std::vector<std::string> said;
     while (dirent* e = readdir(d)) {
-        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        if (e->d_type == DT_REG || e->d_type == DT_DIR)
             continue;
         std::string name = e->d_name;
         if (name == "." || name == ".." || !wantedFile(state, kindOfPath(name, false)))
             continue;
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, 0) == 0)
+        if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) {
+            if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+                said.push_back(hostText(name) + ": not a regular file");
             continue;
+        }
         int err = errno;
         if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-            broken.push_back(hostText(name) + ": a symbolic link that leads nowhere: " + std::strerror(err));
+            said.push_back(hostText(name) + ": a symbolic link that leads nowhere: " + std::strerror(err));
     }
-    std::sort(broken.begin(), broken.end());
+    std::sort(said.begin(), said.end());
     std::string lines;
-    for (const std::string& b : broken)
+    for (const std::string& b : said)
         lines += "zamorax: " + prefix + b + "\n";
     return lines;
 }
@@ -516,7 +527,8 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
 {
     // The machine's listing holds the DOS names, in DOS order; it lasts
     // until the next listing, so this folder's groups are copied first.
-    const std::vector<DosDirEntry>* list = dosListDirectory(dir);
+    const std::vector<DosDirEntry>* list =
+        dosListDirectory(dir, state.recursive ? keptWithArchives : keptDocuments);
     if (list == nullptr) {
         sayError(state, shown, std::strerror(errno));
         return;
@@ -525,7 +537,6 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
     std::vector<FileJob> files;
     std::vector<std::string> names;
     std::vector<PathKind> kinds;
-    std::vector<std::string> notFiles;
     names.reserve(list->size());
     for (const DosDirEntry& e : *list) {
         if (e.kind == DosEntryKind::Directory) {
@@ -535,12 +546,8 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
             continue;
         }
         PathKind kind = kindOfPath(e.host, false);
-        if (!wantedFile(state, kind))
+        if (!wantedFile(state, kind) || e.kind == DosEntryKind::Other)
             continue;
-        if (e.kind == DosEntryKind::Other) {
-            notFiles.push_back(e.host);
-            continue;
-        }
         names.push_back(e.host);
         kinds.push_back(kind);
     }
@@ -554,9 +561,7 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
         sayError(state, shown, std::strerror(errno));
         return;
     }
-    std::string notes = brokenLinks(state, d, prefix);
-    for (const std::string& n : notFiles)
-        notes += "zamorax: " + prefix + hostText(n) + ": not a regular file\n";
+    std::string notes = notFiles(state, d, prefix);
     // The documents, then the archives, each in DOS order. (The names stay
     // where they are when the vector moves.)
     files.reserve(names.size());
