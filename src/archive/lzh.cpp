@@ -147,6 +147,8 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     int s = headerBuf[0];
     if (s == 0 || s + 2 < 22) return NoMember;
     readInto(walk, BaseReadSize, s + 2 - BaseReadSize);
+    // The archiver reads no further than a header whose checksum fails.
+    if (walk.shortRead || baseHeaderChecksum(headerBuf) != headerBuf[1]) return NoMember;
     walk.scanPos = positionAfter(start + uint32_t(s) + 2, lzhGet32(headerBuf + HdrPackedSize));
 
     int nameLength = headerBuf[HdrNameLength];
@@ -184,44 +186,57 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     return MemberRead;
 }
 
+// The start of a header by its method identifier, as the archiver's
+// reader tells one: "-lh?-", "-lz4-", "-lz5-", "-lzs-", or "-pm?-" but
+// "-pms-" (a text in PMarc's self-extracting program).
+bool isMethodIdentifier(const uint8_t* m) {
+    if (m[0] != '-' || m[4] != '-') return false;
+    if (m[1] == 'l' && m[2] == 'h') return true;
+    if (m[1] == 'l' && m[2] == 'z') return m[3] == '4' || m[3] == '5' || m[3] == 's';
+    return m[1] == 'p' && m[2] == 'm' && m[3] != 's';
+}
+
 }  // namespace
 
-// A method identifier is "-", two lower-case letters, one byte, "-"
-// ("-lh5-", "-lzs-", "-pm2-"): texts such as "-LH5-" or "-----" in the
-// program stub of a self-extracting archive are not taken for one. The
-// search reads forward from scanPos in chunks, keeping the last 4 bytes of
-// each for a run that goes on into the next, so the first run found is the
-// one a scan from each "-" in turn would find. A run in the first two bytes
-// of the file has no room for its header and is passed over.
+// The search looks at each offset from scanPos in turn, up to 65543 (where
+// the archiver's 64 KB of search in steps of 12 ends), for a method
+// identifier at offset + 2 with at least 13 bytes from the offset on. In
+// an Amiga self-extracting program ("LhASFX V1.2,") the first header after
+// that text belongs to the program and is passed over.
 int findNextHeader(ArchiveWalk& walk) {
     ArchiveInput* in = walk.archiveFile;
     if (in->seek(walk.scanPos) != 0) return 0;
-    constexpr size_t Carry = 4;
-    uint8_t buf[Carry + SearchChunk];
-    size_t have = 0;                 // bytes in buf
-    uint32_t bufPos = walk.scanPos;  // file position of buf[0]
-    for (;;) {
+    if (walk.firstFound) return in->read(walk.headerBuf, PatternEnd) == size_t(PatternEnd);
+    constexpr uint32_t LastStart = 65543;
+    constexpr size_t Look = 13;                 // bytes needed from an offset on
+    static const char AmigaStub[] = "LhASFX V1.2,";
+    uint8_t buf[Look + SearchChunk];
+    size_t have = 0;                  // bytes in buf
+    uint32_t bufPos = walk.scanPos;   // file position of buf[0]
+    bool skipOne = false;
+    while (bufPos <= LastStart) {
         size_t got = in->read(buf + have, SearchChunk);
         if (got == 0) return 0;
         have += got;
-        for (size_t k = 0; k + Carry < have; k++) {
-            const void* dash = memchr(buf + k, '-', have - Carry - k);
-            if (dash == nullptr) break;
-            k = size_t(static_cast<const uint8_t*>(dash) - buf);
-            const uint8_t* run = buf + k;
-            bool letters = run[1] >= 'a' && run[1] <= 'z' && run[2] >= 'a' && run[2] <= 'z';
-            if (run[4] != '-' || !letters || bufPos + k < 2) continue;
-            uint32_t start = bufPos + uint32_t(k) - 2;
-            if (in->seek(start) != 0) return 0;
-            if (in->read(walk.headerBuf, PatternEnd) != size_t(PatternEnd)) return 0;
-            walk.scanPos = start;
-            return 1;
+        size_t k = 0;
+        for (; k + Look <= have && bufPos + k <= LastStart; k++) {
+            if (isMethodIdentifier(buf + k + 2)) {
+                if (!skipOne) {
+                    uint32_t start = bufPos + uint32_t(k);
+                    if (in->seek(start) != 0 || in->read(walk.headerBuf, PatternEnd) != size_t(PatternEnd)) return 0;
+                    walk.scanPos = start;
+                    walk.firstFound = true;
+                    return 1;
+                }
+                skipOne = false;
+            }
+            if (memcmp(buf + k, AmigaStub, sizeof AmigaStub - 1) == 0) skipOne = true;
         }
-        size_t keep = have < Carry ? have : Carry;
-        memmove(buf, buf + have - keep, keep);
-        bufPos += uint32_t(have - keep);
-        have = keep;
+        memmove(buf, buf + k, have - k);
+        bufPos += uint32_t(k);
+        have -= k;
     }
+    return 0;
 }
 
 // A member whose extended headers do not fit headerBuf is passed over;
@@ -235,6 +250,7 @@ char* readMemberHeader(ArchiveWalk& walk, char* nameOut) {
         const size_t rest = BaseReadSize - PatternEnd;
         if (walk.archiveFile->read(walk.headerBuf + PatternEnd, rest) != rest) return nullptr;
         walk.memberFields.level = walk.headerBuf[HdrLevel];
+        if (walk.memberFields.level > 2) return nullptr;
         HeaderRead r = walk.memberFields.level == 2 ? readLevel2(walk, start, nameOut) : readLevel01(walk, start, nameOut);
         if (r == MemberRead) return nameOut;
         if (r == NoMember) return nullptr;

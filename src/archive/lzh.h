@@ -20,10 +20,11 @@ struct MemberFields {
 };
 
 // The state of one walk over an archive: start it with the archive's input
-// and scanPos 0 (or where the search is to begin).
+// and scanPos 0.
 struct ArchiveWalk {
     ArchiveInput* archiveFile = nullptr;
-    uint32_t scanPos = 0;          // where the search for the next header begins
+    uint32_t scanPos = 0;          // where the next header is, or its search begins
+    bool firstFound = false;       // the first header was found: the rest follow it
     uint32_t memberDataPos = 0;    // the current member's compressed data
     uint8_t headerBuf[HeaderBufSize];
     MemberFields memberFields;
@@ -38,9 +39,12 @@ struct ArchiveWalk {
     char memberPath[MemberPathSize];
 };
 
-// Searches from scanPos for the next method identifier. 1 when a header was
-// found: scanPos is its first byte, headerBuf holds its bytes 0-6 and the
-// input stands after them. 0 at the end of the input.
+// The first header is searched for from scanPos as the bundled archiver's
+// reader searches past a program stub: within the first 64 KB. Every later
+// header stands where the member before it ends, as the archiver reads
+// them: stray bytes there end the walk (the archiver reaches nothing past
+// them). 1 when there is a header: scanPos is its first byte, headerBuf
+// holds its bytes 0-6 and the input stands after them. 0 at the end.
 int findNextHeader(ArchiveWalk& walk);
 // nameOut: MemberNameSize bytes; the member's file name without any
 // directory part, cut to 255 bytes; walk.memberPath gets its whole stored

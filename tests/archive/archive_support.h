@@ -16,6 +16,7 @@
 
 #include "archive/lh5.h"
 #include "archive/lzh.h"
+#include "archive/lzh_header.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -107,8 +108,8 @@ struct Member {
     std::vector<ExtHeader> ext;      // level 1 and 2
 };
 
-// Offsets 0 to 21 + N of a level-0 or level-1 header: S, checksum (not
-// tested), method, packed size, size, time, date, attribute, level, name.
+// Offsets 0 to 21 + N of a level-0 or level-1 header: S, checksum (set by
+// the callers once the base header is whole), method, packed size, size, time, date, attribute, level, name.
 inline Bytes dosBaseHeader(const Member& m, uint8_t s, uint32_t packed, uint8_t level) {
     Bytes h = {s, 0};
     h.insert(h.end(), m.method.begin(), m.method.end());
@@ -136,6 +137,7 @@ inline Bytes level1Member(const Member& m) {
     putLe16(h, 0);    // CRC
     h.push_back('M');
     putLe16(h, m.ext.empty() ? 0 : uint32_t(m.ext[0].data.size() + 3));
+    h[1] = baseHeaderChecksum(h.data());
     h.insert(h.end(), extBytes.begin(), extBytes.end());
     h.insert(h.end(), m.data.begin(), m.data.end());
     return h;
@@ -145,6 +147,7 @@ inline Bytes level1Member(const Member& m) {
 inline Bytes level0Member(const Member& m) {
     Bytes h = dosBaseHeader(m, uint8_t(22 + m.name.size()), uint32_t(m.data.size()), 0);
     putLe16(h, 0x1234);  // CRC
+    h[1] = baseHeaderChecksum(h.data());
     h.insert(h.end(), m.data.begin(), m.data.end());
     return h;
 }

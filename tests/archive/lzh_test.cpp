@@ -57,12 +57,21 @@ TEST_F(LzhTest, ArchivesWithoutAMemberGiveNothing) {
     }
 }
 
-TEST_F(LzhTest, StrayBytesBeforeAndBetweenMembersAreSearchedOver) {
+// Stray bytes before the first header (a program stub) are searched over
+// within 64 KB; between members they end the walk, as the archiver reaches
+// nothing past them.
+TEST_F(LzhTest, StrayBytesAreSearchedOverBeforeTheFirstMemberOnly) {
     Bytes stub(500, 'Z');
     stub[100] = '-';   // a lone "-" that starts no pattern
     stub[101] = '-';
     ASSERT_TRUE(open(concat({stub, level1Member(member("A.JSW")), Bytes(77, 0x90), level1Member(member("B.JSW"))})));
-    EXPECT_EQ(walkNames(), (std::vector<std::string>{"A.JSW", "B.JSW"}));
+    EXPECT_EQ(walkNames(), (std::vector<std::string>{"A.JSW"}));
+    closeArchive();
+    for (size_t length : {65543u, 65544u}) {
+        ASSERT_TRUE(open(concat({Bytes(length, 'Z'), level1Member(member("A.JSW")), level1Member(member("B.JSW"))})));
+        EXPECT_EQ(walkNames().size(), length == 65543u ? 2u : 0u) << length;
+        closeArchive();
+    }
 }
 
 // The search reads the archive in pieces: an identifier that lies across
@@ -87,17 +96,14 @@ TEST_F(LzhTest, MethodLikeTextsOfAProgramStubAreNoHeaders) {
     EXPECT_EQ(walkNames(), std::vector<std::string>{"REAL.JSW"});
 }
 
-// A packed size two bytes too large puts scanPos on the next method identifier:
-// its header starts before scanPos and is still read whole.
-TEST_F(LzhTest, AHeaderStartingBeforeScanPosIsFoundByItsIdentifier) {
+// A packed size two bytes too large puts scanPos inside the next header:
+// the archiver reads nothing there, nor does the walk.
+TEST_F(LzhTest, APackedSizeTooLargeEndsTheWalk) {
     Bytes first = level1Member(member("A.JSW"));
-    first[7] = uint8_t(first[7] + 2);   // packed size 2 too large: scanPos = next header + 2
+    first[7] = uint8_t(first[7] + 2);
+    first[1] = baseHeaderChecksum(first.data());
     ASSERT_TRUE(open(concat({first, level1Member(member("B.JSW"))})));
-    char name[MemberNameSize];
-    ASSERT_STREQ(readMemberHeader(testWalk, name), "A.JSW");
-    uint32_t next = testWalk.scanPos - 2;
-    ASSERT_STREQ(readMemberHeader(testWalk, name), "B.JSW");
-    EXPECT_EQ(testWalk.memberDataPos, next + 25 + 5 + 2);
+    EXPECT_EQ(walkNames(), std::vector<std::string>{"A.JSW"});
 }
 
 TEST_F(LzhTest, APatternInTheFirstTwoBytesIsPassedOver) {
@@ -162,6 +168,7 @@ TEST_F(LzhTest, APackedSizeThatWouldWrapEndsTheWalk) {
     Bytes m = level1Member(member("WRAP.JSW"));
     m[7] = 0xF0;   // packed size FFFFFFF0h
     m[8] = m[9] = m[10] = 0xFF;
+    m[1] = baseHeaderChecksum(m.data());
     ASSERT_TRUE(open(concat({level1Member(member("A.JSW")), m})));
     EXPECT_EQ(walkNames(), (std::vector<std::string>{"A.JSW", "WRAP.JSW"}));
 }

@@ -108,6 +108,7 @@ TEST(OtherSystemsTest, Level0UnixAndOs9AreasGiveTheStampInUtc) {
         size_t crcEnd = 24 + m.name.size();
         b.insert(b.begin() + long(crcEnd), c.area.begin(), c.area.end());
         b[0] = uint8_t(b[0] + c.area.size());
+        b[1] = baseHeaderChecksum(b.data());
         std::vector<Read> r = walkImage(b);
         ASSERT_EQ(r.size(), 1u) << c.what;
         EXPECT_EQ(r[0].title, "T") << c.what;

@@ -46,8 +46,12 @@ def stored_archive(path, members, method=b"-lh0-"):
 
 
 def view_reads(method):
-    with open(os.path.join(SOURCE, "src", "archive", "lh5.cpp"), encoding="utf-8") as f:
-        return f'"{method}"' in f.read()
+    """Whether the member-start decoder (lh5.cpp and methods.cpp) names method."""
+    for name in ("lh5.cpp", "methods.cpp"):
+        with open(os.path.join(SOURCE, "src", "archive", name), encoding="utf-8") as f:
+            if f'"{method}"' in f.read():
+                return True
+    return False
 
 
 def state(path):
