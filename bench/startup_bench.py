@@ -59,8 +59,9 @@ def make_tree(root, files):
 
 
 def start_once(zamorax, cwd, env):
-    """Seconds from the start to the end after "q", which is typed once the
-    document's title is on the screen."""
+    """(seconds from the start to the end after "q", which is typed once the
+    document's title is on the screen; CPU seconds of the program, user and
+    system)."""
     title = TITLE.encode("utf-8")
     t0 = time.perf_counter()
     pid, fd = pty.fork()
@@ -92,12 +93,12 @@ def start_once(zamorax, cwd, env):
                 os.write(fd, b"q")
                 typed = True
     finally:
-        _, status = os.waitpid(pid, 0)
+        _, status, usage = os.wait4(pid, 0)
         os.close(fd)
     elapsed = time.perf_counter() - t0
     if not typed or status != 0:
         raise RuntimeError("the start did not show the folder and end cleanly (status %d)" % status)
-    return elapsed
+    return elapsed, usage.ru_utime + usage.ru_stime
 
 
 def scripted(zamorax, cwd, env, tmp, prefix=()):
@@ -158,18 +159,25 @@ def main():
             "default, big": dict(env, PATH=big + ":" + path),
         }
         times = {name: [] for name in cases}
+        cpu = {name: [] for name in cases}
         names = list(cases)
         for i in range(args.runs):
             for name in names[i % len(names):] + names[:i % len(names)]:
-                times[name].append(start_once(zamorax, docs, cases[name]))
+                wall, used = start_once(zamorax, docs, cases[name])
+                times[name].append(wall)
+                cpu[name].append(used)
         mapped = statistics.median(times["mapped"])
+        mapped_cpu = statistics.median(cpu["mapped"])
         print(f"start-up to the first full screen and quit, {args.runs} rounds, medians "
-              f"(PATH: {len(path.split(':'))} folders, big: {args.files:,} files)")
+              f"(PATH: {len(path.split(':'))} folders, big: {args.files:,} files); "
+              f"wall time, then the program's CPU time")
         for name in names:
             m = statistics.median(times[name])
+            c = statistics.median(cpu[name])
             ratio = m / mapped
             target = "" if name == "mapped" else " (target <= 1.2x)"
-            print(f"  {name:14} {m * 1000:7.2f} ms  {ratio:.2f}x{target}")
+            print(f"  {name:14} {m * 1000:7.2f} ms  {ratio:.2f}x{target}   "
+                  f"CPU {c * 1000:6.2f} ms  {c / mapped_cpu:.2f}x")
             if name != "mapped" and ratio > 1.2:
                 ok = False
         print("one start:")

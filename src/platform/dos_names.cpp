@@ -407,27 +407,37 @@ bool settled(const struct stat& st)
     return olderThan(st.st_mtim, now, TrustMarginNs) && olderThan(st.st_ctim, now, TrustMarginNs);
 }
 
+// The names of a directory straight from getdents64: a name lookup needs
+// no more than the names and their types.
 bool readNames(const std::string& dir, std::vector<ReadName>& out)
 {
     dosNoteListing(dir);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    DIR* d = fdopendir(fd);
-    if (!d) {
-        int err = errno;
-        close(fd);
-        errno = err;
-        return false;
-    }
     out.clear();
     bool ignoreTypes = dosIgnoresEntryTypes();
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.' && (e->d_name[1] == '\0' || (e->d_name[1] == '.' && e->d_name[2] == '\0')))
-            continue;
-        out.push_back({e->d_name, ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type});
+    alignas(dirent64) char buf[32768];
+    for (;;) {
+        ssize_t n = getdents64(fd, buf, sizeof buf);
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const dirent64* e = reinterpret_cast<const dirent64*>(buf + at);
+            at += e->d_reclen;
+            const char* name = e->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            out.push_back({name, ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type});
+        }
     }
-    closedir(d);
+    close(fd);
     return true;
 }
 
@@ -712,12 +722,20 @@ bool followable(const std::string& hostDir, const ReadName& n)
     return (n.type != DT_UNKNOWN && n.type != DT_LNK) || stat(dosJoinHost(hostDir, n.host).c_str(), &st) == 0;
 }
 
-// The names of l whose ASCII upper case is upper, in host-name order.
+// The names of l whose ASCII upper case is upper (ASCII), in host-name order.
 std::vector<const ReadName*> caseMatches(const Listing& l, const std::string& upper)
 {
     std::vector<const ReadName*> out;
+    auto sameUpper = [&](const std::string& host) {
+        for (size_t i = 0; i < upper.size(); ++i) {
+            char c = host[i];
+            if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != upper[i])
+                return false;
+        }
+        return true;
+    };
     for (const ReadName& n : l.names)
-        if (n.host.size() == upper.size() && dosUpperAscii(n.host) == upper)
+        if (n.host.size() == upper.size() && sameUpper(n.host))
             out.push_back(&n);
     std::sort(out.begin(), out.end(), [](const ReadName* a, const ReadName* b) { return a->host < b->host; });
     return out;
