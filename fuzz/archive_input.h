@@ -27,15 +27,20 @@ inline void oneMemberArchive(std::vector<uint8_t>& file, const char* method, con
     file.insert(file.end(), data, data + size);
 }
 
-// Reads the member of such an archive and drains its start: at most 399
-// bytes, then -1 for good.
+// Decodes the start of the member the walk stands at (startMemberDecode
+// gave 0) and aborts unless it is at most MaxStart bytes, then -1 for good.
+constexpr int MaxStart = 399;
+inline void drainStart(MemberDecoder& decoder) {
+    static uint8_t out[MaxStart + 1];
+    if (takeDecoded(decoder, out, MaxStart + 1) > MaxStart) std::abort();
+    for (int i = 0; i < 3; i++)
+        if (nextDecodedByte(decoder) != -1) std::abort();
+}
+
+// Reads the member of such an archive and drains its start.
 inline void drainOneMember(MemberDecoder& decoder, FuzzArchive& archive) {
     char name[MemberNameSize];
     if (!readMemberHeader(archive.walk, name) || strcmp(name, "DOC.JSW") != 0) std::abort();
     if (startMemberDecode(decoder, archive.walk) != 0) std::abort();
-    int n = 0;
-    while (nextDecodedByte(decoder) >= 0)
-        if (++n > 399) std::abort();
-    for (int i = 0; i < 3; i++)
-        if (nextDecodedByte(decoder) != -1) std::abort();
+    drainStart(decoder);
 }

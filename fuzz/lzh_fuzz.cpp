@@ -1,6 +1,7 @@
-// Fuzz target: the member header walk over any bytes. Every name must be a
-// string of at most 19 bytes, and the walk must end: each header starts
-// after the one before, so there are fewer members than bytes.
+// Fuzz target: the member header walk over any bytes, and the start of
+// every member it finds decoded. Every name must be a string of at most
+// 255 bytes, each start at most 399 bytes, and the walk must end: each
+// header starts after the one before, so there are fewer members than bytes.
 #include <cstdlib>
 #include <cstring>
 
@@ -17,11 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (++members > size) std::abort();
         if (strnlen(name, MemberNameSize) >= size_t(MemberNameSize)) std::abort();
         if (name[MemberNameSize] != 0x55) std::abort();
-        if (startMemberDecode(decoder, archive.walk) == 0) {
-            int n = 0;
-            while (nextDecodedByte(decoder) >= 0)
-                if (++n > 399) std::abort();
-        }
+        if (startMemberDecode(decoder, archive.walk) == 0) drainStart(decoder);
     }
     return 0;
 }

@@ -14,6 +14,7 @@ void fillEntries(uint16_t* p, uint32_t n, uint16_t value) {
 }
 
 int makeTable(HuffmanCode& code, const CodeLengths& lengths, int tableBits, uint16_t* table) {
+    if (lengths.space != 0x10000) return -1;
     // next[k]: the next code of length k, left-aligned in 16 bits.
     uint32_t next[MaxCodeLength + 1];
     uint32_t end = 0;
@@ -27,7 +28,6 @@ int makeTable(HuffmanCode& code, const CodeLengths& lengths, int tableBits, uint
             sortedAt += lengths.count[k];
         }
     }
-    if (end != 0x10000) return -1;
 
     const int shift = 16 - tableBits;
     const uint32_t tableSize = 1u << tableBits;

@@ -20,6 +20,7 @@ constexpr int entryLength(uint16_t entry) { return entry >> 9; }
 // symbols that have a code are listed.
 struct CodeLengths {
     uint16_t count[MaxCodeLength + 1];   // codes of each length (count[0] unused)
+    uint32_t space;                      // code space taken, in 2^-16ths
     int listed;
     uint16_t symbol[MaxCodeSymbols];
     uint8_t length[MaxCodeSymbols];
@@ -27,14 +28,19 @@ struct CodeLengths {
 
 inline void clearLengths(CodeLengths& c) {
     for (uint16_t& n : c.count) n = 0;
+    c.space = 0;
     c.listed = 0;
 }
-// length 1-16; symbols in ascending order, each once, at most MaxCodeSymbols.
-inline void addLength(CodeLengths& c, int symbol, int length) {
+// length 1-16; symbols in ascending order, each once, at most
+// MaxCodeSymbols. false when the lengths so far overfill the code space,
+// so that no further lengths can make them a prefix code.
+inline bool addLength(CodeLengths& c, int symbol, int length) {
     c.count[length]++;
+    c.space += 0x10000u >> length;
     c.symbol[c.listed] = uint16_t(symbol);
     c.length[c.listed] = uint8_t(length);
     c.listed++;
+    return c.space <= 0x10000;
 }
 
 // The codes longer than the table.

@@ -74,7 +74,10 @@ void readAuxLengths(MemberDecoder& d, int nn, int nbit, int special) {
             return;
         }
         dropBits(d.bits, c < 7 ? 3 : c - 3);
-        if (c != 0) addLength(d.lengths, i, c);
+        if (c != 0 && !addLength(d.lengths, i, c)) {
+            d.badStream = true;
+            return;
+        }
         if (i + 1 == special) i += getBits(d.bits, 2);
     }
     if (makeTable(d.auxCode, d.lengths, AuxTableBits, d.auxTable) != 0) d.badStream = true;
@@ -90,7 +93,10 @@ void readSymLengths(MemberDecoder& d) {
     while (i < n) {
         int c = readSymbol(d.bits, d.auxTable, AuxTableBits, d.auxCode);
         if (c >= 3) {
-            addLength(d.lengths, i++, c - 2);
+            if (!addLength(d.lengths, i++, c - 2)) {
+                d.badStream = true;
+                return;
+            }
             continue;
         }
         i += c == 0 ? 1 : c == 1 ? getBits(d.bits, 4) + 3 : getBits(d.bits, 9) + 20;
@@ -223,8 +229,7 @@ int nextDecodedByte(MemberDecoder& d) {
     return d.ringBuf[d.readPos++];
 }
 
-int decodeMemberStart(MemberDecoder& d, ArchiveWalk& walk, uint8_t* out, int size) {
-    if (startMemberDecode(d, walk) != 0) return 1;
+int takeDecoded(MemberDecoder& d, uint8_t* out, int size) {
     int n = 0;
     while (n < size && haveDecoded(d)) {
         int run = std::min(size - n, int(d.loc));
@@ -233,6 +238,12 @@ int decodeMemberStart(MemberDecoder& d, ArchiveWalk& walk, uint8_t* out, int siz
         d.readPos += run;
         d.loc = uint16_t(d.loc - run);
     }
+    return n;
+}
+
+int decodeMemberStart(MemberDecoder& d, ArchiveWalk& walk, uint8_t* out, int size) {
+    if (startMemberDecode(d, walk) != 0) return 1;
+    int n = takeDecoded(d, out, size);
     memset(out + n, 0, size_t(size - n));
     return 0;
 }

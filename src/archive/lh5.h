@@ -13,7 +13,7 @@
 constexpr int DictSize = 8192;
 constexpr int SymCount = 510;         // 0-255 literals, 256-509 match lengths 3-256
 constexpr int CodeLenCount = 19;
-constexpr int SymTableBits = 12;
+constexpr int SymTableBits = 10;
 constexpr int AuxTableBits = 8;
 
 // The state of one member's decoding; the decoder's own (about 20 KB).
@@ -48,6 +48,10 @@ int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk);
 // The next decoded byte (0-255), or -1 when the start has been given out or
 // the stream is bad; after the first -1, -1 until the next start.
 int nextDecodedByte(MemberDecoder& d);
+// Up to size further bytes of the decoded start into out; the number
+// given, less than size only when the start has been given out or the
+// stream is bad (nextDecodedByte then gives -1).
+int takeDecoded(MemberDecoder& d, uint8_t* out, int size);
 // The start of the member of walk.headerBuf: up to size bytes of its
 // decoded data into out, zero-filled past what the member gives. 0 done,
 // 1 the member cannot be decoded (as startMemberDecode).

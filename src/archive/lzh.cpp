@@ -68,7 +68,13 @@ const uint8_t* findExtended(const uint8_t* headerBuf, int q, uint8_t type, int* 
 void copyFileName(const uint8_t* path, int length, char* nameOut) {
     size_t start = 0;
     for (size_t end; (end = storedComponentEnd(path, size_t(length), start, false)) < size_t(length);) start = end + 1;
-    int n = 0;
+    int n = length - int(start);
+    if (n <= MemberNameSize - 1) {
+        if (n > 0) memcpy(nameOut, path + start, size_t(n));
+        nameOut[n] = '\0';
+        return;
+    }
+    n = 0;
     for (int i = int(start); i < length;) {
         int width = (isSjisLead(path[i]) && i + 1 < length) ? 2 : 1;
         if (n + width > MemberNameSize - 1) break;
@@ -151,32 +157,33 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     if (walk.shortRead || baseHeaderChecksum(headerBuf) != headerBuf[1]) return NoMember;
     walk.scanPos = positionAfter(start + uint32_t(s) + 2, lzhGet32(headerBuf + HdrPackedSize));
 
-    int nameLength = headerBuf[HdrNameLength];
-    if (nameLength > s - 20) nameLength = s - 20;
-    copyFileName(headerBuf + HdrName, nameLength, nameOut);
     fields.size = lzhGet32(headerBuf + HdrOriginalSize);
     fields.time = lzhGet16(headerBuf + HdrTime);
     fields.date = lzhGet16(headerBuf + HdrDate);
     fields.attrib = headerBuf[HdrAttrib];
 
-    // Level 0 keeps its CRC where level 1 keeps the first extended size.
+    // The name of the base header, unless level 1 has one in extended
+    // header 01h. Level 0 keeps its CRC where level 1 keeps the first
+    // extended size.
+    const uint8_t* name = headerBuf + HdrName;
+    int length = headerBuf[HdrNameLength];
+    if (length > s - 20) length = s - 20;
+    const uint8_t* dir = nullptr;
+    int dirLength = 0;
     int headerLength = s + 2;
     if (fields.level != 0) {
         headerLength = readExtendedChain(walk, s);
         if (headerLength < 0) return MemberSkipped;
-        int length = 0;
-        const uint8_t* name = findExtended(headerBuf, s, ExtFileName, &length);
-        if (name) copyFileName(name, length, nameOut);
-        int dirLength = 0;
-        const uint8_t* dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
-        if (name == nullptr) {
-            name = headerBuf + HdrName;
-            length = nameLength;
+        int extLength = 0;
+        const uint8_t* extName = findExtended(headerBuf, s, ExtFileName, &extLength);
+        if (extName) {
+            name = extName;
+            length = extLength;
         }
-        storeMemberPath(walk, dir, dirLength, name, length);
-    } else {
-        storeMemberPath(walk, nullptr, 0, headerBuf + HdrName, nameLength);
+        dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
     }
+    copyFileName(name, length, nameOut);
+    storeMemberPath(walk, dir, dirLength, name, length);
     // A Unix time, where there is one, is the stamp: the DOS fields hold
     // the creator's local time.
     uint32_t unixTime = 0;
