@@ -180,13 +180,16 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
 // opens takes a plain file's kind, times and size from the open file.
 bool settle(Search& s, Item& e)
 {
+    // By the directory's descriptor, or its path where that could not be opened.
+    int at = s.dirFd >= 0 ? s.dirFd : AT_FDCWD;
+    std::string name = s.dirFd >= 0 ? e.host : dosJoinHost(s.dirHost, e.host);
     struct stat st;
     bool plainFile = e.listedKind == DosEntryKind::File && !e.link;
     bool statted = false;
     if (s.opens && plainFile) {
         // Non-blocking and never through a link: a name that turned into a
         // pipe or a link since it was listed is asked about by name below.
-        int fd = openat(s.dirFd, e.host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        int fd = openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             s.openedFd = fd;
             statted = true;
@@ -196,10 +199,10 @@ bool settle(Search& s, Item& e)
     }
     bool link = false;
     if (!statted) {
-        if (fstatat(s.dirFd, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         link = S_ISLNK(st.st_mode);
-        if (link && fstatat(s.dirFd, e.host.c_str(), &st, 0) != 0)
+        if (link && fstatat(at, name.c_str(), &st, 0) != 0)
             return false;
     }
     // Only files and directories: a pipe or a device is nothing DOS could open.
@@ -217,8 +220,8 @@ bool settle(Search& s, Item& e)
         attrib |= AttrHidden;
     if (!wanted(attrib, s.mask))
         return false;
-    std::string name = e.data.name;
-    e.data = entryOf(name, st, attrib);
+    std::string dosName = e.data.name;
+    e.data = entryOf(dosName, st, attrib);
     return true;
 }
 
