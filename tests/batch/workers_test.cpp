@@ -1,0 +1,54 @@
+// The pool that reads for --list -j: every call of every batch runs once,
+// whatever order the batches are waited for in, and a wait returns only
+// after all of its calls have.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <vector>
+
+#include "batch/workers.h"
+
+TEST(WorkerPool, RunsEachCallOfEachBatchOnceWhateverOrderTheyAreWaitedFor)
+{
+    for (int threads : {1, 2, 8}) {
+        WorkerPool pool(threads);
+        const size_t sizes[] = {0, 1, 2, 7, 300};
+        std::vector<std::vector<std::atomic<int>>> calls;
+        for (size_t n : sizes)
+            calls.emplace_back(n);
+        std::vector<WorkerPool::Ticket> batches;
+        for (size_t b = 0; b < calls.size(); ++b) {
+            auto* mine = &calls[b];
+            batches.push_back(pool.submit(sizes[b], [mine](size_t i) {
+                if (i % 5 == 0)
+                    usleep(200);
+                ++(*mine)[i];
+            }));
+        }
+        for (size_t b = batches.size(); b-- > 0;) {
+            pool.wait(batches[b]);
+            EXPECT_TRUE(pool.done(batches[b]));
+            for (size_t i = 0; i < sizes[b]; ++i)
+                ASSERT_EQ(calls[b][i].load(), 1) << threads << " threads, batch " << b << ", call " << i;
+        }
+    }
+}
+
+TEST(WorkerPool, CallsRunOnTheThreadsAtOnce)
+{
+    WorkerPool pool(4);
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    auto batch = pool.submit(16, [&](size_t) {
+        int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        usleep(20000);
+        --running;
+    });
+    pool.wait(batch);
+    EXPECT_GE(most.load(), 2);
+    EXPECT_LE(most.load(), 4);
+}
