@@ -5,7 +5,8 @@ title, close), runs interleaved, medians of wall time and of CPU time (user
 
   documents   100,000 documents in 1,000 folders, and 10,000 in 100
   archives    10,000 archives of 10 -lh5- members (made once with the bundled
-              lha, then copied)
+              lha, then copied); the floor reads them and decodes nothing,
+              list_floor_decode also decodes each member's start with liblhasa
   long names  the same numbers of documents with long names in long-named
               folders (every name an alias): peak RSS only, which must not
               grow with the number of files
@@ -112,6 +113,7 @@ def main():
     build = os.path.abspath(args.build)
     zamorax = os.path.join(build, "zamorax")
     floor = os.path.join(build, "bench", "list_floor")
+    floor_decode = os.path.join(build, "bench", "list_floor_decode")
     shim = os.path.join(build, "bench", "libslow_io.so")
     lha = os.path.join(build, "libexec", "zamorax", "lha")
     root = tempfile.mkdtemp(prefix="zamlistbench")
@@ -128,9 +130,15 @@ def main():
         print(f"load: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} "
               f"on {os.cpu_count()} CPUs")
         for label, tree in (("10k docs", small), ("100k docs", big), ("10k arcs", arcs)):
-            r = compare(label, args.runs, {"floor": ([floor, tree], env),
-                                           "zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
-                                           "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)})
+            commands = {"floor": ([floor, tree], env),
+                        "zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
+                        "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)}
+            if tree == arcs:
+                commands["floor + lhasa decoding"] = ([floor_decode, tree], env)
+            r = compare(label, args.runs, commands)
+            if tree == arcs:
+                print(f"{label:12} zamorax ... -j 1 against the lhasa decoding floor: "
+                      f"{r['zamorax ... -j 1'][0] / r['floor + lhasa decoding'][0]:.2f}x")
             for name in ("zamorax --list -r", "zamorax ... -j 1"):
                 ratio = r[name][0] / r["floor"][0]
                 print(f"{label:12} {name:22} ratio {ratio:.2f}x (target <= 1.2x)")

@@ -6,7 +6,10 @@
  * writes a line; an archive (.LZH) is opened, read whole with pread (its
  * member headers and the starts of the members' data are all the listing
  * needs) and closed. It decodes nothing: the members' titles lie in their
- * compressed data, so the archive floor leaves out the decoding.
+ * compressed data, so the archive floor leaves out the decoding. Built
+ * with FLOOR_DECODE (list_floor_decode), it reads each archive through
+ * liblhasa instead and decodes the first 124 bytes of each document member,
+ * where its title lies: the decoding floor of another implementation.
  *
  *   list_floor DIR...   (lines on stdout, the count on stderr)
  */
@@ -20,6 +23,41 @@
 #include <unistd.h>
 
 static long count;
+
+#ifdef FLOOR_DECODE
+#include <lhasa.h>
+
+static void decodeArchive(int fd, const char* path)
+{
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        close(fd);
+        return;
+    }
+    LHAInputStream* in = lha_input_stream_from_FILE(f);
+    LHAReader* reader = in ? lha_reader_new(in) : 0;
+    LHAFileHeader* h;
+    while (reader && (h = lha_reader_next_file(reader)) != 0) {
+        static const char* const Docs[] = {"JSW", "JAW", "JBW", "CTL", "JSH", "JAH", "JAC", 0};
+        const char* dot = h->filename ? strrchr(h->filename, '.') : 0;
+        int doc = 0;
+        for (int i = 0; dot && Docs[i]; ++i)
+            doc |= strcasecmp(dot + 1, Docs[i]) == 0;
+        if (!doc)
+            continue;
+        unsigned char start[124];
+        size_t n = lha_reader_read(reader, start, sizeof start);
+        printf("%s\t%s\t%.*s\t%zu\n", path, h->filename, n > 64 ? (int)(n - 64) : 0, (const char*)start + 64,
+               h->length);
+        count++;
+    }
+    if (reader)
+        lha_reader_free(reader);
+    if (in)
+        lha_input_stream_free(in);
+    fclose(f);
+}
+#endif
 
 static int hasExt(const char* name, const char* const* exts)
 {
@@ -65,6 +103,10 @@ static void walk(const char* dir)
             int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 continue;
+#ifdef FLOOR_DECODE
+            decodeArchive(fd, path);
+            continue;
+#endif
             ssize_t n = pread(fd, buf, sizeof buf, 0);
             close(fd);
             printf("%s\t%zd\n", path, n);
