@@ -9,6 +9,7 @@
 
 #include "archive/lh5.h"
 #include "archive/lzh.h"
+#include "archive/lzh_header.h"
 
 struct FuzzArchive {
     FuzzArchive(const uint8_t* data, size_t size) : input(data, size) { walk.archiveFile = &input; }
@@ -17,13 +18,15 @@ struct FuzzArchive {
 };
 
 // The image of a one-member level-1 archive of "DOC.JSW" (S = 25 + 7, no
-// extended header, original size 4096) whose compressed data is data.
+// extended header, original size 4096, checksum set) whose compressed data
+// is data.
 inline void oneMemberArchive(std::vector<uint8_t>& file, const char* method, const uint8_t* data, size_t size) {
     static const uint8_t header[] = {32, 0, '-', 'l', 'h', '5', '-', 0, 0, 0, 0, 0x00, 0x10, 0, 0,
                                      0, 0, 0, 0, 0x20, 1, 7, 'D', 'O', 'C', '.', 'J', 'S', 'W', 0, 0, 'M', 0, 0};
     file.assign(header, header + sizeof header);
     memcpy(file.data() + 2, method, 5);
     for (int i = 0; i < 4; i++) file[size_t(7 + i)] = uint8_t(uint32_t(size) >> (8 * i));
+    file[1] = baseHeaderChecksum(file.data());
     file.insert(file.end(), data, data + size);
 }
 

@@ -38,6 +38,7 @@ std::vector<uint8_t> memberOf(const std::vector<uint8_t>& packed, size_t origina
         file[size_t(7 + i)] = uint8_t(uint32_t(packed.size()) >> (8 * i));
         file[size_t(11 + i)] = uint8_t(uint32_t(original) >> (8 * i));
     }
+    file[1] = baseHeaderChecksum(file.data());
     file.insert(file.end(), packed.begin(), packed.end());
     file.push_back(0);
     return file;
