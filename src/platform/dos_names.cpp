@@ -943,13 +943,19 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
                 return 1;
             }
         }
+        // Asked relative to the folder: no walk down its path for each.
+        int fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         for (const std::string& v : variants) {
-            if (v != dosName && stat(dosJoinHost(hostDir, v).c_str(), st) == 0) {
+            if (v != dosName && (fd >= 0 ? fstatat(fd, v.c_str(), st, 0) : stat(dosJoinHost(hostDir, v).c_str(), st)) == 0) {
+                if (fd >= 0)
+                    close(fd);
                 hostName = v;
                 keepAnswer(dir, dosName, v);
                 return 1;
             }
         }
+        if (fd >= 0)
+            close(fd);
         keepAnswer(dir, dosName, std::string());
         return 0;
     }

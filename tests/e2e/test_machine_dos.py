@@ -1,6 +1,7 @@
 """The machine's DOS side on a real terminal: drives, DOS names, the volume
-label, a drive that is not ready, the viewer's captured converter, the start
-outside every drive, and the input method through a stand-in fcitx5-remote."""
+label, a drive that is not ready, the viewer's captured converter, settings
+along PATH on the default mapping, the start outside every drive, and the
+input method through a stand-in fcitx5-remote."""
 import os
 import shutil
 import subprocess
@@ -110,6 +111,22 @@ class MachineDosOnTerminal(unittest.TestCase):
         self.assertIn("file=Long Report.jsw", screen)
         self.assertEqual(os.listdir(scratch), [])  # the capture file has no name
         self.settle(t, "Space", lambda rows: "文書ファイルの表示" not in "\n".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_settings_in_a_path_folder_named_in_mixed_case_at_a_start_on_the_default_mapping(self):
+        # A: = /: the PATH folders are on the drive. "My Tools" gets an
+        # alias, and its "Zam.Cfg" is its ZAM.CFG; "mytools" after it is not asked.
+        zam.make_doc(os.path.join(self.docs, "REPORT.JSW"), "報告")
+        mixed, lower = os.path.join(self.root, "My Tools"), os.path.join(self.root, "mytools")
+        for folder, name, value in ((mixed, "Zam.Cfg", 1), (lower, "zam.cfg", 0)):
+            os.makedirs(folder)
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(f"FPMODE = {value}\n")
+        t = self.start(ZAMORAX_DRIVES="", PATH=f"{mixed}:{lower}:/usr/bin:/bin")
+        rows = t.wait_for("報告")
+        self.assertTrue(any("2 Files" in r for r in rows), "\n".join(rows))
+        self.assertTrue(any("PATH :A:\\" in r and "DOCS" in r for r in rows), "\n".join(rows))
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
 
