@@ -10,6 +10,7 @@ import tempfile
 
 import needs
 import zam
+from lzh_methods import crc16  # noqa: F401 (the tests take it from here too)
 from zamkit import FolderCase, LIST_TOP, NAME_COL, cursor_line, listed_names, title_on, write_program
 
 NOT_FOUND = "圧縮ファイル内に対象ファイルが見つかりません"
@@ -48,15 +49,6 @@ def lh5_literals(data):
     for b in data:
         w.put(8, b)
     return w.bytes()
-
-
-def crc16(data):
-    crc = 0
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 def dos_stamp(year, month, day, hour, minute, second):

@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+import lzh_methods
 import needs
 import zam
 from tmuxterm import start_zamorax
@@ -36,6 +37,19 @@ def literal_member(name, content):
     rest = (b"-lh5-" + len(data).to_bytes(4, "little") + len(content).to_bytes(4, "little")
             + bytes([0xE3, 0x48, 0x65, 0x24, 0x20, 1, len(name)]) + name + b"\0\0M\0\0")
     return bytes([len(rest), sum(rest) & 0xFF]) + rest + data
+
+
+def old_document(title, size):
+    """A document with repeats that the older methods' encoders match."""
+    text = (zam.sjis("議事録の本文です。") + b"minutes of the meeting ") * 40
+    data = bytearray(text[:size])
+    data[64:124] = zam.sjis(title).ljust(60, b"\0")
+    return bytes(data)
+
+
+OLD_MEMBERS = [("LH1.JSW", b"-lh1-", "LHarcの文書"), ("LZS.JSW", b"-lzs-", "LArcの旧形式"),
+               ("LZ5.JSW", b"-lz5-", "LArcの文書"), ("PM1.JSW", b"-pm1-", "PMarc1の文書"),
+               ("PM2.JSW", b"-pm2-", "PMarc2の文書"), ("OS9.JSW", None, "OS-9の文書")]
 
 
 class ArchiveOnTerminal(unittest.TestCase):
@@ -89,6 +103,18 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.run_archiver(t, marks, name)
         t.wait_for(name.upper().ljust(8) + ".LZH", timeout=20)
 
+    def melt_rows(self, t, count, last_row, last_title):
+        """M with the first count rows marked, Yes; until the view is back
+        with last_title on screen row last_row."""
+        self.press(t, "m")
+        t.wait_for("解凍するファイルを指定してください")
+        self.press(t, *["Space", "Down"] * (count - 1), "Space", "Enter")
+        t.wait_for("指定ファイルを解凍します")
+        t.send_keys("Enter")
+        time.sleep(1)
+        t.wait_for(lambda rows: "Melt" in rows[24] and last_title in rows[last_row], timeout=20)
+        self.settled(t)
+
     def jlha(self, archive, files):
         jlha = needs.tool("jlha")
         stage = tempfile.mkdtemp(prefix="zamstage")
@@ -116,6 +142,48 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.assertIn("DOCS.LZH", rows[3])          # the info line: the cursor is on the archive
         self.assertEqual(rows[7:23], before[7:23])
         self.quit(t)
+
+    # Documents packed by LHarc's, LArc's and PMarc's methods and by LHA for
+    # OS-9/68k are listed with their titles and melted with their bytes; a
+    # member past stray bytes, which the archiver cannot reach, is not listed.
+    def test_every_method_the_archiver_reads_is_listed_and_melted(self):
+        bundled_lha()
+        os.mkdir(os.path.join(self.dir, "SUB"))
+        body = {}
+        image = b""
+        for i, (name, method, title) in enumerate(OLD_MEMBERS):
+            body[name] = old_document(title, 700 + 37 * i)
+            image += lzh_methods.os9_level2_member(name.encode(), body[name]) if method is None else lzh_methods.level1_member(name.encode(), method, body[name])
+        with open(os.path.join(self.dir, "SUB", "OLD.LZH"), "wb") as f:
+            f.write(image + b"\0")
+        # A member past stray bytes, which the archiver does not reach.
+        with open(os.path.join(self.dir, "SUB", "STRAY.LZH"), "wb") as f:
+            f.write(lzh_methods.level1_member(b"NEAR.JSW", b"-lz5-", old_document("届く", 300)) + b"STRAY"
+                    + lzh_methods.level1_member(b"LATE.JSW", b"-lh0-", old_document("届かない", 300)) + b"\0")
+
+        t = self.start()
+        self.settled(t)
+        self.press(t, "Enter")                       # into SUB: .., OLD.LZH
+        t.wait_for(lambda rows: "A:\\SUB" in rows[1] and "OLD     .LZH" in "\n".join(rows))
+        self.settled(t)
+        self.press(t, "Down", "Down", "Enter")      # .., OLD.LZH, STRAY.LZH
+        rows = t.wait_for("届く")
+        self.assertListed(rows[7], "NEAR    .JSW", "届く")
+        self.assertEqual(rows[8].replace("┃", "").strip(), "")        # LATE.JSW is not listed
+        self.press(t, "Escape")
+        self.press(t, "Up", "Enter")
+        rows = t.wait_for("OS-9の文書")
+        for row, (name, _, title) in zip(rows[7:13], OLD_MEMBERS):
+            base, ext = name.split(".")
+            self.assertListed(row, base.ljust(8) + "." + ext, title)
+
+        self.melt_rows(t, 6, 12, "OS-9の文書")
+        got = {n: open(os.path.join(self.dir, "SUB", n), "rb").read()
+               for n in os.listdir(os.path.join(self.dir, "SUB")) if not n.endswith(".LZH")}
+        self.assertEqual(got, body)
+        self.press(t, "Escape")
+        self.quit(t)
+
 
     def test_member_names_with_escape_sequences_never_reach_the_terminal(self):
         shutil.copy(needs.fixture("lzh", "regression", "badterm.lzh"), self.path("BADTERM.LZH"))
@@ -241,14 +309,7 @@ class ArchiveOnTerminal(unittest.TestCase):
                                                    ("REPORT  .JSW", "小文字の名前"), ("UPPER   .JSW", "大文字の名前"),
                                                    ("議事録１.JSW", "議事録")]):
             self.assertListed(row, name, title)
-        self.press(t, "m")
-        t.wait_for("解凍するファイルを指定してください")
-        self.press(t, *["Space", "Down"] * 4, "Space", "Enter")
-        t.wait_for("指定ファイルを解凍します")
-        t.send_keys("Enter")
-        time.sleep(1)
-        t.wait_for(lambda rows: "Melt" in rows[24] and "議事録" in rows[11], timeout=20)
-        self.settled(t)
+        self.melt_rows(t, 5, 11, "議事録")
         got = {n: open(self.path("SUB", n), "rb").read() for n in os.listdir(self.path("SUB")) if n != "new.LZH"}
         self.assertEqual(got, {("upper.jsw" if n == "UPPER.JSW" else n): b for n, b in body.items()})
         self.press(t, "Escape")
