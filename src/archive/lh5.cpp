@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "archive/lzh_header.h"
 
@@ -25,6 +26,16 @@ struct PositionCode {
 };
 constexpr PositionCode PositionCodes[] = {
     {"-lh4-", 13, 4}, {"-lh5-", 14, 4}, {"-lh6-", 16, 5}, {"-lh7-", 17, 5}};
+
+// The position code of a method identifier (5 bytes), nullptr when it is
+// no static-Huffman method: its byte 3 picks the entry, the others must match.
+const PositionCode* positionCodeOf(const uint8_t* method) {
+    unsigned i = unsigned(method[3] - '4');
+    if (i >= std::size(PositionCodes)) return nullptr;
+    const char* m = PositionCodes[i].method;
+    bool same = method[0] == m[0] && method[1] == m[1] && method[2] == m[2] && method[4] == m[4];
+    return same ? &PositionCodes[i] : nullptr;
+}
 static_assert(SymCount <= 512, "a table entry holds a symbol in 9 bits");
 constexpr uint32_t OutputLimit = 144;
 
@@ -161,10 +172,8 @@ int decodeStep(MemberDecoder& d) {
 
 int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
     const uint8_t* method = walk.headerBuf + HdrMethod;
-    bool stored = isStoredMethod(method);
-    const PositionCode* code = nullptr;
-    for (const PositionCode& c : PositionCodes)
-        if (memcmp(method, c.method, 5) == 0) code = &c;
+    const PositionCode* code = positionCodeOf(method);
+    bool stored = code == nullptr && isStoredMethod(method);
     bool zeroPastEnd = false;
     StartDecoder older = stored || code ? nullptr : startDecoderFor(method, &zeroPastEnd);
     if (!stored && code == nullptr && older == nullptr) return 1;

@@ -5,6 +5,7 @@
 // its buffer when the member's data is short.
 #include "archive/lzh.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/lzh_header.h"
@@ -225,9 +226,17 @@ int findNextHeader(ArchiveWalk& walk) {
         size_t got = in->read(buf + have, SearchChunk);
         if (got == 0) return 0;
         have += got;
-        size_t k = 0;
-        for (; k + Look <= have && bufPos + k <= LastStart; k++) {
-            if (isMethodIdentifier(buf + k + 2)) {
+        // Offsets below end are looked at; only one with "-" 2 bytes on
+        // (kDash) or an "L" (kL) can begin either text.
+        size_t end = have >= Look ? have - Look + 1 : 0;
+        if (bufPos + end > LastStart + 1) end = LastStart + 1 - bufPos;
+        auto nextWith = [&](size_t from, int byte, size_t at) {
+            const void* p = memchr(buf + from + at, byte, end - from);
+            return p ? size_t(static_cast<const uint8_t*>(p) - buf) - at : end;
+        };
+        size_t kDash = nextWith(0, '-', 2), kL = nextWith(0, 'L', 0);
+        for (size_t k; (k = std::min(kDash, kL)) < end;) {
+            if (k == kDash && isMethodIdentifier(buf + k + 2)) {
                 if (!skipOne) {
                     uint32_t start = bufPos + uint32_t(k);
                     if (in->seek(start) != 0 || in->read(walk.headerBuf, PatternEnd) != size_t(PatternEnd)) return 0;
@@ -237,8 +246,11 @@ int findNextHeader(ArchiveWalk& walk) {
                 }
                 skipOne = false;
             }
-            if (memcmp(buf + k, AmigaStub, sizeof AmigaStub - 1) == 0) skipOne = true;
+            if (k == kL && memcmp(buf + k, AmigaStub, sizeof AmigaStub - 1) == 0) skipOne = true;
+            if (k == kDash) kDash = nextWith(k + 1, '-', 2);
+            if (k == kL) kL = nextWith(k + 1, 'L', 0);
         }
+        size_t k = end;
         memmove(buf, buf + k, have - k);
         bufPos += uint32_t(k);
         have -= k;
