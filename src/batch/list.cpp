@@ -50,6 +50,9 @@ struct ListRecord {
     char title[64];
     unsigned long long size;
     long long seconds;     // the date and time, seconds since the epoch
+    bool fromDos;          // a member's: DOS packed, local time, instead of seconds
+    uint16_t dosTime;
+    uint16_t dosDate;
 };
 
 // What one file of a folder gives: its records and its stderr lines.
@@ -138,7 +141,7 @@ void addError(std::string& errors, const std::string& folderText, const std::str
 ListRecord recordOf(std::string member, int16_t kind, const char* field, int length, unsigned long long size,
                     long long seconds)
 {
-    ListRecord r{std::move(member), kind, 0, {}, size, seconds};
+    ListRecord r{std::move(member), kind, 0, {}, size, seconds, false, 0, 0};
     r.titleLength = static_cast<uint8_t>(strnlen(field, std::min(size_t(length), sizeof r.title)));
     std::memcpy(r.title, field, r.titleLength);
     return r;
@@ -209,7 +212,10 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         const MemberFields& fields = walk.memberFields;
         result.records.push_back(recordOf(member, kindOfName(key.c_str()),
                                           reinterpret_cast<const char*>(decoded) + where.titleOffset,
-                                          where.titleLength, fields.size, dosUnpackTime(fields.time, fields.date)));
+                                          where.titleLength, fields.size, 0));
+        result.records.back().fromDos = true;
+        result.records.back().dosTime = fields.time;
+        result.records.back().dosDate = fields.date;
     }
     if (input.error() != 0)
         addError(result.errors, folderText, name, nullptr, std::strerror(input.error()));
@@ -256,6 +262,27 @@ const char* kindWord(int16_t kind)
 // seconds of local and universal time agree), every time of that minute
 // shares it. A minute starts at a multiple of 60 seconds. (The writing
 // thread alone calls it.)
+void appendIsoTime(std::string& out, long long seconds);
+
+// A member's DOS date and time, local time as stored: written as they are
+// when they name a real day and time, else (a month 13, a day 0 ...) as
+// the C library reads them into a time.
+void appendDosTime(std::string& out, uint16_t time, uint16_t date)
+{
+    static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = (date >> 9) + 1980, month = (date >> 5) & 15, day = date & 31;
+    int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (month < 1 || month > 12 || day < 1 || day > Days[month - 1] + (month == 2 && leap) || hour > 23 ||
+        minute > 59 || second > 59) {
+        appendIsoTime(out, dosUnpackTime(time, date));
+        return;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
+    out += text;
+}
+
 void appendIsoTime(std::string& out, long long seconds)
 {
     static long long cachedMinute = -1;
@@ -301,6 +328,14 @@ struct PendingPart {
 // At most this many files, and folders, are read ahead of the lines written.
 constexpr size_t AheadFiles = 4096;
 constexpr size_t AheadParts = 64;
+
+void appendDate(std::string& out, const ListRecord& r)
+{
+    if (r.fromDos)
+        appendDosTime(out, r.dosTime, r.dosDate);
+    else
+        appendIsoTime(out, r.seconds);
+}
 
 struct ListState {
     bool json;
@@ -369,7 +404,7 @@ void writeResult(ListState& state, const std::string& pathText, const PathResult
             out += "\",\"size\":";
             out += std::to_string(r.size);
             out += ",\"date\":\"";
-            appendIsoTime(out, r.seconds);
+            appendDate(out, r);
             out += "\"}\n";
         } else {
             out += pathText;
@@ -383,7 +418,7 @@ void writeResult(ListState& state, const std::string& pathText, const PathResult
             out += '\t';
             out += std::to_string(r.size);
             out += '\t';
-            appendIsoTime(out, r.seconds);
+            appendDate(out, r);
             out += '\n';
         }
     }

@@ -38,10 +38,10 @@ def rows(stdout):
     return [line.split("\t") for line in stdout.splitlines()]
 
 
-def stored_archive(path, members, method=b"-lh0-"):
+def stored_archive(path, members, method=b"-lh0-", stamp=(2018, 3, 5, 10, 0, 0)):
     """An archive of (name bytes, data) members stored as they are, under method."""
     with open(path, "wb") as f:
-        f.write(b"".join(archkit.level1_member(n, d, stamp=(2018, 3, 5, 10, 0, 0), method=method)
+        f.write(b"".join(archkit.level1_member(n, d, stamp=stamp, method=method)
                          for n, d in members) + b"\0")
 
 
@@ -322,6 +322,20 @@ class ListTrees(Tree):
                 status, out, err = run(["--list", folder], self.dir, tz=zone)
                 self.assertEqual((status, err), (0, ""))
                 self.assertEqual([r[5] for r in rows(out)], local)
+
+    def test_member_dates_are_written_as_stored(self):
+        # A member's date is local time already: as it is, even in the hour
+        # summer time skips; a month 13 as the C library reads it.
+        doc = bytearray(200)
+        doc[64:66] = zam.sjis("題")
+        for stamp, written in (((1998, 3, 5, 9, 7, 6), "1998-03-05T09:07:06"),
+                               ((2021, 3, 28, 2, 30, 0), "2021-03-28T02:30:00"),
+                               ((1998, 13, 5, 10, 0, 0), "1999-01-05T10:00:00")):
+            with self.subTest(stamp=stamp):
+                stored_archive(self.path("D.LZH"), [(b"A.JSW", bytes(doc))], method=b"-lh5-", stamp=stamp)
+                status, out, err = run(["--list", "D.LZH"], self.dir, tz="Europe/Berlin")
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual([r[5] for r in rows(out)], [written])
 
     def test_json_lines_read_back(self):
         zam.make_doc(self.path("A.JSW"), b"\"q\" \\ \x80\t" + zam.sjis("題"))
