@@ -157,6 +157,28 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
         if (fcbMatch(fcb, "..") && takes(want, "..", true) && stat(dosHostDir(drive, up).c_str(), &st) == 0)
             addGiven(out, entryOf("..", st, AttrDirectory));
     }
+    // One name without wildcards: its entry is looked up as a path's is (a
+    // stat of the exact name or of its case variants where they suffice),
+    // not found by listing the folder.
+    std::string single;
+    char singleFcb[11];
+    if (!std::memchr(fcb, '?', 11) && dosCanonicalName(pattern, single) &&
+        (toFcb(single, singleFcb, false), std::memcmp(singleFcb, fcb, 11) == 0)) {
+        std::string host;
+        struct stat st;
+        int found = dosLookupName(dir.dir, single, host, &st);
+        if (found < 0)
+            return false;
+        DosEntryKind kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
+                            : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
+                                                  : DosEntryKind::Other;
+        if (found == 1 && kind != DosEntryKind::Other && takes(want, single.c_str(), kind == DosEntryKind::Directory)) {
+            Item item{DosFindData{}, host, kind, false};
+            std::memcpy(item.data.name, single.data(), single.size() < 12 ? single.size() : 12);
+            out.push_back(std::move(item));
+        }
+        return true;
+    }
     const std::vector<DosDirEntry>* list = dosListDirectory(dir.dir, keep);
     if (!list)
         return false;

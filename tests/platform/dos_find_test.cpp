@@ -240,6 +240,36 @@ TEST_F(DosFind, AFilteredSearchGivesWhatTheFullOneGivesThatWantTakes)
     }
 }
 
+// A search for one name, which is looked up instead of found in a listing,
+// gives what the search of every name gives of it, in a folder too large
+// to be read for a lookup: exact names, other cases, folders, aliases,
+// links, and names that are not there or are no file.
+TEST_F(DosFind, ASearchForOneNameGivesWhatTheWholeSearchGivesOfIt)
+{
+    for (int i = 0; i < 400; ++i)
+        tree.file("d/filler" + std::to_string(i) + ".txt");
+    tree.file("d/lower.jsw", "lower");
+    tree.file("d/Mixed.Jsw", "mixed");
+    tree.file("d/MIXED.JSW", "exact");
+    tree.file("d/Long document name.jsw", "long");
+    tree.dir("d/folder");
+    ASSERT_EQ(symlink(tree.path("d/lower.jsw").c_str(), tree.path("d/LINKED.JSW").c_str()), 0);
+    ASSERT_EQ(start("A=%", "d"), 0);
+    Found all = found("*.*", 0xFFFF, nullptr);
+    for (const char* name : {"LOWER.JSW", "lower.jsw", "MIXED.JSW", "MIXED~1.JSW", "LONGDO~1.JSW", "FOLDER",
+                             "LINKED.JSW", "PIPE.JSW", "NONE.JSW", "FILLER7.TXT"}) {
+        SCOPED_TRACE(name);
+        std::string upper = dosUpperAscii(name);
+        Found expected;
+        for (const auto& e : all)
+            if (std::get<0>(e) == upper)
+                expected.push_back(e);
+        EXPECT_EQ(found(name, 0xFFFF, nullptr), expected);
+        EXPECT_EQ(found(name, 0, nullptr), takenBy(expected, [](const char*, bool directory) { return !directory; }));
+    }
+    EXPECT_EQ(names("MIXED~1.JSW", 0).size(), 1u);
+}
+
 // Each entry is asked about when its turn comes, as it is then: one that
 // turned into a pipe or a folder since the search began is passed over (a
 // search that opens what it gives never waits on the pipe), one that
