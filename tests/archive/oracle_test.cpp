@@ -307,4 +307,28 @@ TEST_F(OracleTest, ArchivesMadeByJlhaReadAsLhasaReadsThem) {
     }
 }
 
+// jlha's library writes the older methods with an encoder of its own:
+// LHarc's -lh1- and LArc's -lzs- and -lz5-.
+TEST_F(OracleTest, OlderMethodArchivesMadeByJlhaReadAsLhasaReadsThem) {
+    const char* jar = "/usr/share/java/jlha.jar";
+    ZAM_NEED(needs::onPath("java") && fs::exists(jar), "java or jlha's library is not installed");
+    time_t recent = time(nullptr) - 3 * 86400;
+    writeDoc(dir.path() + "/REPORT.JSW", "Quarterly report", 3000, 3, recent);
+    writeDoc(dir.path() + "/TINY.JSW", "T", 100, 7, recent);
+    writeDoc(dir.path() + "/LONG.JAC", "Sheet", 20000, 11, recent);
+    std::string maker = (fs::path(__FILE__).parent_path() / "JlhaMethods.java").string();
+    for (const char* method : {"-lh1-", "-lzs-", "-lz5-"}) {
+        std::string archive = std::string("M") + (method + 1)[0] + (method + 1)[2] + ".LZH";
+        std::string cmd = "cd " + quote(dir.path()) + " && java -cp " + jar + " " + quote(maker) + " " + archive + " " +
+                          method + " REPORT.JSW TINY.JSW LONG.JAC >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::string host = dir.path() + "/" + archive;
+        compareWithLhasa(host, archive);
+        std::vector<Walked> walked = walkAndDecode(host);
+        ASSERT_EQ(walked.size(), 3u) << method;
+        for (const Walked& w : walked) EXPECT_TRUE(w.decodes) << method << " " << w.name;
+        EXPECT_EQ(std::string(walked[0].decoded.begin() + 64, walked[0].decoded.begin() + 80), "Quarterly report");
+    }
+}
+
 }  // namespace
