@@ -8,7 +8,6 @@
 // of threads up to 4096 files ahead of the lines written. Memory holds the
 // names of the folders on the way down and what is read ahead, never the
 // listing.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -317,7 +316,7 @@ void appendIsoTime(std::string& out, long long seconds)
 // turn with the parts before and after it.
 struct PendingPart {
     std::string notes;
-    DIR* dir = nullptr;  // closed once written
+    int dirFd = -1;  // the folder's descriptor, closed once written
     std::string prefix;
     std::vector<std::string> names;
     std::vector<FileJob> files;
@@ -454,7 +453,7 @@ void writePart(ListState& state, PendingPart& part)
     state.pool->wait(part.batch);
     for (size_t i = 0; i < part.files.size(); ++i)
         writeFile(state, part.prefix, *part.files[i].name, part.results[i]);
-    closedir(part.dir);
+    close(part.dirFd);
 }
 
 // Writes the parts whose files are read, in turn; with all, every part,
@@ -474,7 +473,7 @@ void writeReady(ListState& state, bool all)
 
 // The files of one folder (d), read and written in their order: one after
 // the other, or handed to the pool and written when their turn comes.
-void readFiles(ListState& state, DIR* d, std::string notes, const std::string& prefix,
+void readFiles(ListState& state, int dirFd, std::string notes, const std::string& prefix,
                std::vector<std::string> names, std::vector<FileJob> files)
 {
     if (!state.pool->hasThreads() || (state.pending.empty() && files.size() < 2)) {
@@ -485,22 +484,22 @@ void readFiles(ListState& state, DIR* d, std::string notes, const std::string& p
         for (const FileJob& job : files) {
             result.records.clear();
             result.errors.clear();
-            readFile(dirfd(d), job, prefix, result);
+            readFile(dirFd, job, prefix, result);
             writeFile(state, prefix, *job.name, result);
         }
-        closedir(d);
+        close(dirFd);
         return;
     }
     auto part = std::make_unique<PendingPart>();
     part->notes = std::move(notes);
-    part->dir = d;
+    part->dirFd = dirFd;
     part->prefix = prefix;
     part->names = std::move(names);
     part->files = std::move(files);
     part->results.resize(part->files.size());
     PendingPart* p = part.get();
     part->batch = state.pool->submit(p->files.size(), [p](size_t i) {
-        readFile(dirfd(p->dir), p->files[i], p->prefix, p->results[i]);
+        readFile(p->dirFd, p->files[i], p->prefix, p->results[i]);
     });
     state.pendingFiles += p->files.size();
     state.pending.push_back(std::move(part));
@@ -527,27 +526,25 @@ bool wantedFile(const ListState& state, PathKind kind)
 bool keptWithArchives(const char* dosName, bool directory) { return directory || kindOfName(dosName) != KindOther; }
 bool keptDocuments(const char* dosName, bool directory) { return !directory && documentTypeIndex(dosName) != 0; }
 
-// The entries of the folder d that are named like a file the listing reads
-// but are none, each as a line said as for a file that cannot be read: a
-// symbolic link that leads nowhere (the machine's listing leaves it out),
-// a pipe, a device. Folders named so are folders.
-std::string notFiles(const ListState& state, DIR* d, const std::string& prefix)
+// The names of the folder (dirFd) that the machine's listing leaves out
+// for what they are, or lists as neither file nor folder, and that are
+// named like a file the listing reads: each as a line said as for a file
+// that cannot be read (a link that leads nowhere, a pipe, a device).
+std::string notFiles(const ListState& state, int dirFd, const std::string& prefix,
+                     const std::vector<std::string>& names)
 {
     std::vector<std::string> said;
-    while (dirent* e = readdir(d)) {
-        if (e->d_type == DT_REG || e->d_type == DT_DIR)
-            continue;
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || !wantedFile(state, kindOfPath(name, false)))
+    for (const std::string& name : names) {
+        if (!wantedFile(state, kindOfPath(name, false)))
             continue;
         struct stat st;
-        if (fstatat(dirfd(d), e->d_name, &st, 0) == 0) {
+        if (fstatat(dirFd, name.c_str(), &st, 0) == 0) {
             if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
                 said.push_back(hostText(name) + ": not a regular file");
             continue;
         }
         int err = errno;
-        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
             said.push_back(hostText(name) + ": a symbolic link that leads nowhere: " + std::strerror(err));
     }
     std::sort(said.begin(), said.end());
@@ -562,8 +559,9 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
 {
     // The machine's listing holds the DOS names, in DOS order; it lasts
     // until the next listing, so this folder's groups are copied first.
+    std::vector<std::string> unlisted;
     const std::vector<DosDirEntry>* list =
-        dosListDirectory(dir, state.recursive ? keptWithArchives : keptDocuments);
+        dosReadDirectory(dir, state.recursive ? keptWithArchives : keptDocuments, unlisted);
     if (list == nullptr) {
         sayError(state, shown, std::strerror(errno));
         return;
@@ -581,8 +579,12 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
             continue;
         }
         PathKind kind = kindOfPath(e.host, false);
-        if (!wantedFile(state, kind) || e.kind == DosEntryKind::Other)
+        if (!wantedFile(state, kind))
             continue;
+        if (e.kind == DosEntryKind::Other) {
+            unlisted.push_back(e.host);
+            continue;
+        }
         names.push_back(e.host);
         kinds.push_back(kind);
     }
@@ -591,12 +593,12 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
     for (const std::string& f : folders)
         listFolder(state, joinPath(dir, f), prefix + hostText(f));
 
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) {
+    int dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
         sayError(state, shown, std::strerror(errno));
         return;
     }
-    std::string notes = notFiles(state, d, prefix);
+    std::string notes = notFiles(state, dirFd, prefix, unlisted);
     // The documents, then the archives, each in DOS order. (The names stay
     // where they are when the vector moves.)
     files.reserve(names.size());
@@ -604,7 +606,7 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
         for (size_t i = 0; i < names.size(); ++i)
             if (kinds[i] == group)
                 files.push_back({&names[i], group});
-    readFiles(state, d, std::move(notes), prefix, std::move(names), std::move(files));
+    readFiles(state, dirFd, std::move(notes), prefix, std::move(names), std::move(files));
 }
 
 // A path given on the command line as the listing writes it: each

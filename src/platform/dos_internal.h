@@ -86,6 +86,12 @@ bool dosIgnoresEntryTypes();
 // keep takes (see dosFindFirstWhere); each of them has the DOS name the
 // whole listing gives it, and nothing is kept of the others.
 const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, DosFindWant keep = nullptr);
+// dosListDirectory read afresh (no kept listing is used), with the names
+// it leaves out for what they are in unlisted, in host-name order: links
+// that cannot be followed, and entries neither file nor directory of the
+// classes keep takes (those of a class it holds are listed, of kind Other).
+const std::vector<DosDirEntry>* dosReadDirectory(const std::string& hostDir, DosFindWant keep,
+                                                 std::vector<std::string>& unlisted);
 // Finds the entry whose DOS name is the canonical name: 1 found (hostName
 // set, and *st when given), 0 none, -1 directory unreadable (errno set).
 int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,

@@ -217,6 +217,10 @@ NameClass classOfHost(const char* host, std::string& ext)
 struct ClassScope {
     static constexpr size_t SketchBits = 1 << 16;
     DosFindWant keep = nullptr;
+    // When set: the names of the classes held or taken that are left out
+    // for what they are, links that cannot be followed and (of a class not
+    // held) entries neither file nor directory.
+    std::vector<std::string>* unlisted = nullptr;
     std::unordered_set<NameClass> wanted;
     std::vector<uint64_t> leftOut = std::vector<uint64_t>(SketchBits / 64);
 
@@ -517,13 +521,18 @@ bool readEntries(const std::string& dir, ClassScope& scope, const std::unordered
             if (!link && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;  // gone since it was read
             link = link || S_ISLNK(st.st_mode);
-            if (link && fstatat(fd, name, &st, 0) != 0)
+            if (link && fstatat(fd, name, &st, 0) != 0) {
+                if (scope.unlisted != nullptr)
+                    scope.unlisted->push_back(name);
                 continue;  // a link that cannot be followed is not listed
+            }
             kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
                    : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
                                          : DosEntryKind::Other;
         }
         if (!held) {
+            if (kind == DosEntryKind::Other && (takes & 1) && scope.unlisted != nullptr)
+                scope.unlisted->push_back(name);
             if (kind == DosEntryKind::Other || !(takes & (kind == DosEntryKind::Directory ? 2 : 1))) {
                 scope.leaveOut(cls);
                 continue;
@@ -630,12 +639,15 @@ Listing* readListing(const std::string& hostDir, const struct stat& st)
     return &l;
 }
 
-// Reads the classes of hostDir that keep wants into a slot, named.
-Listing* readScopedListing(const std::string& hostDir, const struct stat& st, DosFindWant keep)
+// Reads the classes of hostDir that keep wants into a slot, named; the
+// names left out for what they are into unlisted, when given.
+Listing* readScopedListing(const std::string& hostDir, const struct stat& st, DosFindWant keep,
+                           std::vector<std::string>* unlisted = nullptr)
 {
     bool trusted = settled(st);
     ClassScope scope;
     scope.keep = keep;
+    scope.unlisted = unlisted;
     std::vector<DosDirEntry> entries;
     if (!readScoped(hostDir, scope, entries))
         return nullptr;
@@ -870,16 +882,41 @@ void dosAliasStem(const std::string& host, std::string& base, std::string& ext)
     stemOfUpper(dosUpperAscii(dosHostBytesToSjis(host, lossy)), base, ext);
 }
 
+namespace {
+
+// The stat of hostDir when it is a directory; false with errno set.
+bool statDirectory(const std::string& hostDir, struct stat& st)
+{
+    if (stat(hostDir.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, DosFindWant keep)
 {
     struct stat st;
-    if (stat(hostDir.c_str(), &st) != 0)
+    if (!statDirectory(hostDir, st))
         return nullptr;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return nullptr;
-    }
     return listingOf(hostDir, st, keep);
+}
+
+const std::vector<DosDirEntry>* dosReadDirectory(const std::string& hostDir, DosFindWant keep,
+                                                 std::vector<std::string>& unlisted)
+{
+    unlisted.clear();
+    struct stat st;
+    if (!statDirectory(hostDir, st))
+        return nullptr;
+    Listing* l = readScopedListing(hostDir, st, keep, &unlisted);
+    std::sort(unlisted.begin(), unlisted.end());
+    unlisted.erase(std::unique(unlisted.begin(), unlisted.end()), unlisted.end());
+    return l != nullptr ? &l->entries : nullptr;
 }
 
 void dosListSmallFolders(bool allowed)

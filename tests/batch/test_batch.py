@@ -26,11 +26,11 @@ JSTXT = os.path.join(LIBEXEC, "jstxt")
 ENV = dict(os.environ, TZ="UTC", LC_ALL="C.UTF-8")
 
 
-def run(args, cwd, as_user=None, tz="UTC"):
+def run(args, cwd, as_user=None, tz="UTC", env=None):
     argv = [BINARY] + args
     if as_user is not None:
         argv = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
-    r = subprocess.run(argv, cwd=cwd, capture_output=True, env=dict(ENV, TZ=tz))
+    r = subprocess.run(argv, cwd=cwd, capture_output=True, env=dict(ENV, TZ=tz, **(env or {})))
     return r.returncode, r.stdout.decode("utf-8"), r.stderr.decode("utf-8")
 
 
@@ -253,16 +253,18 @@ class ListTrees(Tree):
         os.symlink("nowhere", self.path("gone.txt"))      # no document: nothing to say
         os.symlink("loop.JAC", self.path("loop.JAC"))
         os.mkfifo(self.path("pipe.jsw"))
-        for flags, archive in ((["-r"], True), ([], False)):
-            with self.subTest(flags=flags):
-                status, out, err = run(["--list"] + flags, self.dir)
+        os.symlink("pipe.jsw", self.path("topipe.JAW"))
+        # ZAMORAX_NO_DTYPE: as on a file system whose folders give no entry types.
+        for flags, archive, env in ((["-r"], True, None), ([], False, None), (["-r"], True, {"ZAMORAX_NO_DTYPE": "1"})):
+            with self.subTest(flags=flags, env=env):
+                status, out, err = run(["--list"] + flags, self.dir, env=env)
                 self.assertEqual(status, 1)
                 self.assertEqual([r[0] for r in rows(out)], ["./A.JSW", "./Z.JSW"])
                 said = ["zamorax: ./gone.jsw: a symbolic link that leads nowhere: No such file or directory"]
                 if archive:
                     said.append("zamorax: ./gone.lzh: a symbolic link that leads nowhere: No such file or directory")
                 said += ["zamorax: ./loop.JAC: a symbolic link that leads nowhere: Too many levels of symbolic links",
-                         "zamorax: ./pipe.jsw: not a regular file"]
+                         "zamorax: ./pipe.jsw: not a regular file", "zamorax: ./topipe.JAW: not a regular file"]
                 self.assertEqual(err.splitlines(), said)
 
     def test_reading_at_once_writes_lines_and_messages_in_the_same_order(self):
