@@ -261,6 +261,7 @@ TEST_F(DosNames, AListingOfSomeNamesGivesThemTheNamesOfTheWholeListing)
         for (DosFindWant keep : {directoriesAndJsw, onlyJswFiles}) {
             SCOPED_TRACE(std::string(ignoreTypes ? "no types, " : "types, ") +
                          (keep == onlyJswFiles ? "documents" : "folders and documents"));
+            dosDirectoryChanged(dir);  // a whole listing kept from before would serve it
             std::vector<DosDirEntry> some = *dosListDirectory(dir, keep);
             std::vector<DosDirEntry> all = *dosListDirectory(dir);
             ASSERT_EQ(all.size(), 515u);
