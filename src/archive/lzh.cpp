@@ -87,13 +87,15 @@ void copyFileName(const uint8_t* path, int length, char* nameOut) {
 }
 
 // Appends the stored bytes to walk.memberPath from offset *used, each
-// separator as "/"; false when they do not fit.
-bool appendStoredPath(ArchiveWalk& walk, size_t* used, const uint8_t* bytes, size_t length) {
+// separator as "/" (*partStart then the offset after it); false when they
+// do not fit.
+bool appendStoredPath(ArchiveWalk& walk, size_t* used, size_t* partStart, const uint8_t* bytes, size_t length) {
     for (size_t i = 0; i < length; i++) {
         if (*used + 2 >= size_t(MemberPathSize)) return false;
         size_t end = storedComponentEnd(bytes, length, i, false);
         if (end == i) {
             walk.memberPath[(*used)++] = '/';
+            *partStart = *used;
             continue;
         }
         if (*used + (end - i) + 1 > size_t(MemberPathSize)) return false;
@@ -105,16 +107,27 @@ bool appendStoredPath(ArchiveWalk& walk, size_t* used, const uint8_t* bytes, siz
 }
 
 // walk.memberPath from the directory extended header (may be absent) and
-// the name as stored.
-void storeMemberPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, const uint8_t* name, int nameLength) {
-    size_t used = 0;
-    bool fits = dir == nullptr || appendStoredPath(walk, &used, dir, size_t(dirLength));
+// the name as stored, and nameOut the name's file name part (copyFileName).
+// Every "/" of the path is a separator (no Shift-JIS trail byte is 2Fh), so
+// a path that fits gives the part after its last one.
+void storeNameAndPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, const uint8_t* name, int nameLength,
+                      char* nameOut) {
+    size_t used = 0, partStart = 0;
+    bool fits = dir == nullptr || appendStoredPath(walk, &used, &partStart, dir, size_t(dirLength));
     if (fits && used > 0 && walk.memberPath[used - 1] != '/') {
         fits = used + 1 < size_t(MemberPathSize);
         if (fits) walk.memberPath[used++] = '/';
+        partStart = used;
     }
-    fits = fits && appendStoredPath(walk, &used, name, name ? size_t(nameLength) : 0);
-    walk.memberPath[fits && used < size_t(MemberPathSize) ? used : 0] = '\0';
+    fits = fits && appendStoredPath(walk, &used, &partStart, name, name ? size_t(nameLength) : 0);
+    fits = fits && used < size_t(MemberPathSize);
+    walk.memberPath[fits ? used : 0] = '\0';
+    size_t part = used - partStart;
+    if (!fits || part > size_t(MemberNameSize - 1)) {
+        copyFileName(name, name ? nameLength : 0, nameOut);
+        return;
+    }
+    memcpy(nameOut, walk.memberPath + partStart, part + 1);
 }
 
 // What reading one header came to.
@@ -135,10 +148,9 @@ HeaderRead readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
 
     int length = 0;
     const uint8_t* name = findExtended(headerBuf, Level2BaseSize - 2, ExtFileName, &length);
-    copyFileName(name, name ? length : 0, nameOut);
     int dirLength = 0;
     const uint8_t* dir = findExtended(headerBuf, Level2BaseSize - 2, ExtDirName, &dirLength);
-    storeMemberPath(walk, dir, dirLength, name, length);
+    storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     fields.size = lzhGet32(headerBuf + HdrOriginalSize);
     dosPackTime(lzhGet32(headerBuf + HdrTime), &fields.time, &fields.date);
     const uint8_t* attrib = findExtended(headerBuf, Level2BaseSize - 2, ExtDosAttrib, &length);
@@ -183,8 +195,7 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
         }
         dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
     }
-    copyFileName(name, length, nameOut);
-    storeMemberPath(walk, dir, dirLength, name, length);
+    storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     // A Unix time, where there is one, is the stamp: the DOS fields hold
     // the creator's local time.
     uint32_t unixTime = 0;

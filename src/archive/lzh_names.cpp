@@ -26,11 +26,17 @@ static_assert((PathBytes.of[0xFF] & SjisLeadByte) == 0 && (PathBytes.of['\\'] & 
 
 size_t storedComponentEnd(const uint8_t* path, size_t length, size_t from, bool utf8Name) {
     const uint8_t stops = utf8Name ? Utf8Separator : SjisLeadByte | SjisSeparator;
-    for (size_t i = from; i < length; i++) {
-        uint8_t k = PathBytes.of[path[i]] & stops;
-        if (k == 0) continue;
-        if (k != SjisLeadByte) return i;
-        i++;   // its trail byte (a lead byte at the end stands alone)
+    const uint8_t* of = PathBytes.of;
+    size_t i = from;
+    while (i < length) {
+        // Four plain bytes at a time, then the one that stops the run.
+        if (i + 4 <= length && ((of[path[i]] | of[path[i + 1]] | of[path[i + 2]] | of[path[i + 3]]) & stops) == 0) {
+            i += 4;
+            continue;
+        }
+        uint8_t k = of[path[i]] & stops;
+        if (k != 0 && k != SjisLeadByte) return i;
+        i += k == 0 ? 1 : 2;   // a lead byte takes its trail byte (at the end it stands alone)
     }
     return length;
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "archive/lzh_header.h"
+#include "archive/lzh_names.h"
+#include "platform/sjis.h"
 #include "archive_support.h"
 
 namespace {
@@ -268,6 +270,42 @@ TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
     ASSERT_STREQ(readMemberHeader(testWalk, name), "NEXT.JSH");
     EXPECT_EQ(testWalk.memberFields.attrib, 0x20);   // no 40h header: the byte at 19
     EXPECT_EQ(readMemberHeader(testWalk, name), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Component ends byte by byte, as the rule reads: a lead byte with a byte
+// after it takes that byte; "/", FFh and (not in a UTF-8 name) "\" end.
+size_t componentEndByteByByte(const Bytes& p, size_t from, bool utf8) {
+    for (size_t i = from; i < p.size(); i++) {
+        uint8_t b = p[i];
+        if (!utf8 && isSjisLead(b) && i + 1 < p.size())
+            i++;
+        else if (b == '/' || b == 0xFF || (b == '\\' && !utf8))
+            return i;
+    }
+    return p.size();
+}
+
+// Every path of up to 7 bytes over plain, separator, lead and trail bytes,
+// from every offset, as Shift-JIS and as UTF-8: the look-up that takes
+// four plain bytes at a time stops where the byte-by-byte rule stops.
+TEST(StoredComponentEnd, StopsWhereTheByteByByteRuleStops) {
+    const uint8_t alphabet[] = {'a', '/', '\\', 0xFF, 0x81, 0xE0};
+    for (size_t len = 0; len <= 7; len++) {
+        size_t combos = 1;
+        for (size_t i = 0; i < len; i++) combos *= sizeof alphabet;
+        for (size_t c = 0; c < combos; c++) {
+            Bytes p;
+            for (size_t i = 0, v = c; i < len; i++, v /= sizeof alphabet) p.push_back(alphabet[v % sizeof alphabet]);
+            for (size_t from = 0; from <= len; from++)
+                for (bool utf8 : {false, true})
+                    ASSERT_EQ(storedComponentEnd(p.data(), p.size(), from, utf8), componentEndByteByByte(p, from, utf8))
+                        << "length " << len << " combination " << c << " from " << from << " utf8 " << utf8;
+        }
+    }
 }
 
 }  // namespace
