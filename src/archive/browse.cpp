@@ -24,13 +24,19 @@ constexpr int DecodedSize = 256;
 constexpr int TitleBufSize = 100;
 
 // The name a member's row shows: its stored name as a directory listing
-// shows a host name of that spelling, an alias numbered past those of the
-// rows before it when it does not fit 8.3.
+// shows a host name of that spelling; an alias numbered past those of the
+// rows before it when it does not fit 8.3, or when a row before has that
+// name for a file name spelt otherwise (members a.jsw and A.JSW: A.JSW and
+// A~1.JSW, as Melt writes them side by side; ONE\OK.JSW and TWO\OK.JSW
+// are both OK.JSW).
 void memberRowName(const char* stored, char out[13]) {
-    if (dosShortNameOf(stored, 1, out) == 0) return;
-    for (int n = 1, i = 0; i < archiveCatalogue.count; i++) {
-        if (strcmp(archiveCatalogue.entries[i]->name, out) != 0) continue;
-        dosShortNameOf(stored, ++n, out);
+    int alias = dosShortNameOf(stored, 0, out);
+    for (int n = 0, i = 0; i < archiveCatalogue.count; i++) {
+        const FileEntry* row = archiveCatalogue.entries[i];
+        if (strcmp(row->name, out) != 0) continue;
+        const char* slash = strrchr(row->member, '/');
+        if (alias == 0 && strcmp(slash != nullptr ? slash + 1 : row->member, stored) == 0) continue;
+        alias = dosShortNameOf(stored, ++n, out);
         i = -1;
     }
 }

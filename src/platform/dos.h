@@ -41,7 +41,9 @@ int dosForbiddenNameByte(uint8_t b);
 // The 8.3 name a directory listing gives a file named sjisName (Shift-JIS,
 // no directory): the name in upper case when that fits 8.3 ("report.jsw"
 // is REPORT.JSW), else its alias numbered n ("Long Name Doc.jsw", 1:
-// LONGNA~1.JSW). out: 13 bytes. 0 when the name is its own, 1 an alias.
+// LONGNA~1.JSW); n 0 is 1 for such a name, and a name that fits 8.3 gets
+// its alias only for n of 1 or more (a.jsw beside A.JSW: A~1.JSW). out: 13
+// bytes. 0 when the name is its own, 1 an alias.
 int dosShortNameOf(const char* sjisName, int n, char out[13]);
 
 // ---- Drives and directories -------------------------------------------

@@ -1094,10 +1094,10 @@ int dosShortNameOf(const char* sjisName, int n, char out[13])
 {
     std::string upper = dosUpperAscii(sjisName);
     int alias = 0;
-    if (sjisName[0] == '.' || !fits83(upper)) {
+    if (n > 0 || sjisName[0] == '.' || !fits83(upper)) {
         std::string base, ext;
         dosAliasStem(sjisName, base, ext);
-        upper = withTail(base, ext, n);
+        upper = withTail(base, ext, n > 0 ? n : 1);
         alias = 1;
     }
     std::snprintf(out, 13, "%s", upper.c_str());

@@ -4,6 +4,7 @@ import os
 import random
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -369,6 +370,54 @@ class ArchiveOnTerminal(unittest.TestCase):
             self.assertEqual(open(self.path(name), "rb").read(), open(self.path(name + ".old"), "rb").read())
         self.assertEqual(os.listdir(self.path("B.JSW")), [])
         self.press(t, "Space", "Escape")
+        self.quit(t)
+
+    def test_names_differing_only_in_case_and_members_stored_with_full_paths_come_back(self):
+        bundled_lha()
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archive"))
+        from archkit import document, level1_member
+        zam.make_doc(self.path("A.JSW"), "大文字", size=3000, fill=b"\x20")
+        zam.make_doc(self.path("a.jsw"), "小文字", size=3001, fill=b"\x20")
+        body = {n: open(self.path(n), "rb").read() for n in ("A.JSW", "a.jsw")}
+        os.mkdir(self.path("SUB"))
+        # A member stored as \DOCS\F.JSW, as full-path archives of Windows archivers hold it.
+        with open(self.path("SUB", "FULL.LZH"), "wb") as f:
+            f.write(level1_member(b"\\DOCS\\F.JSW", document("全パス", 300)) + b"\0")
+        t = self.start()
+        rows = t.capture()
+        # Rows: SUB, then the two documents, as a directory names them: one an alias.
+        self.assertListed(rows[8], "A       .JSW", "大文字")
+        self.assertListed(rows[9], "A~1     .JSW", "小文字")
+        self.pack(t, ["Down", "Space", "Down", "Space"], "CASE")
+        self.assertEqual(t.capture()[24].strip()[:4], "Copy")     # no box: nothing was refused
+        os.rename(self.path("CASE.LZH"), self.path("SUB", "CASE.LZH"))
+        self.press(t, "Enter")      # the cursor is back on SUB
+        t.wait_for(lambda rows: "A:\\SUB" in rows[1] and "FULL    .LZH" in "\n".join(rows))
+        self.settled(t)
+        self.press(t, "Down", "Enter")      # .., CASE.LZH, FULL.LZH
+        rows = t.wait_for("小文字")
+        self.assertListed(rows[7], "A       .JSW", "大文字")
+        self.assertListed(rows[8], "A~1     .JSW", "小文字")
+        self.run_archiver(t, ["Space", "Down", "Space"])
+        t.wait_for(lambda rows: "Melt" in rows[24] and "小文字" in rows[8], timeout=20)
+        self.settled(t)
+        self.assertEqual({n: open(self.path("SUB", n), "rb").read() for n in ("A.JSW", "a.jsw")}, body)
+        self.press(t, "Escape")
+        t.wait_for(lambda rows: "Copy" in rows[24])
+        self.settled(t)
+        for _ in range(6):
+            if "FULL.LZH" in t.capture()[3]:
+                break
+            self.press(t, "Down")
+        self.press(t, "Enter")
+        rows = t.wait_for("全パス")
+        self.assertListed(rows[7], "F       .JSW", "全パス")
+        self.run_archiver(t, ["Space"])
+        t.wait_for(lambda rows: "Melt" in rows[24] and "全パス" in rows[7], timeout=20)
+        self.settled(t)
+        self.assertEqual(open(self.path("SUB", "F.JSW"), "rb").read(), document("全パス", 300))
+        self.assertFalse(os.path.exists(self.path("SUB", "DOCS")))
+        self.press(t, "Escape")
         self.quit(t)
 
 
