@@ -99,6 +99,14 @@ class ArchiveOnTerminal(unittest.TestCase):
         t.wait_for("指定ファイルを圧縮します" if name else "指定ファイルを解凍します")
         t.send_keys("Enter")
 
+    def open_row(self, t, name):
+        """Down until the info line names name, then RETURN."""
+        for _ in range(20):
+            if name in t.capture()[3]:
+                break
+            self.press(t, "Down")
+        self.press(t, "Enter")
+
     def pack(self, t, marks, name):
         """Pack; until the archive is listed."""
         self.run_archiver(t, marks, name)
@@ -344,11 +352,7 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.assertNotIn("圧縮ツールのメッセージ", "\n".join(rows))
         self.press(t, "Space")
         # The archive holds the three others, shown with their titles.
-        for _ in range(8):
-            if "NEW.LZH" in t.capture()[3]:
-                break
-            self.press(t, "Down")
-        self.press(t, "Enter")
+        self.open_row(t, "NEW.LZH")
         rows = t.wait_for("第三章")
         for row, (name, title) in zip(rows[7:10], docs):
             self.assertListed(row, name[:-4].ljust(8) + ".JSW", title)
@@ -405,11 +409,7 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.press(t, "Escape")
         t.wait_for(lambda rows: "Copy" in rows[24])
         self.settled(t)
-        for _ in range(6):
-            if "FULL.LZH" in t.capture()[3]:
-                break
-            self.press(t, "Down")
-        self.press(t, "Enter")
+        self.open_row(t, "FULL.LZH")
         rows = t.wait_for("全パス")
         self.assertListed(rows[7], "F       .JSW", "全パス")
         self.run_archiver(t, ["Space"])
