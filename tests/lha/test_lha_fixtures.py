@@ -10,8 +10,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from lhatool import FIXTURES, TempDirTest, files_below, run  # noqa: E402
 import needs  # noqa: E402
 
-# Members the bundled lha refuses on purpose, by archive: stored with a leading
-# separator (absolute), or a file where lhasa's own listing puts a directory.
+# Members the bundled lha's x refuses on purpose, by archive: stored with a
+# leading separator (absolute; e takes their file names), or a file where
+# lhasa's own listing puts a directory.
 REFUSED = {
     "lhmelt_16536/h0_subdir.lzh", "lhmelt_16536/h1_subdir.lzh", "lhmelt_16536/h2_subdir.lzh",
     "maclha_224/l1_full_subdir.lzh", "maclha_224/l2_full_subdir.lzh", "lh2_222/easubdir.lzh",
