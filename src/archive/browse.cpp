@@ -1,5 +1,6 @@
-// The archive view: reads the member headers, keeps the -lh5- and stored documents
-// with the titles decoded from their starts, and runs the list on them.
+// The archive view: reads the member headers, keeps the documents of every
+// method the bundled archiver extracts, with the titles decoded from their
+// starts, and runs the list on them.
 #include "archive/browse.h"
 
 #include <cstdio>

@@ -23,7 +23,7 @@ struct Feed {
 size_t feed(void* buf, size_t len, void* user) {
     Feed* f = static_cast<Feed*>(user);
     size_t n = std::min(len, f->data->size() - f->pos);
-    memcpy(buf, f->data->data() + f->pos, n);
+    if (n) memcpy(buf, f->data->data() + f->pos, n);
     f->pos += n;
     return n;
 }
