@@ -63,71 +63,65 @@ const uint8_t* findExtended(const uint8_t* headerBuf, int q, uint8_t type, int* 
     }
 }
 
-// The file name part of a stored path (separators "\", "/" and FFh; a
-// Shift-JIS trail byte 5Ch is no separator), cut to 255 bytes on a
-// character boundary.
-void copyFileName(const uint8_t* path, int length, char* nameOut) {
-    size_t start = 0;
-    for (size_t end; (end = storedComponentEnd(path, size_t(length), start, false)) < size_t(length);) start = end + 1;
-    int n = length - int(start);
-    if (n <= MemberNameSize - 1) {
-        if (n > 0) memcpy(nameOut, path + start, size_t(n));
-        nameOut[n] = '\0';
-        return;
+// A member's file name: the bytes of its last stored component, cut to
+// 255 on a character boundary.
+void copyFileName(const uint8_t* part, int length, char* nameOut) {
+    int n = length;
+    if (n > MemberNameSize - 1) {
+        n = 0;
+        while (n < length) {
+            int width = (isSjisLead(part[n]) && n + 1 < length) ? 2 : 1;
+            if (n + width > MemberNameSize - 1) break;
+            n += width;
+        }
     }
-    n = 0;
-    for (int i = int(start); i < length;) {
-        int width = (isSjisLead(path[i]) && i + 1 < length) ? 2 : 1;
-        if (n + width > MemberNameSize - 1) break;
-        memcpy(nameOut + n, path + i, size_t(width));
-        n += width;
-        i += width;
-    }
+    if (n > 0) memcpy(nameOut, part, size_t(n));
     nameOut[n] = '\0';
 }
 
-// Appends the stored bytes to walk.memberPath from offset *used, each
-// separator as "/" (*partStart then the offset after it); false when they
-// do not fit.
-bool appendStoredPath(ArchiveWalk& walk, size_t* used, size_t* partStart, const uint8_t* bytes, size_t length) {
+// Appends the stored bytes (separators "\", "/" and FFh; a Shift-JIS trail
+// byte 5Ch is no separator) to walk.memberPath from offset *used, each
+// separator as "/", while they fit; *fits is cleared when they do not.
+// Returns the offset of their last component, going on to find it after
+// the path is full only when toTheEnd.
+size_t appendStoredPath(ArchiveWalk& walk, size_t* used, bool* fits, const uint8_t* bytes, size_t length,
+                        bool toTheEnd) {
+    size_t last = 0;
     for (size_t i = 0; i < length; i++) {
-        if (*used + 2 >= size_t(MemberPathSize)) return false;
+        if (*fits && *used + 2 >= size_t(MemberPathSize)) *fits = false;
+        if (!*fits && !toTheEnd) break;
         size_t end = storedComponentEnd(bytes, length, i, false);
         if (end == i) {
-            walk.memberPath[(*used)++] = '/';
-            *partStart = *used;
+            if (*fits) walk.memberPath[(*used)++] = '/';
+            last = i + 1;
             continue;
         }
-        if (*used + (end - i) + 1 > size_t(MemberPathSize)) return false;
-        memcpy(walk.memberPath + *used, bytes + i, end - i);
-        *used += end - i;
+        if (*fits && *used + (end - i) + 1 > size_t(MemberPathSize)) *fits = false;
+        if (*fits) {
+            memcpy(walk.memberPath + *used, bytes + i, end - i);
+            *used += end - i;
+        }
         i = end - 1;
     }
-    return true;
+    return last;
 }
 
 // walk.memberPath from the directory extended header (may be absent) and
-// the name as stored, and nameOut the name's file name part (copyFileName).
-// Every "/" of the path is a separator (no Shift-JIS trail byte is 2Fh), so
-// a path that fits gives the part after its last one.
+// the name as stored ("" when it does not fit), and nameOut the name's
+// file name part, both from one pass over the name.
 void storeNameAndPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, const uint8_t* name, int nameLength,
                       char* nameOut) {
-    size_t used = 0, partStart = 0;
-    bool fits = dir == nullptr || appendStoredPath(walk, &used, &partStart, dir, size_t(dirLength));
+    size_t used = 0;
+    bool fits = true;
+    if (dir != nullptr) appendStoredPath(walk, &used, &fits, dir, size_t(dirLength), false);
     if (fits && used > 0 && walk.memberPath[used - 1] != '/') {
         fits = used + 1 < size_t(MemberPathSize);
         if (fits) walk.memberPath[used++] = '/';
-        partStart = used;
     }
-    fits = fits && appendStoredPath(walk, &used, &partStart, name, name ? size_t(nameLength) : 0);
-    fits = fits && used < size_t(MemberPathSize);
-    walk.memberPath[fits ? used : 0] = '\0';
-    size_t part = used - partStart;
-    if (!fits || part > size_t(MemberNameSize - 1)) {
-        copyFileName(name, name ? nameLength : 0, nameOut);
-        return;
-    }
-    memcpy(nameOut, walk.memberPath + partStart, part + 1);
+    size_t length = name ? size_t(nameLength) : 0;
+    size_t last = appendStoredPath(walk, &used, &fits, name, length, true);
+    walk.memberPath[fits && used < size_t(MemberPathSize) ? used : 0] = '\0';
+    copyFileName(name + last, int(length - last), nameOut);
 }
 
 // What reading one header came to.

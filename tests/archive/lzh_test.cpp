@@ -159,6 +159,37 @@ TEST_F(LzhTest, PathsJoinTheDirectoryHeaderAndTheName) {
     EXPECT_STREQ(testWalk.memberPath, "TWO/SUB/A.JSW");
 }
 
+// A path over 511 bytes is given as "", yet the name is still its last
+// component; a name part over 255 bytes is cut before the character that
+// does not fit.
+TEST_F(LzhTest, LongPathsAndNamesAreCutOrGivenUp) {
+    const Bytes longDir(505, 'D');
+    Bytes kana = {'X', 'Y'};   // then 150 two-byte characters: 302 bytes
+    for (int i = 0; i < 150; i++) kana.insert(kana.end(), {0x82, 0xA0});
+    const std::string cutKana(kana.begin(), kana.begin() + 254);
+    Bytes subKana = {'S', '\\'};
+    subKana.insert(subKana.end(), kana.begin(), kana.end());
+    const struct {
+        const char* what;
+        Bytes dir, name;
+        std::string expectName, expectPath;
+    } cases[] = {
+        {"directory too long", longDir, {'M', 'E', 'M', 'O', '.', 'J', 'S', 'W'}, "MEMO.JSW", ""},
+        {"name part too long", {}, kana, cutKana, std::string(kana.begin(), kana.end())},
+        {"both too long", longDir, subKana, cutKana, ""},
+    };
+    for (const auto& c : cases) {
+        Member m = member("");
+        m.ext = {{0x01, c.name}};
+        if (!c.dir.empty()) m.ext.push_back({0x02, c.dir});
+        ASSERT_TRUE(open(level1Member(m))) << c.what;
+        char name[MemberNameSize];
+        ASSERT_STREQ(readMemberHeader(testWalk, name), c.expectName.c_str()) << c.what;
+        EXPECT_STREQ(testWalk.memberPath, c.expectPath.c_str()) << c.what;
+        closeArchive();
+    }
+}
+
 TEST_F(LzhTest, ANameInExtendedHeader01hReplacesTheBaseName) {
     Member m = member("");
     m.ext = {{0x01, Bytes{'L', 'O', 'N', 'G', '.', 'J', 'S', 'W'}}};
