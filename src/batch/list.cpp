@@ -146,17 +146,28 @@ ListRecord recordOf(std::string member, int16_t kind, const char* field, int len
     return r;
 }
 
-// A plain document: open, the title field, close.
-void readDocument(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
+// Opens name in dirFd and fills st from the open file; -1, with the
+// reason added to the errors, when either fails.
+int openListed(int dirFd, const std::string& name, const std::string& folderText, PathResult& result,
+               struct stat& st)
 {
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
         addError(result.errors, folderText, name, nullptr, std::strerror(errno));
         if (fd >= 0)
             close(fd);
-        return;
+        return -1;
     }
+    return fd;
+}
+
+// A plain document: open, the title field, close.
+void readDocument(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
+{
+    struct stat st;
+    int fd = openListed(dirFd, name, folderText, result, st);
+    if (fd < 0)
+        return;
     std::string key = kindKey(name);
     TitleField where = titleFieldOf(key.c_str());
     char field[64];
@@ -175,14 +186,10 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
 // decoded start of the member.
 void readArchive(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
 {
-    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        addError(result.errors, folderText, name, nullptr, std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
+    int fd = openListed(dirFd, name, folderText, result, st);
+    if (fd < 0)
         return;
-    }
     static thread_local MemberDecoder decoder;
     FdArchiveInput input(fd);
     ArchiveWalk walk{};

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+
+#include "platform/fdwrite.h"
 extern char** environ;
 
 namespace {
@@ -35,20 +37,6 @@ int statusOf(int raw)
     return -1;
 }
 
-// Writes all of buf to fd, as far as fd takes it.
-void writeOn(int fd, const char* buf, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, buf, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        buf += w;
-        n -= static_cast<size_t>(w);
-    }
-}
-
 // Reads what the pipe holds now, passing it on to teeFd (-1: nowhere);
 // false at its end.
 bool drain(int fd, std::string& out, int teeFd)
@@ -58,7 +46,7 @@ bool drain(int fd, std::string& out, int teeFd)
         ssize_t n = read(fd, buf, sizeof buf);
         if (n > 0) {
             if (teeFd >= 0)
-                writeOn(teeFd, buf, static_cast<size_t>(n));
+                writeFully(teeFd, buf, static_cast<size_t>(n));
             if (out.size() < 65536)
                 out.append(buf, static_cast<size_t>(n));
             continue;

@@ -18,6 +18,7 @@
 
 #include "platform/cellview.h"
 #include "platform/crt.h"
+#include "platform/fdwrite.h"
 #include "platform/overlay.h"
 #include "platform/termout.h"
 
@@ -65,18 +66,7 @@ std::string withoutDelays(std::string s)
     return s;
 }
 
-void writeOut(const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(outputFd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-}
+void writeOut(const std::string& bytes) { writeFully(outputFd, bytes.data(), bytes.size()); }
 
 void rawModes()
 {

@@ -20,6 +20,7 @@
 
 #include "platform/cellview.h"
 #include "platform/crt.h"
+#include "platform/fdwrite.h"
 #include "platform/fep.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"
@@ -52,18 +53,7 @@ KeyDecoder decoder;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 
-void writeAll(const char* text, size_t len)
-{
-    while (len > 0) {
-        ssize_t n = write(OutFd, text, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        len -= static_cast<size_t>(n);
-    }
-}
+void writeAll(const char* text, size_t len) { writeFully(OutFd, text, len); }
 
 void writeText(const char* text) { writeAll(text, std::strlen(text)); }
 
