@@ -124,6 +124,11 @@ void storeNameAndPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, cons
     copyFileName(name + last, int(length - last), nameOut);
 }
 
+// A header with neither a name nor a folder, which the archiver's reader
+// refuses (LHa for UNIX writes level-0 folder entries so): it reaches
+// nothing from there on, nor does the walk.
+bool unnamed(int nameLength, const uint8_t* dir) { return nameLength <= 0 && dir == nullptr; }
+
 // What reading one header came to.
 enum HeaderRead { MemberRead, MemberSkipped, NoMember };
 
@@ -144,6 +149,7 @@ HeaderRead readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     const uint8_t* name = findExtended(headerBuf, Level2BaseSize - 2, ExtFileName, &length);
     int dirLength = 0;
     const uint8_t* dir = findExtended(headerBuf, Level2BaseSize - 2, ExtDirName, &dirLength);
+    if (unnamed(name ? length : 0, dir)) return NoMember;
     storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     fields.size = lzhGet32(headerBuf + HdrOriginalSize);
     dosPackTime(lzhGet32(headerBuf + HdrTime), &fields.time, &fields.date);
@@ -189,6 +195,7 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
         }
         dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
     }
+    if (unnamed(length, dir)) return NoMember;
     storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     // A Unix time, where there is one, is the stamp: the DOS fields hold
     // the creator's local time.

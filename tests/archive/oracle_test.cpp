@@ -9,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 
@@ -123,11 +122,6 @@ std::vector<Walked> walkAndDecode(const std::string& host) {
     return out;
 }
 
-// Archives where lhasa itself lists differently, and why.
-const std::map<std::string, std::string> LhasaDiffers = {
-    {"lha_unix114i/h0_subdir.lzh", "lhasa stops at LHa for UNIX's level-0 directory entries (empty names)"},
-};
-
 // Compares our walk of `host` with lhasa's view of the same file.
 void compareWithLhasa(const std::string& host, const std::string& label) {
     SCOPED_TRACE(label);
@@ -197,12 +191,6 @@ TEST_F(OracleTest, EveryFixtureArchiveReadsAsLhasaReadsIt) {
         std::string host = dir.path() + "/F.LZH";
         fs::copy_file(entry.path(), host, fs::copy_options::overwrite_existing);
         archives++;
-        if (LhasaDiffers.count(rel)) {
-            std::vector<Walked> walked = walkAndDecode(host);
-            ASSERT_FALSE(walked.empty()) << rel;
-            EXPECT_EQ(walked.back().name, "hello.txt") << rel;
-            continue;
-        }
         compareWithLhasa(host, rel);
         for (const Walked& w : walkAndDecode(host)) decodedMembers += w.decodes;
     }

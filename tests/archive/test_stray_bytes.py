@@ -2,7 +2,8 @@
 as the view does) lists a member only where the bundled lha extracts it, and
 lha e gives each listed member's bytes. Stray bytes before the first member
 (a program stub) are passed over within 64 KB; bytes between members, a
-wrong packed size or a damaged header end what either reaches."""
+wrong packed size, a damaged header or one without a name end what either
+reaches."""
 import os
 import shutil
 import subprocess
@@ -47,6 +48,7 @@ CASES = {
     "a packed size two too large": packed_plus_two(a) + b + c + b"\0",
     "a damaged header": a + bad_checksum(b) + c + b"\0",
     "no end byte": a + b + c,
+    "a member without a name": a + archkit.level1_member(b"", DOCS[1][1], method=b"-lh0-") + c + b"\0",
 }
 
 
@@ -72,7 +74,7 @@ class StrayBytes(unittest.TestCase):
     def test_the_view_lists_what_lha_extracts(self):
         expected = {"clean": 3, "a stub before": 3, "a stub of 65543 bytes": 2, "a stub of 65544 bytes": 0,
                     "bytes between": 1, "zeros between": 1, "a packed size two too large": 1,
-                    "a damaged header": 1, "no end byte": 3}
+                    "a damaged header": 1, "no end byte": 3, "a member without a name": 1}
         for what, image in CASES.items():
             with self.subTest(what):
                 archive = os.path.join(self.dir, "T.LZH")
