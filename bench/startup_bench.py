@@ -13,6 +13,10 @@ with strace on PATH, its system calls (strace -c -f).
 
     python3 bench/startup_bench.py [--zamorax BIN] [--runs N] [--files N] [--dir DIR]
 
+Each case runs with a cache folder of its own in the tree
+(XDG_CACHE_HOME), filled by one start before the rounds: the steady state
+of a user who starts the program again and again.
+
 The tree is made in DIR (default /var/tmp): a folder whose names changed
 within the last 0.1 s is read again each time it is asked about, and /tmp
 changes all the time on a machine that runs tests.
@@ -158,6 +162,9 @@ def main():
             "default": dict(env),
             "default, big": dict(env, PATH=big + ":" + path),
         }
+        for name, case in cases.items():
+            case["XDG_CACHE_HOME"] = os.path.join(root, "cache", name.replace(", ", "-"))
+            start_once(zamorax, docs, case)
         times = {name: [] for name in cases}
         cpu = {name: [] for name in cases}
         names = list(cases)

@@ -166,7 +166,8 @@ DosFile* openSettingsFile(int* from)
         int length = end ? static_cast<int>(end - path) : static_cast<int>(std::strlen(path));
         char candidate[CandidateMax + 1];
         if (length > 0 && makeSettingsCandidate(path, length, candidate)) {
-            file = dosFopen(candidate, "rt");
+            // Asked at every start, mostly of folders that have none.
+            file = dosFopenRemembered(candidate, "rt");
             if (file != nullptr)
                 return file;
         }

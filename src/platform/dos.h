@@ -158,6 +158,13 @@ long dosFtell(DosFile* f);
 int dosFerror(DosFile* f);
 int dosFclose(DosFile* f);                         // 0 / -1 (a failed flush is -1)
 int dosFflush(DosFile* f);                         // 0 / -1 (also -1 once any write failed)
+// dosFopen for a search that asks many folders for one name at every start:
+// where path's folder is the same one with the same times as when an
+// earlier run looked (and had settled by then), the name it found there
+// (or that there was none) is taken without asking the folder again. Kept
+// in the user's cache folder; a cache that cannot be read or written only
+// means the folder is asked.
+DosFile* dosFopenRemembered(const char* path, const char* mode);
 // Drops what waits to be written and cuts the file to length bytes (to undo
 // an append that failed part-way); 0 / -1.
 int dosFtruncate(DosFile* f, long length);

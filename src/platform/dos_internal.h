@@ -112,6 +112,33 @@ void dosListSmallFolders(bool allowed);
 // then holds no names of the directories behind it.
 void dosForgetDirectory(const std::string& hostDir);
 
+// The host names an ASCII DOS name is the upper case of (its case variants,
+// in host-name order) when it has at most 6 letters and no '~'; else false.
+bool dosCaseVariants(const std::string& dosName, std::vector<std::string>& out);
+// True when dosCaseVariants gives the variants of dosName (nothing made).
+bool dosFewCaseVariants(const std::string& dosName);
+// True when the directory's last change (st: its stat now) lies more than
+// 0.1 s back: a later change gives it other times.
+bool dosSettled(const struct stat& st);
+
+// ---- Names remembered across runs (dos_remembered.cpp) -----------------------
+// True while dosFopenRemembered resolves its path.
+bool dosRemembering();
+// dosLookupName for a path's last component while remembering: answered
+// from what an earlier run found when the folder is the same one with the
+// same times, else looked up and kept for later runs.
+int dosLookupRemembered(const std::string& hostDir, const std::string& dosName, std::string& hostName,
+                        struct stat* st);
+
+// ---- Cache files (userdirs.cpp) ----------------------------------------------
+// The file name of $XDG_CACHE_HOME/zamorax/ (default ~/.cache/zamorax/), read
+// whole: false when it is absent, larger than max, not a regular file, not
+// the user's own or writable by others (then it is not to be trusted).
+bool readCacheFile(const char* name, std::string& text, size_t max);
+// Replaces that file by text (a new file renamed over it): false when it
+// cannot be written.
+bool writeCacheFile(const char* name, const std::string& text);
+
 // ---- Searches (dos_find.cpp) -----------------------------------------------
 // Where the entry a search has just given lies: the directory it read (a
 // descriptor the search owns) and the host name it listed, and the file

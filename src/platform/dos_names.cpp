@@ -768,18 +768,25 @@ bool plainAscii(const std::string& name)
 // 6 letters: 64 names); false otherwise, and for a name with '~', which may
 // be an alias of a name that does not fit.
 constexpr int CaseLettersMax = 6;
-bool caseVariants(const std::string& dosName, std::vector<std::string>& out)
+bool fewCaseVariants(const std::string& dosName)
 {
-    std::vector<size_t> letters;
-    for (size_t i = 0; i < dosName.size(); ++i) {
-        unsigned char b = static_cast<unsigned char>(dosName[i]);
+    int letters = 0;
+    for (unsigned char b : dosName) {
         if (b >= 0x80 || b == '~')
             return false;
-        if (b >= 'A' && b <= 'Z')
-            letters.push_back(i);
+        letters += b >= 'A' && b <= 'Z';
     }
-    if (letters.size() > CaseLettersMax)
+    return letters <= CaseLettersMax;
+}
+
+bool caseVariants(const std::string& dosName, std::vector<std::string>& out)
+{
+    if (!fewCaseVariants(dosName))
         return false;
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < dosName.size(); ++i)
+        if (dosName[i] >= 'A' && dosName[i] <= 'Z')
+            letters.push_back(i);
     out.clear();
     for (unsigned bits = 0; bits < (1u << letters.size()); ++bits) {
         std::string v = dosName;
@@ -793,6 +800,21 @@ bool caseVariants(const std::string& dosName, std::vector<std::string>& out)
 }
 
 }  // namespace
+
+bool dosCaseVariants(const std::string& dosName, std::vector<std::string>& out)
+{
+    return caseVariants(dosName, out);
+}
+
+bool dosFewCaseVariants(const std::string& dosName)
+{
+    return fewCaseVariants(dosName);
+}
+
+bool dosSettled(const struct stat& st)
+{
+    return settled(st);
+}
 
 void dosNoteListing(const std::string& hostDir)
 {

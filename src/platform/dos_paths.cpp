@@ -133,7 +133,8 @@ int resolve(const char* dosPath, DosPath& out)
         return -1;
     }
     struct stat st;
-    int found = dosLookupName(out.dir, out.leaf, out.hostLeaf, &st);
+    int found = dosRemembering() ? dosLookupRemembered(out.dir, out.leaf, out.hostLeaf, &st)
+                                 : dosLookupName(out.dir, out.leaf, out.hostLeaf, &st);
     if (found < 0)
         return failDirectory(errno, out.drive);
     out.exists = found == 1;

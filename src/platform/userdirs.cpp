@@ -1,5 +1,5 @@
-// XDG base directories (config and state) with their defaults under $HOME,
-// the system folder, and the file of remembered answers.
+// XDG base directories (config, state and cache) with their defaults under
+// $HOME, the system folder, the file of remembered answers and the cache files.
 #include "platform/userdirs.h"
 
 #include <fcntl.h>
@@ -44,6 +44,12 @@ std::string trustFile()
 {
     std::string base = baseDir("XDG_STATE_HOME", ".local/state");
     return base.empty() ? base : base + "/zamorax/trusted";
+}
+
+std::string cacheFile(const char* name)
+{
+    std::string base = baseDir("XDG_CACHE_HOME", ".cache");
+    return base.empty() ? base : base + "/zamorax/" + name;
 }
 
 // Creates each missing folder of path's directory part (mode 0700).
@@ -127,4 +133,61 @@ int rememberTrust(const char* digest, int answer)
             return -1;
     }
     return std::rename(temp.c_str(), file.c_str()) == 0 ? 0 : -1;
+}
+
+bool readCacheFile(const char* name, std::string& text, size_t max)
+{
+    std::string file = cacheFile(name);
+    if (file.empty())
+        return false;
+    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // Only the user's own regular file that nobody else may write.
+    struct stat st;
+    bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                  (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && static_cast<size_t>(st.st_size) <= max;
+    text.clear();
+    if (usable) {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = read(fd, &text[got], text.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        usable = got == text.size();
+    }
+    close(fd);
+    return usable;
+}
+
+bool writeCacheFile(const char* name, const std::string& text)
+{
+    std::string file = cacheFile(name);
+    if (file.empty() || !makeParents(file))
+        return false;
+    // Written whole under a name of its own beside it, then renamed over it.
+    std::string temp = file + ".XXXXXX";
+    int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bool written = close(fd) == 0 && done == text.size();
+    if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }

@@ -130,6 +130,26 @@ class MachineDosOnTerminal(unittest.TestCase):
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
 
+    def test_settings_put_in_a_path_folder_after_a_start_are_found_at_the_next(self):
+        # The first start remembers that "Tools" has no ZAM.CFG; the file
+        # put there changes the folder's times, so the next start asks again.
+        zam.make_doc(os.path.join(self.docs, "REPORT.JSW"), "報告")
+        tools, cache = os.path.join(self.root, "Tools"), os.path.join(self.root, "cache")
+        os.makedirs(tools)
+        env = dict(ZAMORAX_DRIVES="", PATH=f"{tools}:/usr/bin:/bin", XDG_CACHE_HOME=cache)
+        for value, shown in ((None, "1/1  Page"), (1, "2 Files")):
+            if value is not None:
+                with open(os.path.join(tools, "zam.cfg"), "w") as f:
+                    f.write(f"FPMODE = {value}\n")
+            time.sleep(0.2)  # the folder's last change lies clearly back
+            t = self.start(**env)
+            rows = t.wait_for("報告")
+            self.assertTrue(any(shown in r for r in rows), "\n".join(rows))
+            t.send_keys("q")
+            self.assertEqual(t.wait_exit(), 0)
+            t.close()
+            self.assertTrue(os.path.exists(os.path.join(cache, "zamorax", "names")))
+
     def test_the_bundled_archiver_is_found_beside_the_binary(self):
         zam.make_doc(os.path.join(self.docs, "REPORT.JSW"), "報告")
         # The viewer lists an archive holding the document, selected by the name it is given.

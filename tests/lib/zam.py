@@ -173,6 +173,7 @@ def run(keys, cwd, env=None, drives=None, faults=None, clock="1998-03-05 09:07:0
         # The machine's own settings and remembered answers stay out of the run.
         full_env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
         full_env["XDG_STATE_HOME"] = os.path.join(tmp, "state")
+        full_env["XDG_CACHE_HOME"] = os.path.join(tmp, "cache")
         full_env["ZAMORAX_ETC"] = os.path.join(tmp, "etc")
         full_env.update({
             "ZAMORAX_SCRIPT": script,
