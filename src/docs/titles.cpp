@@ -138,7 +138,10 @@ const char* writeTitleField(const char* name, const char* titleBytes, int keepDa
         undoWrite(handle, where, oldBytes, oldCount, time, date);
         return closeWithText(handle, WriteFailed, name);
     }
-    dosClose(handle);
+    // After a failed close nothing tells whether the field reached the disk
+    // (a network file system reports a lost write there): said as a failed write.
+    if (dosClose(handle) != 0)
+        return withName(WriteFailed, name);
     return nullptr;
 }
 

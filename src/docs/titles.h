@@ -14,7 +14,8 @@ void writeTitle(int rowIndex, const char* titleBytes);
 // length of titleBytes at its place, the old bytes put back when the write
 // comes short, the date and time kept when keepDate is not 0. nullptr when
 // written; "" when the user gave up in the critical-error box; else the
-// message that says why (the file is as it was). dateKept: 0 when the date
+// message that says why (the file is as it was; after a failed close, as
+// it was or written: the close is the last step). dateKept: 0 when the date
 // was to be kept but the file is another user's, whose time only its owner
 // may set (the title is written, the file takes the time of the write).
 const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept);

@@ -1,6 +1,8 @@
 // Injected faults, read once from ZAMORAX_FAULTS (format in faults.h). Each
 // rule counts the calls of its service (and name) on its own; the first rule
 // in the list that hits a call decides the fault.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 namespace {
 
 struct Rule {
+    std::string program;  // only in the process of this program (its file name); empty: any
     FaultService service;
     std::string name;  // Shift-JIS, upper case; empty: any name
     long nth;          // 1-based; 0 with every
@@ -65,14 +68,22 @@ bool parseEffect(const std::string& e, Rule& r)
     return false;
 }
 
-// SERVICE[:NAME]@N[+]=EFFECT or SERVICE[:NAME]@*=EFFECT; false when malformed.
+// [PROGRAM/]SERVICE[:NAME]@N[+]=EFFECT or [PROGRAM/]SERVICE[:NAME]@*=EFFECT;
+// false when malformed.
 bool parseRule(const std::string& item, Rule& r)
 {
-    r = Rule{FaultService::Count, std::string(), 0, false, false, -1, 0, false, 0};
+    r = Rule{std::string(), FaultService::Count, std::string(), 0, false, false, -1, 0, false, 0};
     size_t at = item.find('@');
     if (at == std::string::npos)
         return false;
     std::string head = item.substr(0, at), tail = item.substr(at + 1);
+    size_t slash = head.find('/');
+    if (slash != std::string::npos && slash < head.find(':')) {
+        r.program = head.substr(0, slash);
+        head.erase(0, slash + 1);
+        if (r.program.empty())
+            return false;
+    }
     std::string effect;
     size_t eq = tail.find('=');
     if (eq != std::string::npos) {
@@ -159,13 +170,15 @@ FaultHit faultCheck(FaultService service, const char* dosName)
     std::string leaf = dosName && (callLog || !rules.empty()) ? leafOf(dosName) : std::string();
     if (callLog) {
         std::string shown = sjisToUtf8(leaf.data(), leaf.size());
-        std::fprintf(callLog, "%s %s\n", ServiceNames[static_cast<int>(service)], shown.c_str());
+        std::fprintf(callLog, "%ld %s %s %s\n", static_cast<long>(getpid()), program_invocation_short_name,
+                     ServiceNames[static_cast<int>(service)], shown.c_str());
         std::fflush(callLog);
     }
     if (rules.empty())
         return result;
     for (Rule& r : rules) {
-        if (r.service != service || (!r.name.empty() && r.name != leaf))
+        if (r.service != service || (!r.name.empty() && r.name != leaf) ||
+            (!r.program.empty() && r.program != program_invocation_short_name))
             continue;
         ++r.count;
         bool hit = r.every || r.count == r.nth || (r.onward && r.count > r.nth);

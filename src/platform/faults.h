@@ -1,5 +1,6 @@
 // Fault injection for tests: ZAMORAX_FAULTS is a comma-separated list of
-//   SERVICE[:NAME]@N[+]=EFFECT   (or SERVICE[:NAME]@*=EFFECT)
+//   [PROGRAM/]SERVICE[:NAME]@N[+]=EFFECT   (or ...@*=EFFECT)
+// PROGRAM: only in the process of that program (its file name: zamorax, lha)
 // SERVICE: open create read write seek close delete rename find chdir
 //          getcwd settime alloc memblock spawn
 // NAME:    only calls on that DOS file name (last component, any case) count
@@ -8,9 +9,11 @@
 // EFFECT:  fail (ordinary failure, the default), critK (critical error K,
 //          then failure), eacces, eio, enospc, erofs (as if the host call
 //          had failed so), short (read/write: half the bytes)
-// ZAMORAX_FAULTS_LOG names a file that gets a line "SERVICE NAME" for every
-// counted call (NAME the last component as rules match it, in UTF-8; empty
-// when none), so a test can aim a rule at each step of a command.
+// ZAMORAX_FAULTS_LOG names a file that gets a line "PID PROGRAM SERVICE NAME"
+// for every counted call (NAME the last component as rules match it, in
+// UTF-8; empty when none), so a test can aim a rule at each step of a
+// command. Each process (the program, each run of the bundled archiver)
+// counts its own calls.
 #pragma once
 
 enum class FaultService {

@@ -1,7 +1,9 @@
 """Every command that writes, with each injected failure at each of its
 write steps: each of the user's files ends byte-identical (contents and
 time stamps) or exactly as the command promises, no file is left behind, and when the
-command did not do all it promised the screen says what failed.
+command did not do all it promised the screen says what failed (--set-title:
+stderr, and exit status 1). A close that fails after a write is always
+said: nothing after it tells whether the bytes reached the disk.
 
 The steps are found by running the command once with ZAMORAX_FAULTS_LOG
 (the program and the bundled archiver both log there): every call of a
@@ -63,6 +65,11 @@ class State(tuple):
         return f"<{len(self[0])} bytes, field {self[0][64:80]!r}, mtime {self[1]}>"
 
 
+def service_of(rule):
+    """open of zamorax/open:DOC.JSW@2."""
+    return rule.split("/", 1)[1].split(":", 1)[0]
+
+
 def with_field(data, text, length=60):
     field = text + b"\0" * (length - len(text))
     return data[:64] + field + data[64 + length:]
@@ -73,8 +80,9 @@ class Command:
     member names, the list file), and what it promises (None: what a run
     without faults makes)."""
 
-    def __init__(self, name, keys, docs, promise, env=None, loose=(), services=None):
+    def __init__(self, name, keys, docs, promise, env=None, loose=(), services=None, args=None):
         self.name, self.keys, self.docs, self.promise, self.env = name, keys, docs, promise, env or {}
+        self.args = args  # a command of the shell: these arguments, no keys
         self.loose = set(loose)  # files the command writes anew: compared by their bytes
         self.services = services or set(EFFECTS)  # the services of its write steps
 
@@ -118,11 +126,14 @@ COMMANDS = [
     # The bundled archiver: the cursor row A.JSW packed into the existing ARC.LZH.
     Command("pack", ["p", "RETURN", "text:ARC", "RETURN", "RETURN"],
             {"A.JSW": b"new", "ARC.LZH": [b"OLD.JSW"]}, None, loose={"ARC.LZH"}, services=ARCHIVER),
-    # Melt of DOC.JSW from the view of DOCS.LZH, next to an older copy.
+    # Melt of DOC.JSW from the view of DOCS.LZH; then next to an older copy,
+    # which comes first in the list (the cursor goes down to the archive).
     Command("melt", ["RETURN", "m", "RETURN", "RETURN"],
             {"DOCS.LZH": [b"DOC.JSW", b"B.JSW"]}, None, loose={"DOC.JSW"}, services=ARCHIVER),
-    Command("melt", ["RETURN", "m", "RETURN", "RETURN"],
+    Command("melt", ["DOWN", "RETURN", "m", "RETURN", "RETURN"],
             {"DOCS.LZH": [b"DOC.JSW"], "DOC.JSW": b"older"}, None, loose={"DOC.JSW"}, services=ARCHIVER),
+    Command("--set-title", None, {"DOC.JSW": b"old"}, same_time_promise({"DOC.JSW": "新しい題".encode("cp932")}),
+            args=["--set-title", "DOC.JSW", "新しい題"]),
 ]
 LIST_BEFORE = b"earlier section\r\n"
 
@@ -136,39 +147,65 @@ class FaultMatrix(FolderTest):
                     f.write(LIST_BEFORE)
             elif isinstance(what, list):
                 with open(self.path(name), "wb") as f:
-                    f.write(b"".join(level1_member(m, document("題 " + m.decode())) for m in what) + b"\0")
+                    # Members newer than the files beside them (2001), which Melt replaces.
+                    f.write(b"".join(level1_member(m, document("題 " + m.decode()), stamp=(2005, 6, 7, 8, 9, 10))
+                                     for m in what) + b"\0")
             else:
                 self.doc(name, what + b"\0" * (64 - len(what)), fill=FILL)
         for name in command.docs:
             os.utime(self.path(name), ns=(10**18, 981173106 * 10**9 + 777))
 
-    def calls(self, keys, env):
+    def execute(self, command, env, faults=None, only_start=False):
+        """Runs the command (only_start: the program's start and end alone);
+        returns the result and whether it said a failure."""
+        if command.args is None:
+            res = self.run_keys(([] if only_start else command.keys) + TAIL, env=env, faults=faults)
+            self.assertIn(res.exit_code, (0, zam.SCRIPT_EXHAUSTED), f"{faults}: {res.stderr}")
+            return res, any(t in s for s in res.screens for t in FAILED_TEXTS)
+        if only_start:
+            return None, False
+        res = zam.run([], self.dir, env=env, drives="A=" + self.dir, faults=faults, args=command.args)
+        # Exit 1 exactly when something is said; a success says nothing.
+        self.assertIn(res.exit_code, (0, 1), f"{faults}: {res.stderr}")
+        self.assertEqual(res.exit_code == 1, res.stderr.startswith("zamorax: "), f"{faults}: {res.stderr!r}")
+        return res, res.exit_code == 1
+
+    def calls(self, command, only_start=False):
         with tempfile.NamedTemporaryFile(prefix="zamcalls") as log:
-            res = self.run_keys(keys + TAIL, env=dict(env, ZAMORAX_FAULTS_LOG=log.name))
-            self.assertIn(res.exit_code, (0, zam.SCRIPT_EXHAUSTED), res.stderr)
-            return [tuple(line.rstrip("\n").split(" ", 1)) for line in open(log.name, encoding="utf-8")]
+            self.execute(command, dict(command.env, ZAMORAX_FAULTS_LOG=log.name), only_start=only_start)
+            return [tuple(line.rstrip("\n").split(" ", 3)) for line in open(log.name, encoding="utf-8")]
 
     def steps(self, command):
-        """(service, name, n): the nth call of service on name is a write step."""
-        base = Counter(self.calls([], command.env))
-        full = self.calls(command.keys, command.env)
+        """(rule, written): a write step, as the rule PROGRAM/SERVICE:NAME@N
+        that fails it (each process counts its own calls; a rule names the
+        program, so the archiver's step does not hit the program's call of
+        that number); written: a close after a write to NAME."""
+        base = Counter((service, name) for _, _, service, name in self.calls(command, only_start=True))
+        full = self.calls(command)
         seen = Counter()
-        out = []
-        for call in full:
-            seen[call] += 1
-            service, name = call
-            if service in command.services and name and seen[call] > base[call]:
-                out.append((service, name, seen[call]))
-        return out
+        written = set()
+        out = {}
+        for pid, program, service, name in full:
+            seen[pid, service, name] += 1
+            n = seen[pid, service, name]
+            if service in command.services and name and (program != "zamorax" or n > base[service, name]):
+                rule = f"{program}/{service}:{name}@{n}"
+                out[rule] = out.get(rule, False) or (service == "close" and (pid, name) in written)
+            if service == "write":
+                written.add((pid, name))
+            elif service in ("open", "create", "close"):
+                written.discard((pid, name))
+        return list(out.items())
 
     def reset(self, command):
         for name in os.listdir(self.dir):
             os.unlink(self.path(name))
         self.make(command)
 
-    def check(self, command, before, promised, res, fault):
+    def check(self, command, before, promised, said, fault, shown, must_say):
         """Each file as it was or as promised (loose files by their bytes), no
-        other file; anything short of the promise is said on screen."""
+        other file; anything short of the promise is said, and so is what
+        must_say marks (a failed close after a write)."""
         after = snapshot(self.dir)
 
         def same(name, a, b):
@@ -180,10 +217,10 @@ class FaultMatrix(FolderTest):
             state = after.get(name)
             self.assertTrue(same(name, state, before.get(name)) or same(name, state, promised.get(name)),
                             fault + f": {name} is neither as it was nor as promised ({state!r})")
-        if all(same(n, after.get(n), promised.get(n)) for n in set(after) | set(promised)):
+        complete = all(same(n, after.get(n), promised.get(n)) for n in set(after) | set(promised))
+        if complete and not must_say:
             return
-        said = any(t in s for s in res.screens for t in FAILED_TEXTS)
-        self.assertTrue(said, fault + ": nothing on screen says what failed\n" + res.screens[-1].dump())
+        self.assertTrue(said, fault + ": nothing says what failed\n" + shown())
 
     def test_every_write_step_of_every_command(self):
         total = 0
@@ -196,22 +233,21 @@ class FaultMatrix(FolderTest):
                 # What the command promises, from a run without faults.
                 if command.promise is None:
                     self.reset(command)
-                    self.run_keys(command.keys + TAIL, env=command.env)
+                    self.execute(command, command.env)
                     promised = snapshot(self.dir)
                     self.assertNotEqual(promised, before, "the command changed nothing")
                 else:
                     promised = command.promise(before)
-                runs = sum(len(EFFECTS[service]) for service, _, _ in steps)
+                runs = sum(len(EFFECTS[service_of(rule)]) for rule, _ in steps)
                 print(f"\nfault matrix: {command.name}: {len(steps)} steps, {runs} runs", end="")
-                for service, name, n in steps:
-                    for effect in EFFECTS[service]:
-                        fault = f"{command.name}: {service}:{name}@{n}={effect}"
+                for rule, written in steps:
+                    for effect in EFFECTS[service_of(rule)]:
+                        fault = f"{command.name}: {rule}={effect}"
                         with self.subTest(fault):
                             self.reset(command)
-                            res = self.run_keys(command.keys + TAIL, env=command.env,
-                                                faults=f"{service}:{name}@{n}={effect}")
-                            self.assertIn(res.exit_code, (0, zam.SCRIPT_EXHAUSTED), fault + res.stderr)
-                            self.check(command, before, promised, res, fault)
+                            res, said = self.execute(command, command.env, faults=f"{rule}={effect}")
+                            shown = (lambda: res.screens[-1].dump()) if res.screens else (lambda: res.stderr)
+                            self.check(command, before, promised, said, fault, shown, written)
                         total += 1
         print(f"\nfault matrix: {len(COMMANDS)} commands, {total} runs")
 

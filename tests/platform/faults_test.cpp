@@ -1,6 +1,7 @@
 // ZAMORAX_FAULTS: which calls count, which one is hit, and what it does.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -75,6 +76,16 @@ TEST_F(Faults, ShiftJisNamesAreGivenInUtf8)
     use(reinterpret_cast<const char*>(u8"open:文書.JSW@1"));
     EXPECT_FALSE(faultCheck(FaultService::Open, "X.JSW").hit);
     EXPECT_TRUE(faultCheck(FaultService::Open, "文書.JSW").hit);
+}
+
+TEST_F(Faults, AProgramNameKeepsARuleToItsOwnProcess)
+{
+    use((std::string(program_invocation_short_name) + "/read:A.JSW@2,lha/read@1").c_str());
+    EXPECT_EQ(pattern(FaultService::Read, "A.JSW", 3), ".x.");
+    testing::internal::CaptureStderr();
+    use("/read@1");
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(pattern(FaultService::Read, "A.JSW", 2), "..");
 }
 
 TEST_F(Faults, Effects)
