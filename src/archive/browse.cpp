@@ -10,6 +10,7 @@
 #include "archive/lzh.h"
 #include "docs/catalogue.h"
 #include "docs/listing.h"
+#include "docs/titles.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "screen/keys.h"
@@ -115,11 +116,17 @@ void browseArchive(int rowIndex, ListLoop listLoop) {
     ArchiveWalk walk{};
     walk.archiveFile = &input;
     readArchiveMembers(walk);
+    // A read error ends the walk as the end of the archive would: the rows
+    // before it are not the archive's contents, and the failure is said as
+    // for a document (after the critical-error box of a read fault).
+    int readFailed = dosFerror(file);
     dosFclose(file);
 
     archiveCatalogue.pageNo = 1;
     archiveCatalogue.top = 0;
-    if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
+    if (readFailed != 0) {
+        showMessage(readFailureText(archivePath));
+    } else if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
         showMessage("圧縮ファイル内に対象ファイルが見つかりません");
     } else {
         currentTop = &archiveCatalogue.top;

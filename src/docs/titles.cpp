@@ -179,6 +179,11 @@ const char* dateNotKeptText(const char* name)
     return withName(DateNotKept, name);
 }
 
+const char* readFailureText(const char* name)
+{
+    return withName(ReadFailed, name);
+}
+
 void fillTitleField(char field[80], const char* text, int length)
 {
     std::memset(field, 0, 80);

@@ -21,6 +21,8 @@ void writeTitle(int rowIndex, const char* titleBytes);
 const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept);
 // "the date could not be kept : NAME", the words of dateKept 0.
 const char* dateNotKeptText(const char* name);
+// "the file could not be read : NAME", the words of a failed read of a document.
+const char* readFailureText(const char* name);
 // Copies text into an 80-byte field buffer (zero-filled), cut at a
 // character boundary so that at most `length` bytes are used.
 void fillTitleField(char field[80], const char* text, int length);

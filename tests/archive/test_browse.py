@@ -7,6 +7,7 @@ import unittest
 from archkit import (ArchiveCase, NOT_FOUND, OPEN_FAILED, LIST_TOP, NAME_COL, cursor_line,
                      document, info_line, level1_member, listed_names, title_on)
 
+READ_FAILED = "ファイルの読み込みに失敗しました : "
 REPORT_STAMP = (1998, 3, 5, 9, 7, 6)
 PLAN_STAMP = (2003, 4, 15, 15, 30, 58)
 
@@ -67,6 +68,23 @@ class BrowseTest(ArchiveCase):
         self.assertIn(NOT_FOUND, message.row(24))
         self.assertEqual(listed_names(message), [])
         self.assertTrue(after.same_as(before), after.dump())
+
+    def test_a_read_error_in_the_archive_is_said_and_the_list_goes_on(self):
+        # Three members of about 3 KB: the stream reads 4 KB at a time, so the
+        # second read comes after the first member is listed.
+        self.write_archive("DOCS.LZH", [level1_member(b"D%d.JSW" % i, document("題%d" % i, 3000))
+                                        for i in range(3)])
+        for fault, box in (("read:DOCS.LZH@1=fail", False), ("read:DOCS.LZH@2=fail", False),
+                           ("read:DOCS.LZH@2=eio", True)):
+            with self.subTest(fault):
+                res = self.run_keys(["RETURN", "SPACE", "SPACE", "q"], faults=fault)
+                self.assertExit(res)
+                before, message, after = res.screens[0], res.screens[1 + box], res.screens[2 + box]
+                # A read fault is the critical-error box first, as for a document.
+                self.assertEqual(box, "Hit Any Key" in res.screens[1], res.screens[1].dump())
+                self.assertIn(READ_FAILED + "DOCS.LZH", message.row(24), message.dump())
+                self.assertNotIn(NOT_FOUND, message.row(24))
+                self.assertTrue(after.same_as(before), after.dump())
 
     def test_an_archive_gone_since_loading_shows_the_open_message(self):
         self.make_docs_archive()

@@ -1,8 +1,9 @@
 """On a real terminal: a hang-up in the middle of a title write leaves no
 file behind, a link out of the drive is not written, a folder deeper than a
 DOS path holds is not entered, a member named with a comment after a NUL is
-listed and melted by its name, and a full disk while the bundled archiver
-extracts leaves no part of a file and is said."""
+listed and melted by its name, a full disk while the bundled archiver
+extracts leaves no part of a file and is said, and so is a read fault in an
+archive."""
 import os
 import subprocess
 import shutil
@@ -116,6 +117,21 @@ class WritesOnTerminal(unittest.TestCase):
         with open(os.path.join(self.dir, "DOC.JSW"), "rb") as f:
             self.assertEqual(f.read(), document("アミガ"))
         self.assertEqual(sorted(os.listdir(self.dir)), ["AMIGA.LZH", "DOC.JSW"])
+
+    def test_a_read_fault_in_an_archive_is_said_and_the_folder_list_comes_back(self):
+        with open(os.path.join(self.dir, "DOCS.LZH"), "wb") as f:
+            f.write(level1_member(b"DOC.JSW", document("題")) + b"\0")
+        t = start_zamorax(self, BINARY, self.dir, ZAMORAX_FAULTS="read:DOCS.LZH@1=eio")
+        t.press("Enter")
+        t.wait_for("Hit Any Key")
+        t.press("Space")
+        rows = t.wait_for("ファイルの読み込みに失敗しました : DOCS.LZH")
+        self.assertNotIn("見つかりません", "\n".join(rows))
+        t.press("Space")
+        t.wait_for(lambda rows: "Pack" in rows[24])
+        self.assertIn("DOCS    .LZH", t.capture()[7])
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
 
 
 if __name__ == "__main__":
