@@ -28,6 +28,7 @@ constexpr long long AutoPresentNs = 33'000'000;
 void (*presentHook)() = nullptr;
 unsigned writesSinceCheck = 0;
 long long lastPresentNs = 0;
+int presentHolds = 0;
 
 long long coarseNowNs()
 {
@@ -49,7 +50,7 @@ void noteChange(int index)
 
 void noteWrite()
 {
-    if (presentHook == nullptr || ++writesSinceCheck < AutoPresentWrites)
+    if (presentHook == nullptr || presentHolds > 0 || ++writesSinceCheck < AutoPresentWrites)
         return;
     writesSinceCheck = 0;
     if (coarseNowNs() - lastPresentNs >= AutoPresentNs)
@@ -170,3 +171,11 @@ unsigned crtChangeCount() { return changeCount; }
 unsigned crtPlaneLoads() { return planeLoads; }
 void crtSetPresentHook(void (*hook)()) { presentHook = hook; }
 void crtNotePresented() { lastPresentNs = coarseNowNs(); }
+
+void crtHoldPresent() { ++presentHolds; }
+
+void crtReleasePresent()
+{
+    if (presentHolds > 0)
+        --presentHolds;
+}

@@ -56,3 +56,9 @@ unsigned crtPlaneLoads();
 // turns it off. The presenter calls crtNotePresented() each time it draws.
 void crtSetPresentHook(void (*hook)());
 void crtNotePresented();
+// While held (calls nest), plane writes do not call the present hook: DOS
+// console output is one step, drawn and echoed whole (after a child
+// program its echo stands on the normal screen, which a present in the
+// middle of it would have given back to the planes).
+void crtHoldPresent();
+void crtReleasePresent();

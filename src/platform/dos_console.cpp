@@ -37,6 +37,7 @@ void newLine(int& col, int& row)
 int dosConsoleWrite(const void* buf, unsigned count)
 {
     const unsigned char* p = static_cast<const unsigned char*>(buf);
+    crtHoldPresent();
     int col = conCursorColumn(), row = conCursorRow();
     if (col >= TextColumns)
         col = TextColumns - 1;
@@ -72,5 +73,6 @@ int dosConsoleWrite(const void* buf, unsigned count)
     setConCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
     crtSetCursorAddress(col, row);
     consoleEcho(static_cast<const char*>(buf), count);
+    crtReleasePresent();
     return static_cast<int>(count);
 }

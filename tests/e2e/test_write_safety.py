@@ -5,7 +5,6 @@ listed and melted by its name, a full disk while the bundled archiver
 extracts leaves no part of a file and is said, and so is a read fault in an
 archive."""
 import os
-import subprocess
 import shutil
 import signal
 import sys
@@ -90,11 +89,6 @@ class WritesOnTerminal(unittest.TestCase):
             self.assertEqual(f.read(), b"v" * 200)
 
 
-    # Known defect: under the sanitizers the archiver's message is missing
-    # from the normal screen in about one run in three (the prompt stands
-    # alone at the top); it passes every time in the normal build.
-    @unittest.skipIf(b"libasan" in subprocess.run(["ldd", BINARY], capture_output=True).stdout,
-                     "intermittent under the sanitizers: the archiver's message can be missing")
     def test_melt_of_an_amiga_member_and_of_one_on_a_full_disk(self):
         with open(os.path.join(self.dir, "AMIGA.LZH"), "wb") as f:
             f.write(level1_member(b"DOC.JSW\0made on an Amiga", document("アミガ"))

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
 #include "platform/crt.h"
+#include "platform/dos.h"
 
 TEST(Crt, WritesOutsideThePlanesAreDropped)
 {
@@ -80,6 +82,26 @@ TEST(Crt, LongDrawingPresentsAboutThirtyTimesASecond)
     EXPECT_EQ(presents, 0);  // no time has passed
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     for (int i = 0; i < 1000; ++i)
+        vramPutChar(i, 'y');
+    EXPECT_EQ(presents, 1);
+    crtSetPresentHook(nullptr);
+}
+
+// Console output is drawn and echoed as one step: no present in the middle
+// (after a child program it would take the normal screen back before the
+// echo); the next plane writes after it present as usual.
+TEST(Crt, NoPresentInTheMiddleOfConsoleOutput)
+{
+    crtClearText(' ', 0xE1);
+    setConCursor(0, 0);
+    crtSetPresentHook(countPresent);
+    crtNotePresented();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    presents = 0;
+    const std::string text(400, 'x');
+    EXPECT_EQ(dosWrite(1, text.data(), static_cast<unsigned>(text.size())), 400);
+    EXPECT_EQ(presents, 0);
+    for (int i = 0; i < 600; ++i)
         vramPutChar(i, 'y');
     EXPECT_EQ(presents, 1);
     crtSetPresentHook(nullptr);
