@@ -2,12 +2,17 @@
 # Builds every fuzz/*_fuzz.cpp with clang++ and libFuzzer (ASan, UBSan)
 # against the system's and the machine's sources, and runs each for a short
 # fixed time. Corpora grow in fuzz/corpus-<target>/ (not kept in git);
-# crashing inputs are saved in build-fuzz/crashes/ and make the run fail.
-#   FUZZ_SECONDS  seconds per target (default 20)
+# crashing inputs are saved in OUT/crashes/ and make the run fail.
+#   FUZZ_SECONDS   seconds per target (default 20)
+#   FUZZ_OUT       build folder (default build-fuzz); each target logs to OUT/NAME.log
+#   FUZZ_TARGETS   the targets to run (names, blank-separated; default all)
+#   FUZZ_TOGETHER  1: the targets run side by side instead of one after another
+#   ZAMORAX_JOBS   compile jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
-out=build-fuzz
+out=${FUZZ_OUT:-build-fuzz}
+jobs=${ZAMORAX_JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/crashes"
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz)
@@ -47,15 +52,33 @@ for src in src/platform/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp sr
   esac
   "${cmd[@]}" -c "$src" -o "$obj" &
   pids+=($!)
-  if ((${#pids[@]} >= $(nproc))); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+  if ((${#pids[@]} >= jobs)); then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
 done
 for p in "${pids[@]}"; do wait "$p"; done
 rm -f "$out/libzam.a"
 ar rcs "$out/libzam.a" "${objs[@]}"
 
-status=0
+names=()
 for target in fuzz/*_fuzz.cpp; do
   name=$(basename "$target" .cpp)
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
+  names+=("$name")
+done
+
+# fuzz NAME SEEDS...: one run of the target, its exit status in OUT/NAME.status.
+fuzz() {
+  local name=$1
+  shift
+  local status=0
+  "$out/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+    -artifact_prefix="$out/crashes/$name-" -print_final_stats=1 "fuzz/corpus-$name" "$@" \
+    >"$out/$name.log" 2>&1 || status=$?
+  echo "$status" >"$out/$name.status"
+}
+
+runs=()
+for name in "${names[@]}"; do
+  target=fuzz/$name.cpp
   bin="$out/$name"
   clang++ "${flags[@]}" -Itools/lha $lhasa_cflags -fsanitize=fuzzer "$target" \
     -Wl,--start-group "$out/libzam.a" -Wl,--end-group $ncurses_libs $lhasa_libs -o "$bin"
@@ -94,9 +117,18 @@ PY
   # Inputs that once failed a target stay as seeds (fuzz/regressions/<target>/).
   [ -d "fuzz/regressions/$name" ] && seeds+=("fuzz/regressions/$name")
   echo "fuzz: $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-       -artifact_prefix="$out/crashes/$name-" -print_final_stats=1 "$corpus" "${seeds[@]}" \
-       >"$out/$name.log" 2>&1; then
+  if [ "${FUZZ_TOGETHER:-0}" = 1 ]; then
+    fuzz "$name" "${seeds[@]}" &
+    runs+=($!)
+  else
+    fuzz "$name" "${seeds[@]}"
+  fi
+done
+for p in "${runs[@]}"; do wait "$p"; done
+
+status=0
+for name in "${names[@]}"; do
+  if [ "$(cat "$out/$name.status")" != 0 ]; then
     echo "fuzz: $name FAILED; see $out/$name.log and $out/crashes/" >&2
     tail -40 "$out/$name.log" >&2
     status=1
