@@ -117,6 +117,10 @@ void dosForgetDirectory(const std::string& hostDir);
 bool dosCaseVariants(const std::string& dosName, std::vector<std::string>& out);
 // True when dosCaseVariants gives the variants of dosName (nothing made).
 bool dosFewCaseVariants(const std::string& dosName);
+// 1 when a name of hostDir whose ASCII upper case is dosName is a symbolic
+// link, 0 when none is, as the folder's names kept from this run's reading
+// of it show (dir: its stat now); -1 when no such reading is kept.
+int dosLinkAmongKeptNames(const std::string& hostDir, const struct stat& dir, const std::string& dosName);
 // True when the directory's last change (st: its stat now) lies more than
 // 0.1 s back: a later change gives it other times.
 bool dosSettled(const struct stat& st);

@@ -816,6 +816,20 @@ bool dosSettled(const struct stat& st)
     return settled(st);
 }
 
+int dosLinkAmongKeptNames(const std::string& hostDir, const struct stat& dir, const std::string& dosName)
+{
+    Listing* l = keptListing(dir);
+    if (!l || l->named || !plainAscii(dosName))
+        return -1;  // a named listing leaves out the links it cannot follow
+    for (const ReadName* n : caseMatches(*l, dosName)) {
+        struct stat st;
+        if (n->type == DT_LNK ||
+            (n->type == DT_UNKNOWN && (lstat(dosJoinHost(hostDir, n->host).c_str(), &st) != 0 || S_ISLNK(st.st_mode))))
+            return 1;
+    }
+    return 0;
+}
+
 void dosNoteListing(const std::string& hostDir)
 {
     static std::FILE* log = nullptr;

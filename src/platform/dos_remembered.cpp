@@ -150,8 +150,12 @@ bool noLinkAmong(const std::string& hostDir, const std::vector<std::string>& var
 void remember(const std::string& hostDir, const struct stat& dir, const std::string& dosName,
               const std::string& hostName)
 {
+    if (unwritable || !dosSettled(dir))
+        return;
+    // The folder's names read for the lookup tell, else each variant is asked.
+    int link = dosLinkAmongKeptNames(hostDir, dir, dosName);
     std::vector<std::string> variants;
-    if (unwritable || !dosSettled(dir) || !dosCaseVariants(dosName, variants) || !noLinkAmong(hostDir, variants))
+    if (link == 1 || (link < 0 && (!dosCaseVariants(dosName, variants) || !noLinkAmong(hostDir, variants))))
         return;
     Remembered r = {static_cast<unsigned long long>(dir.st_dev), static_cast<unsigned long long>(dir.st_ino),
                     dir.st_mtim.tv_sec, dir.st_mtim.tv_nsec, dir.st_ctim.tv_sec, dir.st_ctim.tv_nsec,
