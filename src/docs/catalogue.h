@@ -60,6 +60,8 @@ struct TitleField {
     int16_t titleLength;
 };
 TitleField titleFieldOf(const char* name);
+// The bytes that hold every kind's title field.
+constexpr TitleField AnyTitleField = {64, 64};
 // Sets archiveMode and the key labels that go with it.
 void setArchiveMode(int16_t mode);
 // Releases every row (name, title, row) and sets count to 0.

@@ -80,6 +80,14 @@ char* readTitle(const DosFindData* found, int rowIndex)
     if (row->kind == KindArchive)
         return sysStrdup(ArchiveBanner);
 
+    TitleField where = titleFieldOf(row->name);
+    char field[FieldCapacity + 1];
+    // Read with the search, many documents at once, where it could.
+    int ahead = dosReadFound(found, field, static_cast<unsigned>(where.titleLength), where.titleOffset);
+    if (ahead >= 0) {
+        field[ahead] = '\0';
+        return sysStrdup(field);
+    }
     int handle = dosOpenFound(found);
     if (handle < 0) {
         // A document this user may not read is listed without a title.
@@ -87,8 +95,6 @@ char* readTitle(const DosFindData* found, int rowIndex)
             return sysStrdup("");
         readFailure(handle, OpenFailed, row->name, 2);
     }
-    TitleField where = titleFieldOf(row->name);
-    char field[FieldCapacity + 1];
     int got = dosReadAt(handle, field, static_cast<unsigned>(where.titleLength), where.titleOffset);
     if (got == DosReadAtNoPosition)
         readFailure(handle, SeekFailed, row->name, 4);

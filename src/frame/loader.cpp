@@ -121,7 +121,8 @@ void runPass(const LoadPass& pass)
 {
     DosFindData found;
     int rowsOfPass = 0;
-    DosFindScope scope{pass.want, loadWanted, pass.opens};
+    DosFindScope scope{pass.want, loadWanted, pass.opens, AnyTitleField.titleOffset,
+                       pass.opens ? static_cast<unsigned>(AnyTitleField.titleLength) : 0u};
     for (int r = dosFindFirstWhere(pass.pattern, pass.mask, scope, &found); r == 0;
          r = dosFindNext(&found)) {
         if (!passTakes(pass.group, found))

@@ -20,6 +20,29 @@ std::string dosUpperAscii(const std::string& s);
 // The items of text between separators (empty items kept).
 std::vector<std::string> dosSplitList(const std::string& text, char sep);
 
+// ---- Batched reads (dos_batch.cpp) ------------------------------------------
+constexpr unsigned DosBatchFiles = 64;  // files a batch
+constexpr unsigned DosBatchBytes = 64;  // bytes read of each
+struct DosBatchFile {
+    const char* name;  // in: host name in the directory; nullptr: not asked
+    bool ok;           // out: a plain file, its state taken and read
+    unsigned mode;     // st_mode, not following a link
+    long long mtime;   // seconds
+    long long size;
+    int got;                    // bytes read (fewer at the file's end)
+    char bytes[DosBatchBytes];  // the bytes read
+};
+// Whether batched reads can be made: io_uring set up, no fault injection or
+// its log active (those count every call on the per-call path), and
+// ZAMORAX_NO_URING not set.
+bool dosBatchReadsAvailable();
+// For each file named, its state (statx, links not followed) and length
+// bytes at offset, opened read-only, non-blocking and never through a link,
+// all in one submission. A file that is no plain file or meets any failure
+// is left with ok false: the caller asks the host about it the usual way.
+// False when no batch could be made.
+bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length);
+
 // ---- Drives (dos_drives.cpp) ---------------------------------------------
 constexpr int DosDriveLetters = 26;
 

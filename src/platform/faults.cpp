@@ -162,6 +162,13 @@ void faultsReload()
     load();
 }
 
+bool faultsActive()
+{
+    if (!loaded)
+        load();
+    return callLog != nullptr || !rules.empty();
+}
+
 FaultHit faultCheck(FaultService service, const char* dosName)
 {
     if (!loaded)

@@ -31,6 +31,8 @@ struct FaultHit {
 // Counts a call of the service (on dosName, may be nullptr) and tells
 // whether a fault was injected for it.
 FaultHit faultCheck(FaultService service, const char* dosName);
+// Whether any fault rule or the call log is set: every call counts.
+bool faultsActive();
 // Reads ZAMORAX_FAULTS again and starts every count from zero (tests).
 // A malformed item is reported on stderr and ignored.
 void faultsReload();

@@ -205,5 +205,35 @@ class StartDirectory(FolderCase):
         self.assertEqual(names(r.screens[-2]), ["..", shown("A.JSW")])
 
 
+class ReadAhead(FolderCase):
+    def test_rows_read_ahead_are_the_rows_read_one_by_one(self):
+        # More documents than one batch reads, of kinds with 60- and 64-byte
+        # fields, with a short one, an empty one, a link, a pipe and a
+        # read-only one among them: every screen, the size and date of each
+        # row under the cursor included, is the same with ZAMORAX_NO_URING.
+        exts = ("JSW", "JAW", "JAH", "JBW")
+        for i in range(140):
+            self.doc(f"D{i:03d}.{exts[i % 4]}", f"題{i}".encode("cp932") + b"Z" * 70, size=128 + i)
+            os.utime(self.path(f"D{i:03d}.{exts[i % 4]}"), (1e9 + i * 86400, 1e9 + i * 86400))
+        with open(self.path("SHORT.JSW"), "wb") as f:
+            f.write(b"\0" * 70)
+        open(self.path("EMPTY.JSW"), "wb").close()
+        self.doc("EDGE.JSW", b"E" * 60, size=80)  # ends inside the field
+        os.symlink("D001.JAW", self.path("LINK.JAW"))
+        os.mkfifo(self.path("PIPE.JSW"))
+        self.doc("RO.JSW", "読専".encode("cp932"))
+        os.chmod(self.path("RO.JSW"), 0o444)
+        keys = ["DOWN"] * 150 + ["q"]
+        runs = [self.run_keys(keys, env=env) for env in ({}, {"ZAMORAX_NO_URING": "1"})]
+        for r in runs:
+            self.assertExit(r, 0)
+        first = runs[0].screens[0]
+        self.assertEqual(names(first)[:3], ["..", shown("D000.JSW"), shown("D001.JAW")])
+        self.assertEqual(title(first, 1), "題0" + "Z" * 57)
+        self.assertEqual(title(first, 3), "題2" + "Z" * 57)
+        self.assertEqual(len(runs[0].screens), len(runs[1].screens))
+        for a, b in zip(runs[0].screens, runs[1].screens):
+            self.assertTrue(a.same_as(b), a.dump() + "\n" + b.dump())
+
 if __name__ == "__main__":
     unittest.main()

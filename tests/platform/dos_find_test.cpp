@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <tuple>
 
@@ -362,6 +363,78 @@ TEST_F(DosFind, ALinkWhoseTargetChangesKindIsSeenAsItIsNow)
     Found now = found("LINK.JSW", 0xFFFF, onlyDirectories);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(std::get<1>(now[0]) & AttrDirectory, AttrDirectory);
+}
+
+// A search that reads ahead gives what the per-call path gives: the same
+// entries, attributes, times, sizes and bytes, over more than one batch,
+// with files too short for the window, a pipe, a link, a folder and a
+// read-only file among them. With ZAMORAX_NO_URING set or fault injection
+// active, nothing is read ahead and every file is opened as before.
+TEST_F(DosFind, ReadingAheadGivesWhatTheCallsGive)
+{
+    tree.dir("e");
+    for (int i = 0; i < 150; ++i) {
+        std::string body(64, '\0');
+        body += "title " + std::to_string(i) + std::string(i % 3 == 0 ? 100 : 0, 'x');
+        tree.file("e/D" + std::to_string(1000 + i) + ".JSW", i % 50 == 7 ? std::string("short") : body);
+    }
+    std::string edge(64, '\0');
+    tree.file("e/EDGE.JSW", edge + "ends in the field");
+    tree.file("e/EMPTY.JSW", "");
+    tree.file("e/RO.JSW", edge + "read only", 0444);
+    tree.dir("e/DIR.JSW");
+    ASSERT_EQ(mkfifo(tree.path("e/PIPE.JSW").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("D1001.JSW", tree.path("e/LINK.JSW").c_str()), 0);
+    ASSERT_EQ(start("A=%", "e"), 0);
+    struct Row {
+        std::string name;
+        uint8_t attrib;
+        uint16_t time, date;
+        uint32_t size;
+        std::string bytes;
+        bool operator==(const Row&) const = default;
+    };
+    // The rows of a search as the loader reads them; ahead counts the files
+    // whose bytes the search had read.
+    auto rows = [](int& ahead) {
+        std::vector<Row> out;
+        ahead = 0;
+        DosFindData f;
+        DosFindScope scope{onlyJswFiles, directoriesOrJsw, true, 64, 64};
+        for (int r = dosFindFirstWhere("*.JSW", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f)) {
+            char buf[64];
+            int n = dosReadFound(&f, buf, 60, 64);
+            if (n >= 0) {
+                ++ahead;
+                EXPECT_EQ(dosReadFound(&f, buf, 60, 63), DosNotReadAhead) << "outside the window";
+            } else {
+                EXPECT_EQ(n, DosNotReadAhead);
+                int h = dosOpenFound(&f);
+                EXPECT_GE(h, 0) << f.name;
+                n = h >= 0 ? dosReadAt(h, buf, 60, 64) : -1;
+                if (h >= 0)
+                    dosClose(h);
+            }
+            out.push_back({f.name, f.attrib, f.time, f.date, f.size, n >= 0 ? std::string(buf, n) : "<fail>"});
+        }
+        return out;
+    };
+    int ahead = 0;
+    setenv("ZAMORAX_NO_URING", "1", 1);
+    std::vector<Row> byCalls = rows(ahead);
+    EXPECT_EQ(ahead, 0);
+    unsetenv("ZAMORAX_NO_URING");
+    ASSERT_EQ(byCalls.size(), 150u + 4);  // the documents, EDGE, EMPTY, LINK, RO
+    EXPECT_EQ(byCalls[0].bytes, "title 0" + std::string(53, 'x'));
+    std::vector<Row> read = rows(ahead);
+    EXPECT_TRUE(read == byCalls);
+    if (dosBatchReadsAvailable())
+        EXPECT_EQ(ahead, 150 + 3);  // all but the link, which is opened through it
+    else
+        std::fprintf(stderr, "io_uring is not available here: only the per-call path ran\n");
+    faults("open:NONE.JSW@1");
+    EXPECT_TRUE(rows(ahead) == byCalls);
+    EXPECT_EQ(ahead, 0);
 }
 
 }  // namespace
