@@ -3,6 +3,8 @@
 //   LoadDocuments/Mapped   loadDirectory on 1023 documents and "..", drive
 //                          A: mapped to the folder's parent
 //   LoadDocuments/Root     the same with the default mapping A: = /
+//   LoadDocuments/MappedPerCall, /RootPerCall   the same with each document
+//                          opened and read by its own calls (ZAMORAX_NO_URING)
 //   FloorDocuments         list the folder (entry types from readdir), then
 //                          open, pread 64 bytes at 64, close each document
 //   FloorDocumentsStat     the same with a stat of every entry
@@ -255,8 +257,13 @@ bool startMachine(const std::string& mapping, const std::string& startDir)
 
 // Each load as a first one: what the machine knows of the folder's names
 // is dropped before it, so the folder is read again.
-void loadIn(benchmark::State& state, const std::string& mapping, const char* folder)
+void loadIn(benchmark::State& state, const std::string& mapping, const char* folder, bool perCall = false)
 {
+    // The documents opened and read one by one, as without io_uring.
+    if (perCall)
+        ::setenv("ZAMORAX_NO_URING", "1", 1);
+    else
+        ::unsetenv("ZAMORAX_NO_URING");
     std::string dir = root + "/" + folder;
     if (!startMachine(mapping, dir)) {
         state.SkipWithError("cannot start the machine in the folder");
@@ -274,6 +281,8 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
 
 void LoadDocumentsMapped(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS"); }
 void LoadDocumentsRoot(benchmark::State& state) { loadIn(state, "A=/", "DOCS"); }
+void LoadDocumentsMappedPerCall(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS", true); }
+void LoadDocumentsRootPerCall(benchmark::State& state) { loadIn(state, "A=/", "DOCS", true); }
 void LoadAmong(benchmark::State& state) { loadIn(state, "A=" + root, "AMONG"); }
 
 void floorIn(benchmark::State& state, const char* folder, bool statAll, bool fstatDocs = false)
@@ -411,6 +420,8 @@ void PeakMemoryAmong(benchmark::State& state) { peakMemoryIn(state, "AMONG"); }
 
 BENCHMARK(LoadDocumentsMapped)->Name("LoadDocuments/Mapped")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDocumentsRoot)->Name("LoadDocuments/Root")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadDocumentsMappedPerCall)->Name("LoadDocuments/MappedPerCall")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadDocumentsRootPerCall)->Name("LoadDocuments/RootPerCall")->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocumentsStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocumentsFstat)->Unit(benchmark::kMillisecond);
