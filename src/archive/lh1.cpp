@@ -6,6 +6,8 @@
 // the tree would be rebuilt, nor reaches back past the dictionary.
 #include "archive/methods.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int Root = Lh1Nodes - 1;
@@ -16,20 +18,36 @@ constexpr int MinLength = 3;
 constexpr uint8_t UpperCodes[] = {1, 3, 8, 12, 24, 16};
 constexpr int UpperShortest = 3;
 
-void startTree(MethodState& st) {
+// The tree every member starts from: all weights 1, each further node
+// joining the next two of the nodes before it. Built once, then copied.
+struct StartTree {
+    uint16_t weight[Lh1Nodes + 1];
+    uint16_t child[Lh1Nodes];
+    uint16_t parent[Lh1Nodes + Lh1Symbols];
+};
+
+StartTree buildStartTree() {
+    StartTree t{};
     for (int i = 0; i < Lh1Symbols; i++) {
-        st.weight[i] = 1;
-        st.child[i] = uint16_t(i + LeafBase);
-        st.parent[i + LeafBase] = uint16_t(i);
+        t.weight[i] = 1;
+        t.child[i] = uint16_t(i + LeafBase);
+        t.parent[i + LeafBase] = uint16_t(i);
     }
-    // Each further node joins the next two of the nodes before it.
     for (int j = Lh1Symbols, i = 0; j < Lh1Nodes; j++, i += 2) {
-        st.weight[j] = uint16_t(st.weight[i] + st.weight[i + 1]);
-        st.child[j] = uint16_t(i);
-        st.parent[i] = st.parent[i + 1] = uint16_t(j);
+        t.weight[j] = uint16_t(t.weight[i] + t.weight[i + 1]);
+        t.child[j] = uint16_t(i);
+        t.parent[i] = t.parent[i + 1] = uint16_t(j);
     }
-    st.weight[Lh1Nodes] = 0xFFFF;   // stops the search for a heavier node
-    st.parent[Root] = 0;
+    t.weight[Lh1Nodes] = 0xFFFF;   // stops the search for a heavier node
+    t.parent[Root] = 0;
+    return t;
+}
+
+void startTree(MethodState& st) {
+    static const StartTree start = buildStartTree();
+    std::memcpy(st.weight, start.weight, sizeof st.weight);
+    std::memcpy(st.child, start.child, sizeof st.child);
+    std::memcpy(st.parent, start.parent, sizeof st.parent);
 }
 
 // Points the children of node at their new parent n (a leaf has one).
@@ -46,8 +64,13 @@ void countSymbol(MethodState& st, int symbol) {
     do {
         uint16_t w = ++st.weight[n];
         if (w > st.weight[n + 1]) {
-            int last = n + 1;
-            while (w > st.weight[last + 1]) last++;
+            // The last node lighter than w: weights rise along the nodes,
+            // and the sentinel past the root is heavier than any.
+            int last = n + 1, heavier = Lh1Nodes;
+            while (heavier - last > 1) {
+                int mid = (last + heavier) / 2;
+                if (st.weight[mid] < w) last = mid; else heavier = mid;
+            }
             st.weight[n] = st.weight[last];
             st.weight[last] = w;
             int mine = st.child[n], theirs = st.child[last];
