@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_internal.h"
+#include "platform/fdwrite.h"
 
 namespace {
 
@@ -105,6 +106,27 @@ DosFile* openSettingsIn(int place, const char* name)
     return dosStreamOfHandle(handle, true, true, false);
 }
 
+namespace {
+
+// Puts text in file whole: written under a name of its own beside it (so
+// two runs at once never mix their writes), then renamed over it.
+bool replaceWhole(const std::string& file, const std::string& text)
+{
+    std::string temp = file + ".XXXXXX";
+    int fd = mkostemp(&temp[0], O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = writeFully(fd, text.data(), text.size());
+    written = close(fd) == 0 && written;
+    if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int trustAnswer(const char* digest)
 {
     std::string file = trustFile();
@@ -122,17 +144,10 @@ int rememberTrust(const char* digest, int answer)
     int found;
     std::vector<std::string> lines = otherAnswers(file, digest, &found);
     lines.push_back(std::string(answer == 1 ? "yes " : "no ") + digest);
-    // Written whole beside it, then renamed over it: never half a file.
-    std::string temp = file + ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (const std::string& line : lines)
-            out << line << '\n';
-        out.flush();
-        if (!out)
-            return -1;
-    }
-    return std::rename(temp.c_str(), file.c_str()) == 0 ? 0 : -1;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + '\n';
+    return replaceWhole(file, text) ? 0 : -1;
 }
 
 bool readCacheFile(const char* name, std::string& text, size_t max)
@@ -168,26 +183,5 @@ bool readCacheFile(const char* name, std::string& text, size_t max)
 bool writeCacheFile(const char* name, const std::string& text)
 {
     std::string file = cacheFile(name);
-    if (file.empty() || !makeParents(file))
-        return false;
-    // Written whole under a name of its own beside it, then renamed over it.
-    std::string temp = file + ".XXXXXX";
-    int fd = mkostemp(&temp[0], O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    bool written = close(fd) == 0 && done == text.size();
-    if (!written || std::rename(temp.c_str(), file.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return !file.empty() && makeParents(file) && replaceWhole(file, text);
 }

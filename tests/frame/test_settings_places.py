@@ -87,6 +87,22 @@ class TrustQuestion(PlacesCase):
                 self.assertEqual(indicator(r.screen_with("ONE")), FILES)
                 self.assertFalse(self.start([])[1], "the refusal holds")
 
+    def test_the_answer_is_kept_whatever_lies_beside_the_file(self):
+        # Another run's half-written file, or anything else of a fixed
+        # temporary name, must neither block the answer nor be written through.
+        folder = os.path.join(self.state, "zamorax")
+        os.makedirs(os.path.join(folder, "trusted.new"))
+        victim = self.path("victim")
+        with open(victim, "w") as f:
+            f.write("keep\n")
+        os.symlink(victim, os.path.join(folder, "trusted.tmp"))
+        self.cfg(self.work, self.SETTINGS)
+        self.assertTrue(self.start(["LEFT", "RETURN"])[1])
+        self.assertEqual(self.remembered(), ["yes"])
+        self.assertEqual(sorted(os.listdir(folder)), ["trusted", "trusted.new", "trusted.tmp"])
+        with open(victim) as f:
+            self.assertEqual(f.read(), "keep\n")
+
     def test_a_changed_file_is_asked_about_again(self):
         self.cfg(self.work, self.SETTINGS)
         self.assertTrue(self.start(["LEFT", "RETURN"])[1])
