@@ -121,7 +121,7 @@ class EntryKinds(unittest.TestCase):
             for _ in range(7):
                 t.send_keys("PageDown")
             rows = t.wait_for(lambda rs: "題99" in "".join(rs))
-            screens.append(rows)
+            screens.append(rows[:1] + rows[2:])  # not the path: its alias depends on other folders
             t.send_keys("q")
             t.wait_exit()
         self.assertEqual(screens[0], screens[1])

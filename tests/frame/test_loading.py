@@ -224,13 +224,14 @@ class ReadAhead(FolderCase):
         self.doc("RO.JSW", "読専".encode("cp932"))
         os.chmod(self.path("RO.JSW"), 0o444)
         keys = ["DOWN"] * 150 + ["q"]
-        runs = [self.run_keys(keys, env=env) for env in ({}, {"ZAMORAX_NO_URING": "1"})]
+        # A: is the folder: its path is no alias that other tests' folders decide.
+        runs = [self.run_keys(keys, env=env, drives=f"A={self.dir}") for env in ({}, {"ZAMORAX_NO_URING": "1"})]
         for r in runs:
             self.assertExit(r, 0)
         first = runs[0].screens[0]
-        self.assertEqual(names(first)[:3], ["..", shown("D000.JSW"), shown("D001.JAW")])
-        self.assertEqual(title(first, 1), "題0" + "Z" * 57)
-        self.assertEqual(title(first, 3), "題2" + "Z" * 57)
+        self.assertEqual(names(first)[:2], [shown("D000.JSW"), shown("D001.JAW")])
+        self.assertEqual(title(first, 0), "題0" + "Z" * 57)
+        self.assertEqual(title(first, 2), "題2" + "Z" * 57)
         self.assertEqual(len(runs[0].screens), len(runs[1].screens))
         for a, b in zip(runs[0].screens, runs[1].screens):
             self.assertTrue(a.same_as(b), a.dump() + "\n" + b.dump())
