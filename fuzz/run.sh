@@ -19,7 +19,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-saniti
 # (sources are compiled without -Wall: warnings are the normal build's business)
 system_flags=(-finput-charset=UTF-8 -fexec-charset=CP932)
 ncurses=$(pkg-config --cflags ncursesw)
-ncurses_libs="$(pkg-config --libs ncursesw) $(pkg-config --libs anthy)"  # the machine's libraries
+ncurses_libs="$(pkg-config --libs ncursesw) $(pkg-config --libs anthy) $(pkg-config --libs liburing)"  # the machine's libraries
 
 # Every source but main.cpp, into one archive the targets link against (so
 # each takes only what it needs). clang cannot make Shift-JIS literals
