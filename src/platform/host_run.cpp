@@ -16,7 +16,7 @@
 #include <cstring>
 
 
-#include "platform/fdwrite.h"
+#include "platform/fdio.h"
 extern char** environ;
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "platform/cellview.h"
 #include "platform/crt.h"
-#include "platform/fdwrite.h"
+#include "platform/fdio.h"
 #include "platform/overlay.h"
 #include "platform/termout.h"
 

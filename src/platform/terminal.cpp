@@ -20,7 +20,7 @@
 
 #include "platform/cellview.h"
 #include "platform/crt.h"
-#include "platform/fdwrite.h"
+#include "platform/fdio.h"
 #include "platform/fep.h"
 #include "platform/keyboard.h"
 #include "platform/keydecode.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos_internal.h"
-#include "platform/fdwrite.h"
+#include "platform/fdio.h"
 
 namespace {
 
@@ -165,16 +165,7 @@ bool readCacheFile(const char* name, std::string& text, size_t max)
     text.clear();
     if (usable) {
         text.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (got < text.size()) {
-            ssize_t n = read(fd, &text[got], text.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        usable = got == text.size();
+        usable = readFully(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     }
     close(fd);
     return usable;

@@ -17,6 +17,7 @@
 #include "faults.h"
 #include "header.h"
 #include "lh5_encoder.h"
+#include "platform/fdio.h"
 #include "sjis.h"
 #include "wildcard.h"
 
@@ -214,15 +215,9 @@ enum class Written { Yes, LeftOut, ArchiveFailed };
 // what it holds; false with errno set when it cannot be read.
 bool readWhole(int fd, size_t size, std::vector<uint8_t>& buf) {
     buf.resize(size);
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = read(fd, buf.data() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    buf.resize(got);
+    ssize_t got = readFully(fd, buf.data(), size);
+    if (got < 0) return false;
+    buf.resize(static_cast<size_t>(got));
     return true;
 }
 
