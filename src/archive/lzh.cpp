@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/crc16.h"
 #include "archive/lzh_header.h"
 #include "archive/lzh_names.h"
 #include "platform/dos_time.h"
@@ -61,6 +62,19 @@ const uint8_t* findExtended(const uint8_t* headerBuf, int q, uint8_t type, int* 
         }
         q += w;
     }
+}
+
+// True unless extended header 00h of the chain from q holds a CRC-16 that
+// the header's first length bytes do not give, its own two bytes taken as 0.
+bool headerCrcHolds(const uint8_t* headerBuf, int q, size_t length) {
+    constexpr uint8_t ExtCommon = 0x00;
+    static const uint8_t Zeros[2] = {0, 0};
+    int n = 0;
+    const uint8_t* crc = findExtended(headerBuf, q, ExtCommon, &n);
+    if (crc == nullptr || n < 2 || size_t(crc - headerBuf) + 2 > length) return true;
+    size_t at = size_t(crc - headerBuf);
+    uint16_t c = crc16Update(crc16Update(0, headerBuf, at), Zeros, 2);
+    return crc16Update(c, crc + 2, length - at - 2) == lzhGet16(crc);
 }
 
 // A member's file name: the bytes of its last stored component, cut to
@@ -129,8 +143,9 @@ void storeNameAndPath(ArchiveWalk& walk, const uint8_t* dir, int dirLength, cons
 // nothing from there on, nor does the walk.
 bool unnamed(int nameLength, const uint8_t* dir) { return nameLength <= 0 && dir == nullptr; }
 
-// What reading one header came to.
-enum HeaderRead { MemberRead, MemberSkipped, NoMember };
+// What reading one header came to: a member, one passed over (its chain
+// does not fit headerBuf), the end mark, or a header the walk ends at.
+enum HeaderRead { MemberRead, MemberSkipped, EndMark, Damaged };
 
 // Level 2: the 16-bit size of the whole header at offset 0; the name in
 // extended header 01h; the data follows the whole header.
@@ -139,23 +154,31 @@ HeaderRead readLevel2(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     MemberFields& fields = walk.memberFields;
     readInto(walk, BaseReadSize, Level2BaseSize - BaseReadSize);
     size_t headerSize = level2HeaderSize(headerBuf);
-    if (lzhGet16(headerBuf) < Level2BaseSize) return NoMember;
+    if (lzhGet16(headerBuf) == 0) return EndMark;
+    if (lzhGet16(headerBuf) < Level2BaseSize) return Damaged;
     walk.memberDataPos = positionAfter(start, uint32_t(headerSize));
     walk.scanPos = positionAfter(walk.memberDataPos, lzhGet32(headerBuf + HdrPackedSize));
     int chainEnd = readExtendedChain(walk, Level2BaseSize - 2);
     if (chainEnd < 0) return MemberSkipped;
+    // Bytes of the header past the chain (OS-9/68k's two) are in its CRC.
+    size_t held = size_t(chainEnd);
+    if (headerSize > held && headerSize <= size_t(HeaderBufSize)) {
+        readInto(walk, chainEnd, int(headerSize - held));
+        held = headerSize;
+    }
+    if (walk.shortRead || !headerCrcHolds(headerBuf, Level2BaseSize - 2, std::min(held, headerSize))) return Damaged;
 
     int length = 0;
     const uint8_t* name = findExtended(headerBuf, Level2BaseSize - 2, ExtFileName, &length);
     int dirLength = 0;
     const uint8_t* dir = findExtended(headerBuf, Level2BaseSize - 2, ExtDirName, &dirLength);
-    if (unnamed(name ? length : 0, dir)) return NoMember;
+    if (unnamed(name ? length : 0, dir)) return Damaged;
     storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     fields.size = lzhGet32(headerBuf + HdrOriginalSize);
     dosPackTime(lzhGet32(headerBuf + HdrTime), &fields.time, &fields.date);
     const uint8_t* attrib = findExtended(headerBuf, Level2BaseSize - 2, ExtDosAttrib, &length);
     fields.attrib = (attrib && length >= 1) ? attrib[0] : headerBuf[HdrAttrib];
-    walk.streamAtData = !walk.shortRead && size_t(chainEnd) == headerSize;
+    walk.streamAtData = held == headerSize;
     return MemberRead;
 }
 
@@ -164,10 +187,11 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     uint8_t* headerBuf = walk.headerBuf;
     MemberFields& fields = walk.memberFields;
     int s = headerBuf[0];
-    if (s == 0 || s + 2 < 22) return NoMember;
+    if (s == 0) return EndMark;
+    if (s + 2 < 22) return Damaged;
     readInto(walk, BaseReadSize, s + 2 - BaseReadSize);
     // The archiver reads no further than a header whose checksum fails.
-    if (walk.shortRead || baseHeaderChecksum(headerBuf) != headerBuf[1]) return NoMember;
+    if (walk.shortRead || baseHeaderChecksum(headerBuf) != headerBuf[1]) return Damaged;
     walk.scanPos = positionAfter(start + uint32_t(s) + 2, lzhGet32(headerBuf + HdrPackedSize));
 
     fields.size = lzhGet32(headerBuf + HdrOriginalSize);
@@ -187,6 +211,7 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
     if (fields.level != 0) {
         headerLength = readExtendedChain(walk, s);
         if (headerLength < 0) return MemberSkipped;
+        if (walk.shortRead || !headerCrcHolds(headerBuf, s, size_t(headerLength))) return Damaged;
         int extLength = 0;
         const uint8_t* extName = findExtended(headerBuf, s, ExtFileName, &extLength);
         if (extName) {
@@ -195,14 +220,14 @@ HeaderRead readLevel01(ArchiveWalk& walk, uint32_t start, char* nameOut) {
         }
         dir = findExtended(headerBuf, s, ExtDirName, &dirLength);
     }
-    if (unnamed(length, dir)) return NoMember;
+    if (unnamed(length, dir)) return Damaged;
     storeNameAndPath(walk, dir, dirLength, name, length, nameOut);
     // A Unix time, where there is one, is the stamp: the DOS fields hold
     // the creator's local time.
     uint32_t unixTime = 0;
     if (unixTimeOf(headerBuf, size_t(headerLength), &unixTime)) dosPackTime(unixTime, &fields.time, &fields.date);
     walk.memberDataPos = start + uint32_t(headerLength);
-    walk.streamAtData = !walk.shortRead;
+    walk.streamAtData = true;
     return MemberRead;
 }
 
@@ -225,8 +250,18 @@ bool isMethodIdentifier(const uint8_t* m) {
 // that text belongs to the program and is passed over.
 int findNextHeader(ArchiveWalk& walk) {
     ArchiveInput* in = walk.archiveFile;
-    if (in->seek(walk.scanPos) != 0) return 0;
-    if (walk.firstFound) return in->read(walk.headerBuf, PatternEnd) == size_t(PatternEnd);
+    walk.stopped = WalkAtEnd;
+    if (in->seek(walk.scanPos) != 0) {
+        walk.stopped = WalkUnreadable;
+        return 0;
+    }
+    if (walk.firstFound) {
+        size_t got = in->read(walk.headerBuf, PatternEnd);
+        if (got == size_t(PatternEnd)) return 1;
+        // Nothing more, or the end mark: the end; anything else is a header cut short.
+        if (got > 0 && walk.headerBuf[0] != 0) walk.stopped = WalkDamaged;
+        return 0;
+    }
     constexpr uint32_t LastStart = 65543;
     constexpr size_t Look = 13;                 // bytes needed from an offset on
     static const char AmigaStub[] = "LhASFX V1.2,";
@@ -251,7 +286,11 @@ int findNextHeader(ArchiveWalk& walk) {
             if (k == kDash && isMethodIdentifier(buf + k + 2)) {
                 if (!skipOne) {
                     uint32_t start = bufPos + uint32_t(k);
-                    if (in->seek(start) != 0 || in->read(walk.headerBuf, PatternEnd) != size_t(PatternEnd)) return 0;
+                    if (in->seek(start) != 0) {
+                        walk.stopped = WalkUnreadable;
+                        return 0;
+                    }
+                    if (in->read(walk.headerBuf, PatternEnd) != size_t(PatternEnd)) return 0;
                     walk.scanPos = start;
                     walk.firstFound = true;
                     return 1;
@@ -279,11 +318,18 @@ char* readMemberHeader(ArchiveWalk& walk, char* nameOut) {
         if (!findNextHeader(walk)) return nullptr;
         uint32_t start = walk.scanPos;
         const size_t rest = BaseReadSize - PatternEnd;
-        if (walk.archiveFile->read(walk.headerBuf + PatternEnd, rest) != rest) return nullptr;
-        walk.memberFields.level = walk.headerBuf[HdrLevel];
-        if (walk.memberFields.level > 2) return nullptr;
-        HeaderRead r = walk.memberFields.level == 2 ? readLevel2(walk, start, nameOut) : readLevel01(walk, start, nameOut);
+        HeaderRead r = Damaged;
+        if (walk.archiveFile->read(walk.headerBuf + PatternEnd, rest) != rest) {
+            if (walk.headerBuf[0] == 0) r = EndMark;
+        } else {
+            walk.memberFields.level = walk.headerBuf[HdrLevel];
+            if (walk.memberFields.level <= 2)
+                r = walk.memberFields.level == 2 ? readLevel2(walk, start, nameOut) : readLevel01(walk, start, nameOut);
+        }
         if (r == MemberRead) return nameOut;
-        if (r == NoMember) return nullptr;
+        if (r != MemberSkipped) {
+            walk.stopped = r == EndMark ? WalkAtEnd : WalkDamaged;
+            return nullptr;
+        }
     }
 }

@@ -19,6 +19,13 @@ struct MemberFields {
     uint8_t attrib;
 };
 
+// Why readMemberHeader gave no further member.
+enum WalkStop : uint8_t {
+    WalkAtEnd,        // no bytes where a header would start, the end mark 00h, or no header found
+    WalkDamaged,      // a header cut short or failing its checksum or CRC, or one the archiver refuses
+    WalkUnreadable,   // the input could not seek
+};
+
 // The state of one walk over an archive: start it with the archive's input
 // and scanPos 0.
 struct ArchiveWalk {
@@ -37,6 +44,7 @@ struct ArchiveWalk {
     // (a trail byte 5Ch of a Shift-JIS character stays); "" when it does
     // not fit.
     char memberPath[MemberPathSize];
+    WalkStop stopped = WalkAtEnd;  // set when readMemberHeader gives nullptr
 };
 
 // The first header is searched for from scanPos as the bundled archiver's
@@ -49,5 +57,7 @@ int findNextHeader(ArchiveWalk& walk);
 // nameOut: MemberNameSize bytes; the member's file name without any
 // directory part, cut to 255 bytes; walk.memberPath gets its whole stored
 // path. Returns nameOut, or nullptr when there
-// is no further member.
+// is no further member (walk.stopped says why). A header whose extended
+// header 00h holds a CRC-16 of the whole header (zeros in its place) that
+// does not match ends the walk, as the archiver reads no further.
 char* readMemberHeader(ArchiveWalk& walk, char* nameOut);

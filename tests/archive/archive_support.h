@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/crc16.h"
 #include "archive/lh5.h"
 #include "archive/lzh.h"
 #include "archive/lzh_header.h"
@@ -177,6 +178,20 @@ inline Bytes level2Member(const Member& m, uint32_t unixTime) {
     h.insert(h.end(), extBytes.begin(), extBytes.end());
     h.insert(h.end(), m.data.begin(), m.data.end());
     return h;
+}
+
+// Sets the CRC-16 that extended header 00h of a level-1 or level-2
+// member holds: of the whole header, its own two bytes taken as 0.
+inline void setHeaderCrc(Bytes& m) {
+    size_t q = m[20] == 2 ? 24 : m[0];
+    size_t crcAt = 0;
+    for (size_t w; (w = size_t(m[q] | (m[q + 1] << 8))) != 0; q += w)
+        if (m[q + 2] == 0x00) crcAt = q + 3;
+    if (crcAt == 0) return;
+    m[crcAt] = m[crcAt + 1] = 0;
+    uint16_t crc = crc16(m.data(), q + 2);
+    m[crcAt] = uint8_t(crc);
+    m[crcAt + 1] = uint8_t(crc >> 8);
 }
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {

@@ -43,6 +43,66 @@ TEST_F(LzhTest, ThreeMembersComeInFileOrderWithTheirFields) {
     EXPECT_EQ(readMemberHeader(testWalk, name), nullptr);
 }
 
+// An input whose seeks fail from the nth on.
+class FailingSeeks final : public ArchiveInput {
+public:
+    FailingSeeks(const Bytes& bytes, int ok) : in_(bytes.data(), bytes.size()), ok_(ok) {}
+    size_t read(uint8_t* buf, size_t count) override { return in_.read(buf, count); }
+    int seek(uint32_t pos) override { return ok_-- > 0 ? in_.seek(pos) : -1; }
+
+private:
+    MemoryArchiveInput in_;
+    int ok_;
+};
+
+// Why the walk ends, and the members it gave before: the end of the
+// archive, a header the archiver reads no further than (cut short, a
+// checksum or a header CRC that fails, level 3), or an input that cannot
+// seek. A header CRC that holds, at level 1 or 2, is read past.
+TEST_F(LzhTest, TheWalkSaysWhyItEnded) {
+    Member crcd = member("CRC.JSW");
+    crcd.ext = {{0x00, Bytes{0, 0}}};
+    Bytes good1 = level1Member(crcd), good2 = level2Member(crcd, 889088826u);
+    setHeaderCrc(good1);
+    setHeaderCrc(good2);
+    Bytes bad1 = good1, bad2 = good2;
+    bad1[bad1.size() - 34] ^= 1;    // the CRC's low byte: the last size and 30 bytes of data follow it
+    bad2[bad2.size() - 34] ^= 1;
+    Bytes a = level1Member(member("A.JSW"));
+    Bytes badSum = level1Member(member("B.JSW"));
+    badSum[1] ^= 1;
+    Bytes level3 = level1Member(member("C.JSW"));
+    level3[20] = 3;
+    const std::vector<std::string> justA{"A.JSW"};
+    const struct { const char* what; Bytes bytes; std::vector<std::string> names; WalkStop stopped; } cases[] = {
+        {"the end mark", concat({a, {0}}), justA, WalkAtEnd},
+        {"the end of the file", a, justA, WalkAtEnd},
+        {"the end mark and padding", concat({a, Bytes(40, 0)}), justA, WalkAtEnd},
+        {"no header at all", Bytes(300, 'x'), {}, WalkAtEnd},
+        {"a header cut short", concat({a, Bytes(good1.begin(), good1.begin() + 12)}), justA, WalkDamaged},
+        {"an extended header cut short", concat({a, Bytes(good1.begin(), good1.begin() + 36)}), justA, WalkDamaged},
+        {"a checksum that fails", concat({a, badSum, a}), justA, WalkDamaged},
+        {"level 3", concat({a, level3}), justA, WalkDamaged},
+        {"level-1 header CRCs", concat({good1, bad1, a}), {"CRC.JSW"}, WalkDamaged},
+        {"level-2 header CRCs", concat({good2, bad2, a}), {"CRC.JSW"}, WalkDamaged},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open(c.bytes)) << c.what;
+        EXPECT_EQ(walkNames(), c.names) << c.what;
+        EXPECT_EQ(testWalk.stopped, c.stopped) << c.what;
+        closeArchive();
+    }
+    Bytes two = concat({a, a});
+    // The first member takes two seeks (to the search, to the header found).
+    for (int ok : {0, 2}) {
+        FailingSeeks in(two, ok);
+        ArchiveWalk walk{};
+        walk.archiveFile = &in;
+        EXPECT_EQ(walkNames(walk).size(), size_t(ok / 2)) << ok;
+        EXPECT_EQ(walk.stopped, WalkUnreadable) << ok;
+    }
+}
+
 TEST_F(LzhTest, ArchivesWithoutAMemberGiveNothing) {
     const struct { const char* what; Bytes bytes; } cases[] = {
         {"a single 00h byte", {0}},
@@ -120,7 +180,9 @@ TEST_F(LzhTest, APatternInTheFirstTwoBytesIsPassedOver) {
 TEST_F(LzhTest, ExtendedHeadersAreFollowedAndSkipped) {
     Member m = member("DOC.JSW", 50);
     m.ext = {{0x00, Bytes{0x12, 0x34}}, {0x40, Bytes{0x20, 0x00}}, {0x7F, Bytes(27, 0)}};  // 5 + 5 + 30 = 40 bytes
-    Bytes bytes = concat({level1Member(m), level1Member(member("NEXT.JSW"))});
+    Bytes first = level1Member(m);
+    setHeaderCrc(first);
+    Bytes bytes = concat({first, level1Member(member("NEXT.JSW"))});
     ASSERT_TRUE(open(bytes));
     char name[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(testWalk, name), "DOC.JSW");

@@ -2,10 +2,11 @@
 as the view does) lists a member only where the bundled lha extracts it, and
 lha e gives each listed member's bytes. Stray bytes before the first member
 (a program stub) are passed over within 64 KB; bytes between members, a
-wrong packed size, a damaged header or one without a name end what either
-reaches."""
+wrong packed size, a damaged header (its checksum, or the CRC of a level-1
+or level-2 header) or one without a name end what either reaches."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -37,6 +38,33 @@ def packed_plus_two(m):
     return bytes(b)
 
 
+def header_crc(header, crc_at, bad):
+    """The header with the CRC-16 of extended header 00h at crc_at set (one
+    bit off when bad): of the whole header, its own two bytes taken as 0."""
+    crc = archkit.crc16(header[:crc_at] + b"\0\0" + header[crc_at + 2:]) ^ (1 if bad else 0)
+    return header[:crc_at] + struct.pack("<H", crc) + header[crc_at + 2:]
+
+
+def level1_with_crc(m, bad):
+    """A level-1 member given extended header 00h with a header CRC."""
+    base = bytearray(m[:m[0] + 2])
+    base[-2:] = struct.pack("<H", 5)
+    base[7:11] = struct.pack("<I", struct.unpack("<I", bytes(base[7:11]))[0] + 5)
+    base[1] = sum(base[2:]) & 0xFF
+    header = header_crc(bytes(base) + b"\0\0\0\0\0", len(base) + 1, bad)
+    return header + m[m[0] + 2:]
+
+
+def level2_with_crc(name, content, bad):
+    """A stored member with a level-2 header: its name in extended header
+    01h, then extended header 00h with a header CRC."""
+    ext = struct.pack("<H", 3 + len(name)) + b"\1" + name + struct.pack("<H", 5) + b"\0\0\0" + struct.pack("<H", 0)
+    size = 24 + len(ext)
+    header = (struct.pack("<H", size) + b"-lh0-" + struct.pack("<III", len(content), len(content), 889088826)
+              + bytes([0x20, 2]) + struct.pack("<H", archkit.crc16(content)) + b"U" + ext)
+    return header_crc(header, size - 4, bad) + content
+
+
 a, b, c = members()
 CASES = {
     "clean": a + b + c + b"\0",
@@ -49,6 +77,9 @@ CASES = {
     "a damaged header": a + bad_checksum(b) + c + b"\0",
     "no end byte": a + b + c,
     "a member without a name": a + archkit.level1_member(b"", DOCS[1][1], method=b"-lh0-") + c + b"\0",
+    "level-1 header CRCs": level1_with_crc(a, False) + level1_with_crc(b, True) + c + b"\0",
+    "level-2 header CRCs": (level2_with_crc(*DOCS[0], False) + level2_with_crc(*DOCS[1], True)
+                            + level2_with_crc(*DOCS[2], False) + b"\0"),
 }
 
 
@@ -74,7 +105,8 @@ class StrayBytes(unittest.TestCase):
     def test_the_view_lists_what_lha_extracts(self):
         expected = {"clean": 3, "a stub before": 3, "a stub of 65543 bytes": 2, "a stub of 65544 bytes": 0,
                     "bytes between": 1, "zeros between": 1, "a packed size two too large": 1,
-                    "a damaged header": 1, "no end byte": 3, "a member without a name": 1}
+                    "a damaged header": 1, "no end byte": 3, "a member without a name": 1,
+                    "level-1 header CRCs": 1, "level-2 header CRCs": 1}
         for what, image in CASES.items():
             with self.subTest(what):
                 archive = os.path.join(self.dir, "T.LZH")
