@@ -54,9 +54,10 @@ struct ListRecord {
     uint16_t dosDate;
 };
 
-// What one file of a folder gives: its records and its stderr lines.
+// What one file gives: its lines of the listing, formatted where it was
+// read, and its stderr lines, written after them.
 struct PathResult {
-    std::vector<ListRecord> records;
+    std::string lines;
     std::string errors;
 };
 
@@ -148,12 +149,12 @@ ListRecord recordOf(std::string member, int16_t kind, const char* field, int len
 
 // Opens name in dirFd and fills st from the open file; -1, with the
 // reason added to the errors, when either fails.
-int openListed(int dirFd, const std::string& name, const std::string& folderText, PathResult& result,
+int openListed(int dirFd, const std::string& name, const std::string& folderText, std::string& errors,
                struct stat& st)
 {
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || fstat(fd, &st) != 0) {
-        addError(result.errors, folderText, name, nullptr, std::strerror(errno));
+        addError(errors, folderText, name, nullptr, std::strerror(errno));
         if (fd >= 0)
             close(fd);
         return -1;
@@ -162,10 +163,11 @@ int openListed(int dirFd, const std::string& name, const std::string& folderText
 }
 
 // A plain document: open, the title field, close.
-void readDocument(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
+void readDocument(int dirFd, const std::string& name, const std::string& folderText,
+                  std::vector<ListRecord>& records, std::string& errors)
 {
     struct stat st;
-    int fd = openListed(dirFd, name, folderText, result, st);
+    int fd = openListed(dirFd, name, folderText, errors, st);
     if (fd < 0)
         return;
     std::string key = kindKey(name);
@@ -175,19 +177,20 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
     int err = errno;
     close(fd);
     if (got < 0) {
-        addError(result.errors, folderText, name, nullptr, std::strerror(err));
+        addError(errors, folderText, name, nullptr, std::strerror(err));
         return;
     }
-    result.records.push_back(recordOf(std::string(), kindOfName(key.c_str()), field, int(got),
+    records.push_back(recordOf(std::string(), kindOfName(key.c_str()), field, int(got),
                                       static_cast<unsigned long long>(st.st_size), st.st_mtime));
 }
 
 // An archive: its document members in archive order, each title from the
 // decoded start of the member.
-void readArchive(int dirFd, const std::string& name, const std::string& folderText, PathResult& result)
+void readArchive(int dirFd, const std::string& name, const std::string& folderText,
+                 std::vector<ListRecord>& records, std::string& errors)
 {
     struct stat st;
-    int fd = openListed(dirFd, name, folderText, result, st);
+    int fd = openListed(dirFd, name, folderText, errors, st);
     if (fd < 0)
         return;
     static thread_local MemberDecoder decoder;
@@ -203,37 +206,29 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         // The member ends where the search for the next header begins; past
         // the file's end its start may be decoded from bytes that are not there.
         if (walk.scanPos > static_cast<unsigned long long>(st.st_size)) {
-            addError(result.errors, folderText, name, member, "the archive ends inside the member");
+            addError(errors, folderText, name, member, "the archive ends inside the member");
             continue;
         }
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) {
-            addError(result.errors, folderText, name, member, "a member of a method that is not read");
+            addError(errors, folderText, name, member, "a member of a method that is not read");
             continue;
         }
         if (decoder.badStream) {
-            addError(result.errors, folderText, name, member, "the member's data is damaged");
+            addError(errors, folderText, name, member, "the member's data is damaged");
             continue;
         }
         TitleField where = titleFieldOf(key.c_str());
         const MemberFields& fields = walk.memberFields;
-        result.records.push_back(recordOf(member, kindOfName(key.c_str()),
+        records.push_back(recordOf(member, kindOfName(key.c_str()),
                                           reinterpret_cast<const char*>(decoded) + where.titleOffset,
                                           where.titleLength, fields.size, 0));
-        result.records.back().fromDos = true;
-        result.records.back().dosTime = fields.time;
-        result.records.back().dosDate = fields.date;
+        records.back().fromDos = true;
+        records.back().dosTime = fields.time;
+        records.back().dosDate = fields.date;
     }
     if (input.error() != 0)
-        addError(result.errors, folderText, name, nullptr, std::strerror(input.error()));
+        addError(errors, folderText, name, nullptr, std::strerror(input.error()));
     close(fd);
-}
-
-void readFile(int dirFd, const FileJob& job, const std::string& folderText, PathResult& result)
-{
-    if (job.kind == PathArchive)
-        readArchive(dirFd, *job.name, folderText, result);
-    else
-        readDocument(dirFd, *job.name, folderText, result);
 }
 
 void appendJsonString(std::string& out, const std::string& text)
@@ -266,8 +261,8 @@ const char* kindWord(int16_t kind)
 // "1998-03-02T10:15:00", local time. The text up to the minute is kept for
 // the last minute converted: where the zone's offset is whole minutes (the
 // seconds of local and universal time agree), every time of that minute
-// shares it. A minute starts at a multiple of 60 seconds. (The writing
-// thread alone calls it.)
+// shares it. A minute starts at a multiple of 60 seconds. (Each thread
+// keeps its own minute.)
 void appendIsoTime(std::string& out, long long seconds);
 
 // A member's DOS date and time, local time as stored: written as they are
@@ -284,16 +279,19 @@ void appendDosTime(std::string& out, uint16_t time, uint16_t date)
         appendIsoTime(out, dosUnpackTime(time, date));
         return;
     }
-    char text[24];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
-    out += text;
+    char text[] = "0000-00-00T00:00:00";
+    int fields[][2] = {{year, 4}, {month, 7}, {day, 10}, {hour, 13}, {minute, 16}, {second, 19}};
+    for (auto [value, end] : fields)
+        for (int at = end - 1; value != 0; --at, value /= 10)
+            text[at] = char('0' + value % 10);
+    out.append(text, sizeof text - 1);
 }
 
 void appendIsoTime(std::string& out, long long seconds)
 {
-    static long long cachedMinute = -1;
-    static bool cached = false;
-    static char head[32];
+    static thread_local long long cachedMinute = -1;
+    static thread_local bool cached = false;
+    static thread_local char head[32];
     long long second = ((seconds % 60) + 60) % 60;
     long long minute = (seconds - second) / 60;
     if (!cached || minute != cachedMinute) {
@@ -318,6 +316,71 @@ void appendIsoTime(std::string& out, long long seconds)
     out += char('0' + second % 10);
 }
 
+void appendDate(std::string& out, const ListRecord& r)
+{
+    if (r.fromDos)
+        appendDosTime(out, r.dosTime, r.dosDate);
+    else
+        appendIsoTime(out, r.seconds);
+}
+
+// One line of the listing: tab-separated, or with json a JSON object.
+void appendLine(std::string& out, bool json, const std::string& pathText, const ListRecord& r)
+{
+    std::string title = sjisToEscapedUtf8(r.title, r.titleLength);
+    if (json) {
+        out += "{\"path\":";
+        appendJsonString(out, pathText);
+        out += ",\"member\":";
+        appendJsonString(out, hostText(r.member));
+        out += ",\"kind\":\"";
+        out += kindWord(r.kind);
+        out += "\",\"title\":";
+        appendJsonString(out, title);
+        out += ",\"title_hex\":\"";
+        static const char Hex[] = "0123456789abcdef";
+        for (int i = 0; i < r.titleLength; ++i) {
+            auto c = static_cast<unsigned char>(r.title[i]);
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+        out += "\",\"size\":";
+        out += std::to_string(r.size);
+        out += ",\"date\":\"";
+        appendDate(out, r);
+        out += "\"}\n";
+        return;
+    }
+    out += pathText;
+    out += '\t';
+    if (!r.member.empty())
+        out += hostText(r.member);
+    out += '\t';
+    out += kindWord(r.kind);
+    out += '\t';
+    out += title;
+    out += '\t';
+    out += std::to_string(r.size);
+    out += '\t';
+    appendDate(out, r);
+    out += '\n';
+}
+
+// Reads one file and formats its lines where it is read (on a thread of
+// the pool, or on the writing thread); pathText is its path as written.
+void readFile(int dirFd, const FileJob& job, const std::string& folderText, const std::string& pathText, bool json,
+              PathResult& result)
+{
+    static thread_local std::vector<ListRecord> records;
+    records.clear();
+    if (job.kind == PathArchive)
+        readArchive(dirFd, *job.name, folderText, records, result.errors);
+    else
+        readDocument(dirFd, *job.name, folderText, records, result.errors);
+    for (const ListRecord& r : records)
+        appendLine(result.lines, json, pathText, r);
+}
+
 // A folder's part of the listing while the pool reads its files: the
 // lines said before its files (stderr), then its files' lines, written in
 // turn with the parts before and after it.
@@ -334,14 +397,6 @@ struct PendingPart {
 // At most this many files, and folders, are read ahead of the lines written.
 constexpr size_t AheadFiles = 4096;
 constexpr size_t AheadParts = 64;
-
-void appendDate(std::string& out, const ListRecord& r)
-{
-    if (r.fromDos)
-        appendDosTime(out, r.dosTime, r.dosDate);
-    else
-        appendIsoTime(out, r.seconds);
-}
 
 struct ListState {
     bool json;
@@ -386,51 +441,12 @@ void sayError(ListState& state, const std::string& pathText, const char* reason)
     sayError(state, "zamorax: " + pathText + ": " + reason + "\n");
 }
 
-void writeResult(ListState& state, const std::string& pathText, const PathResult& result)
+void writeResult(ListState& state, const PathResult& result)
 {
-    std::string& out = state.out;
-    for (const ListRecord& r : result.records) {
-        std::string title = sjisToEscapedUtf8(r.title, r.titleLength);
-        if (state.json) {
-            out += "{\"path\":";
-            appendJsonString(out, pathText);
-            out += ",\"member\":";
-            appendJsonString(out, hostText(r.member));
-            out += ",\"kind\":\"";
-            out += kindWord(r.kind);
-            out += "\",\"title\":";
-            appendJsonString(out, title);
-            out += ",\"title_hex\":\"";
-            static const char Hex[] = "0123456789abcdef";
-            for (int i = 0; i < r.titleLength; ++i) {
-                auto c = static_cast<unsigned char>(r.title[i]);
-                out += Hex[c >> 4];
-                out += Hex[c & 15];
-            }
-            out += "\",\"size\":";
-            out += std::to_string(r.size);
-            out += ",\"date\":\"";
-            appendDate(out, r);
-            out += "\"}\n";
-        } else {
-            out += pathText;
-            out += '\t';
-            if (!r.member.empty())
-                out += hostText(r.member);
-            out += '\t';
-            out += kindWord(r.kind);
-            out += '\t';
-            out += title;
-            out += '\t';
-            out += std::to_string(r.size);
-            out += '\t';
-            appendDate(out, r);
-            out += '\n';
-        }
-    }
+    state.out += result.lines;
     if (!result.errors.empty())
         sayNow(state, result.errors);
-    else if (out.size() >= OutputChunk)
+    else if (state.out.size() >= OutputChunk)
         flushOut(state);
 }
 
@@ -444,13 +460,6 @@ PathKind kindOfPath(const std::string& path, bool isDir)
     return kind == KindOther ? PathOther : PathDocument;
 }
 
-void writeFile(ListState& state, const std::string& prefix, const std::string& name, const PathResult& result)
-{
-    std::string pathText = prefix;
-    pathText += hostText(name);
-    writeResult(state, pathText, result);
-}
-
 void writePart(ListState& state, PendingPart& part)
 {
     if (!part.notes.empty())
@@ -458,8 +467,8 @@ void writePart(ListState& state, PendingPart& part)
     if (part.batch == nullptr)
         return;
     state.pool->wait(part.batch);
-    for (size_t i = 0; i < part.files.size(); ++i)
-        writeFile(state, part.prefix, *part.files[i].name, part.results[i]);
+    for (const PathResult& result : part.results)
+        writeResult(state, result);
     close(part.dirFd);
 }
 
@@ -489,10 +498,10 @@ void readFiles(ListState& state, int dirFd, std::string notes, const std::string
             sayNow(state, notes);
         PathResult result;
         for (const FileJob& job : files) {
-            result.records.clear();
+            result.lines.clear();
             result.errors.clear();
-            readFile(dirFd, job, prefix, result);
-            writeFile(state, prefix, *job.name, result);
+            readFile(dirFd, job, prefix, prefix + hostText(*job.name), state.json, result);
+            writeResult(state, result);
         }
         close(dirFd);
         return;
@@ -505,8 +514,9 @@ void readFiles(ListState& state, int dirFd, std::string notes, const std::string
     part->files = std::move(files);
     part->results.resize(part->files.size());
     PendingPart* p = part.get();
-    part->batch = state.pool->submit(p->files.size(), [p](size_t i) {
-        readFile(p->dirFd, p->files[i], p->prefix, p->results[i]);
+    bool json = state.json;
+    part->batch = state.pool->submit(p->files.size(), [p, json](size_t i) {
+        readFile(p->dirFd, p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json, p->results[i]);
     });
     state.pendingFiles += p->files.size();
     state.pending.push_back(std::move(part));
@@ -683,8 +693,8 @@ int runList(const CommandLine& cmd)
             std::string name = path;
             FileJob job{&name, kind};
             PathResult result;
-            readFile(AT_FDCWD, job, std::string(), result);
-            writeResult(state, pathText, result);
+            readFile(AT_FDCWD, job, std::string(), pathText, state.json, result);
+            writeResult(state, result);
         }
     }
     writeReady(state, true);
