@@ -93,6 +93,20 @@ public:
         return 0;
     }
     int error() const { return error_; }
+    // Whether the file holds every byte before pos: told by what was read,
+    // else by fstat (asked once); false, with error() set, when that fails.
+    bool holds(uint64_t pos)
+    {
+        if (end_ == UINT64_MAX && pos > start_ + len_) {
+            struct stat st;
+            if (fstat(fd_, &st) != 0) {
+                error_ = errno;
+                return false;
+            }
+            end_ = static_cast<uint64_t>(st.st_size);
+        }
+        return pos <= end_;
+    }
 
 private:
     bool fill()
@@ -147,13 +161,13 @@ ListRecord recordOf(std::string member, int16_t kind, const char* field, int len
     return r;
 }
 
-// Opens name in dirFd and fills st from the open file; -1, with the
-// reason added to the errors, when either fails.
+// Opens name in dirFd and, unless st is null, fills st from the open file;
+// -1, with the reason added to the errors, when either fails.
 int openListed(int dirFd, const std::string& name, const std::string& folderText, std::string& errors,
-               struct stat& st)
+               struct stat* st)
 {
     int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd < 0 || (st != nullptr && fstat(fd, st) != 0)) {
         addError(errors, folderText, name, nullptr, std::strerror(errno));
         if (fd >= 0)
             close(fd);
@@ -167,7 +181,7 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
                   std::vector<ListRecord>& records, std::string& errors)
 {
     struct stat st;
-    int fd = openListed(dirFd, name, folderText, errors, st);
+    int fd = openListed(dirFd, name, folderText, errors, &st);
     if (fd < 0)
         return;
     std::string key = kindKey(name);
@@ -189,8 +203,7 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
 void readArchive(int dirFd, const std::string& name, const std::string& folderText,
                  std::vector<ListRecord>& records, std::string& errors)
 {
-    struct stat st;
-    int fd = openListed(dirFd, name, folderText, errors, st);
+    int fd = openListed(dirFd, name, folderText, errors, nullptr);
     if (fd < 0)
         return;
     static thread_local MemberDecoder decoder;
@@ -205,7 +218,9 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
             continue;
         // The member ends where the search for the next header begins; past
         // the file's end its start may be decoded from bytes that are not there.
-        if (walk.scanPos > static_cast<unsigned long long>(st.st_size)) {
+        if (!input.holds(walk.scanPos)) {
+            if (input.error() != 0)
+                break;
             addError(errors, folderText, name, member, "the archive ends inside the member");
             continue;
         }
@@ -220,8 +235,8 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         TitleField where = titleFieldOf(key.c_str());
         const MemberFields& fields = walk.memberFields;
         records.push_back(recordOf(member, kindOfName(key.c_str()),
-                                          reinterpret_cast<const char*>(decoded) + where.titleOffset,
-                                          where.titleLength, fields.size, 0));
+                                   reinterpret_cast<const char*>(decoded) + where.titleOffset, where.titleLength,
+                                   fields.size, 0));
         records.back().fromDos = true;
         records.back().dosTime = fields.time;
         records.back().dosDate = fields.date;

@@ -219,21 +219,27 @@ class ListTrees(Tree):
         self.assertIn("zamorax: LH2.LZH: LATER.JSW: a member of a method that is not read", err)
 
     def test_an_archive_cut_inside_a_member_says_so_and_lists_the_members_before(self):
-        for name in ("A.JSW", "B.JSW"):
-            data = bytearray(random.Random(name).randbytes(3000))   # packs to about its size
-            data[64:124] = zam.sjis(name[0] + "の題").ljust(60, b"\0")
-            with open(self.path(name), "wb") as f:
-                f.write(bytes(data))
-        subprocess.run([LHA, "u", "-m", "CUT.LZH", "A.JSW", "B.JSW"], cwd=self.dir, check=True, capture_output=True)
-        with open(self.path("CUT.LZH"), "rb") as f:
-            data = f.read()
-        second = data.index(b"B.JSW") - 22
-        with open(self.path("CUT.LZH"), "wb") as f:
-            f.write(data[:second + 40])   # B's header and a few bytes of its data
-        status, out, err = run(["--list", "CUT.LZH"], self.dir)
-        self.assertEqual(status, 1)
-        self.assertEqual([r[1:4] for r in rows(out)], [["A.JSW", "ichitaro", "Aの題"]])
-        self.assertEqual(err, "zamorax: CUT.LZH: B.JSW: the archive ends inside the member\n")
+        # Small members, and members longer than what one read of the archive
+        # takes in, so that where the file ends is not known from the reads.
+        for size in (3000, 30000):
+            with self.subTest(size=size):
+                for name in ("A.JSW", "B.JSW"):
+                    data = bytearray(random.Random(name).randbytes(size))   # packs to about its size
+                    data[64:124] = zam.sjis(name[0] + "の題").ljust(60, b"\0")
+                    with open(self.path(name), "wb") as f:
+                        f.write(bytes(data))
+                subprocess.run([LHA, "a", "-m", "CUT.LZH", "A.JSW", "B.JSW"], cwd=self.dir, check=True,
+                               capture_output=True)
+                with open(self.path("CUT.LZH"), "rb") as f:
+                    data = f.read()
+                second = data.index(b"B.JSW") - 22
+                with open(self.path("CUT.LZH"), "wb") as f:
+                    f.write(data[:second + size // 2])   # B's header and half its data
+                status, out, err = run(["--list", "CUT.LZH"], self.dir)
+                self.assertEqual(status, 1)
+                self.assertEqual([r[1:4] for r in rows(out)], [["A.JSW", "ichitaro", "Aの題"]])
+                self.assertEqual(err, "zamorax: CUT.LZH: B.JSW: the archive ends inside the member\n")
+                os.remove(self.path("CUT.LZH"))
 
     def test_an_unreadable_file_is_said_and_the_listing_goes_on(self):
         os.chmod(self.dir, 0o755)
