@@ -13,7 +13,8 @@ title, close), runs interleaved, medians of wall time and of CPU time (user
   -j N        the 10,000 documents with every open, openat and pread of the
               tree waiting SLOW_IO_US (LD_PRELOAD slow_io.so)
 
-Each tree is listed the default way (4 files at once) and with -j 1.
+Each tree is listed the default way (as many files at once as there are
+processors, at most 16) and with -j 1.
 
     python3 bench/list_bench.py [--build DIR] [--runs N] [--latency-us N]
 
@@ -90,6 +91,7 @@ def timed(argv, env=None):
 
 def compare(label, runs, commands):
     results = {name: [] for name in commands}
+    load = os.getloadavg()[0]
     for _ in range(runs):
         for name, (argv, env) in commands.items():
             results[name].append(timed(argv, env))
@@ -101,6 +103,7 @@ def compare(label, runs, commands):
         out[name] = (wall, rss)
         print(f"{label:12} {name:22} wall {wall * 1000:9.1f} ms   CPU {cpu * 1000:9.1f} ms   "
               f"peak RSS {rss:7d} KiB")
+    print(f"{label:12} load {load:.2f} before, {os.getloadavg()[0]:.2f} after")
     return out
 
 
@@ -151,11 +154,13 @@ def main():
         r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), {
             "floor": ([floor, small], slow),
             "zamorax -j 1": ([zamorax, "--list", "-r", "-j", "1", small], slow),
-            "zamorax (default 4)": ([zamorax, "--list", "-r", small], slow),
+            "zamorax -j 4": ([zamorax, "--list", "-r", "-j", "4", small], slow),
             "zamorax -j 8": ([zamorax, "--list", "-r", "-j", "8", small], slow),
+            "zamorax (default)": ([zamorax, "--list", "-r", small], slow),
             "zamorax -j 32": ([zamorax, "--list", "-r", "-j", "32", small], slow)})
-        print(f"-j 4 gains {r['zamorax -j 1'][0] / r['zamorax (default 4)'][0]:.1f}x, "
+        print(f"-j 4 gains {r['zamorax -j 1'][0] / r['zamorax -j 4'][0]:.1f}x, "
               f"-j 8 {r['zamorax -j 1'][0] / r['zamorax -j 8'][0]:.1f}x, "
+              f"the default {r['zamorax -j 1'][0] / r['zamorax (default)'][0]:.1f}x, "
               f"-j 32 {r['zamorax -j 1'][0] / r['zamorax -j 32'][0]:.1f}x over -j 1 at {args.latency_us} us a call")
     finally:
         shutil.rmtree(root, True)

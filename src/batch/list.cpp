@@ -657,16 +657,18 @@ std::string hostPathText(const std::string& path)
     }
 }
 
-// Files read at once without -j: 4, or the processors this process may
-// run on when fewer. (Measured on local disks: four threads cut the wall
-// time of a tree of documents to about half; more added CPU time, not speed.)
-constexpr int DefaultJobs = 4;
+// Files read at once without -j: the processors this process may run on,
+// at most 16. (Measured on local disks with 15 processors: a tree of
+// archives, whose members are decoded, ran faster with every thread up
+// to 15; a tree of documents about the same from 6 to 15, where the
+// kernel's locks of the open files, not the processors, set the pace.)
+constexpr int MostDefaultJobs = 16;
 int defaultJobs()
 {
     cpu_set_t cpus;
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0)
         return 1;
-    return std::max(1, std::min(DefaultJobs, CPU_COUNT(&cpus)));
+    return std::max(1, std::min(MostDefaultJobs, CPU_COUNT(&cpus)));
 }
 
 }  // namespace

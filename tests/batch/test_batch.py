@@ -287,11 +287,12 @@ class ListTrees(Tree):
                 out.write(archkit.level1_member(b"X.JSW", b"\0" * 300, method=b"-lh5-")[:40])
         argv = ["--list", "-r", "F0", "missing", "F1", "F2", "F3", "F4", "F5"]
         outputs = []
-        for jobs in ("1", "8"):
-            r = subprocess.run([BINARY] + argv + ["-j", jobs], cwd=self.dir, stdout=subprocess.PIPE,
+        for jobs in (["-j", "1"], ["-j", "8"], []):   # [] the default, as many as the processors
+            r = subprocess.run([BINARY] + argv + jobs, cwd=self.dir, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, env=ENV)
             outputs.append((r.returncode, r.stdout.decode("utf-8")))
         self.assertEqual(outputs[1], outputs[0])
+        self.assertEqual(outputs[2], outputs[0])
         status, text = outputs[0]
         self.assertEqual(status, 1)
         lines = text.splitlines()
