@@ -5,9 +5,10 @@
 // subfolders (with -r), then its documents, then (with -r) its archives'
 // members, each group in DOS-name order (the machine's names and aliases);
 // archive members in archive order. With -j the files are read by a pool
-// of threads up to 4096 files ahead of the lines written. Memory holds the
-// names of the folders on the way down and what is read ahead, never the
-// listing.
+// of threads up to 4096 files ahead of the lines written; -j 1 reads a
+// folder's documents through the machine's batched reads where it has
+// them (one submission for 64 documents). Memory holds the names of the
+// folders on the way down and what is read ahead, never the listing.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -383,15 +384,24 @@ void appendLine(std::string& out, bool json, const std::string& pathText, const 
 
 // Reads one file and formats its lines where it is read (on a thread of
 // the pool, or on the writing thread); pathText is its path as written.
+// A document the machine's batched reads read (read->ok, the bytes of
+// AnyTitleField) is taken from there.
 void readFile(int dirFd, const FileJob& job, const std::string& folderText, const std::string& pathText, bool json,
-              PathResult& result)
+              PathResult& result, const DosBatchFile* read = nullptr)
 {
     static thread_local std::vector<ListRecord> records;
     records.clear();
-    if (job.kind == PathArchive)
+    if (job.kind == PathArchive) {
         readArchive(dirFd, *job.name, folderText, records, result.errors);
-    else
+    } else if (read != nullptr && read->ok) {
+        std::string key = kindKey(*job.name);
+        TitleField where = titleFieldOf(key.c_str());
+        records.push_back(recordOf(std::string(), kindOfName(key.c_str()), read->bytes,
+                                   std::min(read->got, int(where.titleLength)),
+                                   static_cast<unsigned long long>(read->size), read->mtime));
+    } else {
         readDocument(dirFd, *job.name, folderText, records, result.errors);
+    }
     for (const ListRecord& r : records)
         appendLine(result.lines, json, pathText, r);
 }
@@ -511,11 +521,26 @@ void readFiles(ListState& state, int dirFd, std::string notes, const std::string
         writeReady(state, true);
         if (!notes.empty())
             sayNow(state, notes);
+        // The documents are read DosBatchFiles at a time in one submission
+        // where the machine batches reads (one thread only: its ring is one).
+        DosBatchFile batch[DosBatchFiles];
+        bool batched = false;
         PathResult result;
-        for (const FileJob& job : files) {
+        for (size_t i = 0; i < files.size(); ++i) {
+            size_t slot = i % DosBatchFiles;
+            if (slot == 0 && files.size() - i >= 2 && files[i].kind == PathDocument) {
+                size_t count = std::min(files.size() - i, size_t(DosBatchFiles));
+                for (size_t k = 0; k < count; ++k)
+                    batch[k].name = files[i + k].kind == PathDocument ? files[i + k].name->c_str() : nullptr;
+                batched = dosBatchRead(dirFd, batch, unsigned(count), AnyTitleField.titleOffset,
+                                       unsigned(AnyTitleField.titleLength));
+            } else if (slot == 0) {
+                batched = false;
+            }
             result.lines.clear();
             result.errors.clear();
-            readFile(dirFd, job, prefix, prefix + hostText(*job.name), state.json, result);
+            readFile(dirFd, files[i], prefix, prefix + hostText(*files[i].name), state.json, result,
+                     batched ? &batch[slot] : nullptr);
             writeResult(state, result);
         }
         close(dirFd);

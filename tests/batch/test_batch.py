@@ -273,6 +273,35 @@ class ListTrees(Tree):
                          "zamorax: ./pipe.jsw: not a regular file", "zamorax: ./topipe.JAW: not a regular file"]
                 self.assertEqual(err.splitlines(), said)
 
+    def test_documents_read_in_batches_give_the_lines_of_one_read_at_a_time(self):
+        # -j 1 reads a folder's documents in batched submissions where the
+        # system offers them: every kind's field length, files cut inside
+        # or before the field, a link to a document and an unreadable one
+        # must give what the reads of one file at a time give.
+        os.chmod(self.dir, 0o755)
+        kinds = ("JSW", "JAH", "JSH", "jac", "CTL", "Jbw", "JAW")
+        for i in range(150):
+            title = ("題%03d" % i).encode("cp932").ljust(64, b"x")   # no NUL: the length cuts it
+            size = {7: 100, 8: 30}.get(i % 20, 300)
+            zam.make_doc(self.path("D%03d.%s" % (i, kinds[i % len(kinds)])), title, size=size)
+        os.symlink("D000.JSW", self.path("LINK.JSW"))
+        os.chmod(self.path("D077.JSW"), 0)
+        said = []
+        for jobs, env in ((["-j", "1"], None), (["-j", "1"], {"ZAMORAX_NO_URING": "1"}), ([], None)):
+            with self.subTest(jobs=jobs, env=env):
+                said.append(run(["--list"] + jobs, self.dir, as_user=True, env=env))
+                self.assertEqual(said[-1], said[0])
+        status, out, err = said[0]
+        self.assertEqual(status, 1)
+        self.assertEqual(err, "zamorax: ./D077.JSW: Permission denied\n")
+        lines = {r[0]: r for r in rows(out)}
+        self.assertEqual(len(lines), 150)
+        self.assertEqual(lines["./D001.JAH"][2:5], ["hanako", "題001" + "x" * 55, "300"])
+        self.assertEqual(lines["./D002.JSH"][2:5], ["hanako", "題002" + "x" * 59, "300"])
+        self.assertEqual(lines["./D107.JSH"][2:5], ["hanako", "題107" + "x" * 31, "100"])
+        self.assertEqual(lines["./D108.jac"][2:5], ["sanshiro", "", "30"])
+        self.assertEqual(lines["./LINK.JSW"][2:5], ["ichitaro", "題000" + "x" * 55, "300"])
+
     def test_reading_at_once_writes_lines_and_messages_in_the_same_order(self):
         # Folders of many files, whose broken links, damaged archives and
         # unreadable operands must be said between the same lines as when
