@@ -129,8 +129,12 @@ void ListTitles(benchmark::State& state) {
         ArchiveWalk walk{};
         walk.archiveFile = &input;
         archiveCatalogue.count = 0;
-        readArchiveMembers(walk);
+        MembersRead read = readArchiveMembers(walk, 0xFFFFFFFFu);
         dosFclose(file);
+        if (read != MembersAll) {
+            state.SkipWithError("the walk did not reach the archive's end");
+            return;
+        }
         rows = archiveCatalogue.count;
         releaseCatalogue(&archiveCatalogue);
     }

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int DecodedSize = 256;
 constexpr int TitleBufSize = 100;
+constexpr char DamagedText[] = "圧縮ファイルが壊れているため、一部のファイルを表示出来ません";
+constexpr char TooManyFormat[] = "対象ファイルが多いため、%d番目以降のファイルを表示出来ません";
 
 // The name a member's row shows: its stored name as a directory listing
 // shows a host name of that spelling; an alias numbered past those of the
@@ -75,14 +77,18 @@ MemberDecoder decoder;
 
 }  // namespace
 
-void readArchiveMembers(ArchiveWalk& walk) {
+MembersRead readArchiveMembers(ArchiveWalk& walk, uint32_t archiveSize) {
     char stored[MemberNameSize];
     char name[13];
     uint8_t decoded[DecodedSize];
-    while (archiveCatalogue.count < archiveCatalogue.capacity && readMemberHeader(walk, stored)) {
+    while (readMemberHeader(walk, stored)) {
         memberRowName(stored, name);
         if (documentTypeIndex(name) == 0) continue;
+        // The member ends where the search for the next header begins; past
+        // the archive's end its start would be decoded from bytes that are not there.
+        if (walk.scanPos > archiveSize) return MembersDamaged;
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) continue;
+        if (archiveCatalogue.count == archiveCatalogue.capacity) return MembersTooMany;
         FileEntry* row = makeMemberRow(name, walk.memberPath, walk.memberFields, decoded);
         if (row == nullptr) fatalError("メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
         archiveCatalogue.entries[archiveCatalogue.count++] = row;
@@ -91,7 +97,21 @@ void readArchiveMembers(ArchiveWalk& walk) {
         snprintf(progress, sizeof progress, " %s (%3d) ", "圧縮ファイル内を検索中です", archiveCatalogue.count);
         putText(centerColumn(progress), 12, progress, AttrHint);
     }
+    if (walk.stopped == WalkUnreadable) return MembersUnreadable;
+    return walk.stopped == WalkDamaged ? MembersDamaged : MembersAll;
 }
+
+namespace {
+
+// The archive's length in bytes, the stream left at its start; -1 when it
+// cannot be had.
+long archiveLength(DosFile* file) {
+    if (dosFseek(file, 0, 2) != 0) return -1;
+    long length = dosFtell(file);
+    return dosFseek(file, 0, 0) == 0 ? length : -1;
+}
+
+}  // namespace
 
 void browseArchive(int rowIndex, ListLoop listLoop) {
     if (archiveMode == 1) return;
@@ -115,11 +135,13 @@ void browseArchive(int rowIndex, ListLoop listLoop) {
     DosArchiveInput input(file);
     ArchiveWalk walk{};
     walk.archiveFile = &input;
-    readArchiveMembers(walk);
-    // A read error ends the walk as the end of the archive would: the rows
-    // before it are not the archive's contents, and the failure is said as
-    // for a document (after the critical-error box of a read fault).
-    int readFailed = dosFerror(file);
+    long length = archiveLength(file);
+    MembersRead read = length < 0 ? MembersUnreadable
+                                  : readArchiveMembers(walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
+    // A read or seek error ends the walk as the end of the archive would:
+    // the rows before it are not the archive's contents, and the failure is
+    // said as for a document (after the critical-error box of a read fault).
+    int readFailed = dosFerror(file) != 0 || read == MembersUnreadable;
     dosFclose(file);
 
     archiveCatalogue.pageNo = 1;
@@ -127,8 +149,15 @@ void browseArchive(int rowIndex, ListLoop listLoop) {
     if (readFailed != 0) {
         showMessage(readFailureText(archivePath));
     } else if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
-        showMessage("圧縮ファイル内に対象ファイルが見つかりません");
+        showMessage(read == MembersDamaged ? DamagedText : "圧縮ファイル内に対象ファイルが見つかりません");
     } else {
+        // Rows the list does not hold are said before it runs.
+        if (read != MembersAll) {
+            char tooMany[80];
+            snprintf(tooMany, sizeof tooMany, TooManyFormat, archiveCatalogue.capacity + 1);
+            showMessage(read == MembersDamaged ? DamagedText : tooMany);
+            drawKeyLabels(archiveMode, suppressKeyLabels, 1);
+        }
         currentTop = &archiveCatalogue.top;
         listLoop(archiveCatalogue.entries, &archiveCatalogue.count);
     }

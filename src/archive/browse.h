@@ -10,13 +10,23 @@ constexpr int ArchivePathSize = 13;   // an 8.3 name of the current directory an
 // The archive being browsed, a name relative to the current directory.
 extern char archivePath[ArchivePathSize];
 
+// What reading an archive's members came to.
+enum MembersRead {
+    MembersAll,          // every document member the archiver reaches is a row
+    MembersTooMany,      // the catalogue is full and document members are left
+    MembersDamaged,      // the walk ended at a damaged header, or a member runs past the archive's end
+    MembersUnreadable,   // the archive could not be read on (a seek failed)
+};
+
 // Fills the archive catalogue from the walk (its archiveFile open, scanPos
 // where the search begins): its document members in archive order, at most
 // 512, each with the title read from its decoded start; a progress count is
 // shown on row 12. A row is named as a directory listing names a host file
 // of the member's name (upper case, or an alias when it does not fit 8.3),
-// and keeps the member's stored path for extraction.
-void readArchiveMembers(ArchiveWalk& walk);
+// and keeps the member's stored path for extraction. A document member
+// whose data runs past archiveSize (the archive's length in bytes) is no
+// row: it ends the reading as MembersDamaged.
+MembersRead readArchiveMembers(ArchiveWalk& walk, uint32_t archiveSize);
 
 // The list screen's loop over a catalogue's rows (the frame's runList).
 using ListLoop = void (*)(FileEntry** entries, int16_t* countRef);

@@ -27,19 +27,22 @@ protected:
         releaseCatalogue(&archiveCatalogue);
         closeArchive();
     }
-    // Reads the archive made of these members; the rows' names.
-    std::vector<std::string> read(const std::vector<Bytes>& members) {
+    // Reads the archive made of these members (its last cut bytes
+    // short); the rows' names, and in outcome what the reading came to.
+    std::vector<std::string> read(const std::vector<Bytes>& members, size_t cut = 0) {
         Bytes bytes;
         for (const Bytes& m : members) bytes.insert(bytes.end(), m.begin(), m.end());
+        bytes.resize(bytes.size() - cut);
         EXPECT_TRUE(openArchive(dir.write("A.LZH", bytes)));
         archiveCatalogue.count = 0;
-        readArchiveMembers(testWalk);
+        outcome = readArchiveMembers(testWalk, uint32_t(bytes.size()));
         std::vector<std::string> names;
         for (int i = 0; i < archiveCatalogue.count; i++) names.push_back(archiveCatalogue.entries[i]->name);
         return names;
     }
     std::string title(int i) { return archiveCatalogue.entries[i]->title; }
     TempDir dir;
+    MembersRead outcome = MembersAll;
 };
 
 const Bytes Long(70, 'T');   // longer than any title field
@@ -98,17 +101,54 @@ TEST_F(BrowseTest, AMemberThatDecodesToNothingHasAnEmptyTitle) {
     EXPECT_EQ(title(1), "");
 }
 
-TEST_F(BrowseTest, AtMost512RowsAreListed) {
+// 512 rows at most; a 513th document that would be a row says that the
+// list is not the whole archive, members that would not be rows do not.
+TEST_F(BrowseTest, AtMost512RowsAreListedAndMoreAreSaid) {
     std::vector<Bytes> members;
-    for (int i = 0; i < 600; i++) {
+    for (int i = 0; i < 513; i++) {
         char name[16];
         snprintf(name, sizeof name, "D%03d.JSW", i);
         members.push_back(level1Member(document(name, {uint8_t('0' + i % 10)})));
     }
+    Bytes last = members.back();
+    members.pop_back();
+    members.push_back(level1Member(document("NOTE.TXT", {'n'})));
+    members.push_back(level1Member(document("OLD.JSW", {'o'}, "-lh2-")));
     std::vector<std::string> names = read(members);
+    ASSERT_EQ(names.size(), 512u);
+    EXPECT_EQ(outcome, MembersAll);
+    releaseCatalogue(&archiveCatalogue);
+    closeArchive();
+
+    members.push_back(last);
+    names = read(members);
     ASSERT_EQ(names.size(), 512u);
     EXPECT_EQ(names.front(), "D000.JSW");
     EXPECT_EQ(names.back(), "D511.JSW");
+    EXPECT_EQ(outcome, MembersTooMany);
+}
+
+// A document member cut short by the end of the archive is no row, and the
+// reading says the archive is damaged; so does a header the walk ends at.
+// A cut member that is no document is not looked at.
+TEST_F(BrowseTest, AMemberCutShortOrADamagedHeaderIsSaid) {
+    Bytes good = level1Member(document("GOOD.JSW", {'g'}));
+    Bytes badSum = level1Member(document("BAD.JSW", {'b'}));
+    badSum[1] ^= 1;
+    const struct { const char* what; std::vector<Bytes> members; size_t cut; size_t rows; MembersRead outcome; } cases[] = {
+        {"whole", {good, good}, 0, 2, MembersAll},
+        {"a document cut by one byte", {good, level1Member(document("CUT.JSW", Long))}, 1, 1, MembersDamaged},
+        {"a document cut inside its start", {good, level1Member(document("CUT.JSW", Long))}, 150, 1, MembersDamaged},
+        {"a cut member of no document", {good, level1Member(document("CUT.TXT", Long))}, 150, 1, MembersAll},
+        {"a damaged header", {good, badSum, good}, 0, 1, MembersDamaged},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names = read(c.members, c.cut);
+        EXPECT_EQ(names.size(), c.rows) << c.what;
+        EXPECT_EQ(outcome, c.outcome) << c.what;
+        releaseCatalogue(&archiveCatalogue);
+        closeArchive();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@ from archkit import (ArchiveCase, NOT_FOUND, OPEN_FAILED, LIST_TOP, NAME_COL, cu
                      document, info_line, level1_member, listed_names, title_on)
 
 READ_FAILED = "ファイルの読み込みに失敗しました : "
+DAMAGED = "圧縮ファイルが壊れているため、一部のファイルを表示出来ません"
+TOO_MANY = "対象ファイルが多いため、513番目以降のファイルを表示出来ません"
 REPORT_STAMP = (1998, 3, 5, 9, 7, 6)
 PLAN_STAMP = (2003, 4, 15, 15, 30, 58)
 
@@ -85,6 +87,44 @@ class BrowseTest(ArchiveCase):
                 self.assertIn(READ_FAILED + "DOCS.LZH", message.row(24), message.dump())
                 self.assertNotIn(NOT_FOUND, message.row(24))
                 self.assertTrue(after.same_as(before), after.dump())
+
+    def test_a_seek_error_in_the_archive_is_said_as_a_read_error(self):
+        # Members of about 5 KB, stored: each seek to the next header leaves
+        # the stream's 4 KB buffer. The first seek finds the archive's length.
+        self.write_archive("DOCS.LZH", [level1_member(b"D%d.JSW" % i, document("題%d" % i, 5000), method=b"-lh0-")
+                                        for i in range(3)])
+        for fault in ("seek:DOCS.LZH@1=fail", "seek:DOCS.LZH@4=fail"):
+            with self.subTest(fault):
+                res = self.run_keys(["RETURN", "SPACE", "q"], faults=fault)
+                self.assertExit(res)
+                before, message, after = res.screens[:3]
+                self.assertIn(READ_FAILED + "DOCS.LZH", message.row(24), message.dump())
+                self.assertTrue(after.same_as(before), after.dump())
+
+    def test_rows_the_list_does_not_hold_are_said_before_it_runs(self):
+        members = [level1_member(b"D%03d.JSW" % i, document("題%d" % i, 300)) for i in range(3)]
+        damaged = bytearray(members[1])
+        damaged[1] ^= 1
+        many = [level1_member(b"M%03d.JSW" % i, document("題", 300)) for i in range(513)]
+        cases = [("a member cut short", b"".join(members)[:-40], ["D000.JSW", "D001.JSW"], DAMAGED),
+                 ("a damaged header", members[0] + bytes(damaged) + members[2], ["D000.JSW"], DAMAGED),
+                 ("the first header damaged", bytes(damaged) + members[2], [], DAMAGED),
+                 ("513 documents", b"".join(many) + b"\0", ["M%03d.JSW" % i for i in range(16)], TOO_MANY)]
+        for what, image, rows, said in cases:
+            with self.subTest(what):
+                with open(self.path("DOCS.LZH"), "wb") as f:
+                    f.write(image)
+                res = self.run_keys(["RETURN", "SPACE"] + (["ESC"] if rows else []) + ["q"])
+                self.assertExit(res)
+                message, after = res.screens[1], res.screens[2]
+                self.assertIn(said, message.row(24), message.dump())
+                self.assertEqual(listed_names(message), rows)
+                if rows:
+                    # The list runs on with its labels once the message is answered.
+                    self.assertEqual(listed_names(after), rows)
+                    self.assertIn("Melt", after.row(24))
+                else:
+                    self.assertEqual(listed_names(after), ["DOCS.LZH"])
 
     def test_an_archive_gone_since_loading_shows_the_open_message(self):
         self.make_docs_archive()
