@@ -133,65 +133,72 @@ void showArchiverNotes(DosFile* notes, int extract) {
 
 }  // namespace
 
-// The first run that did not succeed is said once the screen is back; one
-// that could not start ends the runs (the rest would fail alike). What the
+// The first run that did not succeed is kept for reportArchiver; one that
+// could not start ends the runs (the rest would fail alike). What the
 // archiver writes on its standard error, and each row that cannot be named
-// on a line, stays in a box on the program's screen until a key. A run that
-// failed without a word there keeps the archiver's screen until a key.
-int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract) {
+// on a line, goes to the notes. A run that failed without a word there
+// keeps the archiver's screen until a key.
+int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract, ArchiverOutcome* outcome) {
     int result = 1;
     char line[CommandLineSize];
-    char failedLine[CommandLineSize] = "";
-    int failed = 0;
     int anyLeftOut = 0;
     DosFile* notes = comOpenNotes();
-    {
-        SavedScreen screen;
-        comRun("cls");
-        int i = 0;
-        while (i < count && failed != ComNotFound) {
-            int leftOut = -1;
-            if (nextArchiverLine(line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
-                result = 0;
-                int status = comRunNoting(line, notes);
-                if (status != 0 && failed == 0) {
-                    failed = status;
-                    memcpy(failedLine, line, sizeof line);
-                }
-            }
-            if (leftOut >= 0) {
-                const FileEntry* e = entries[leftOut];
-                char text[CommandLineSize + 64];
-                snprintf(text, sizeof text, "%s : %s\n",
-                         extract == 1 ? "解凍できない名前のため除外しました" : "圧縮できない名前のため除外しました",
-                         e->member != nullptr ? e->member : e->name);
-                if (notes == nullptr || dosFputs(text, notes) < 0) dosWrite(1, text, strlen(text));
-                anyLeftOut = 1;
+    outcome->notes = notes;
+    SavedScreen screen;
+    comRun("cls");
+    int i = 0;
+    while (i < count && outcome->failed != ComNotFound) {
+        int leftOut = -1;
+        if (nextArchiverLine(line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
+            result = 0;
+            int status = comRunNoting(line, notes);
+            if (status != 0 && outcome->failed == 0) {
+                outcome->failed = status;
+                memcpy(outcome->failedLine, line, sizeof line);
             }
         }
-        int said = notes != nullptr && dosFtell(notes) > 0 ? 1 : 0;
-        if (said == 0 && (anyLeftOut == 1 || (failed != 0 && failed != ComNotFound))) {
-            static const char Prompt[] = "何かキーを押してください\n";
-            dosWrite(1, Prompt, sizeof Prompt - 1);
-            dosConsoleRead();
+        if (leftOut >= 0) {
+            const FileEntry* e = entries[leftOut];
+            char text[CommandLineSize + 64];
+            snprintf(text, sizeof text, "%s : %s\n",
+                     extract == 1 ? "解凍できない名前のため除外しました" : "圧縮できない名前のため除外しました",
+                     e->member != nullptr ? e->member : e->name);
+            if (notes == nullptr || dosFputs(text, notes) < 0) dosWrite(1, text, strlen(text));
+            anyLeftOut = 1;
         }
     }
-    if (notes != nullptr) {
-        showArchiverNotes(notes, extract);
-        dosFclose(notes);
+    int said = notes != nullptr && dosFtell(notes) > 0 ? 1 : 0;
+    if (said == 0 && (anyLeftOut == 1 || (outcome->failed != 0 && outcome->failed != ComNotFound))) {
+        static const char Prompt[] = "何かキーを押してください\n";
+        dosWrite(1, Prompt, sizeof Prompt - 1);
+        dosConsoleRead();
     }
-    reportProgram(failed, failedLine);
     return result;
 }
 
+void reportArchiver(ArchiverOutcome* outcome, int extract) {
+    if (outcome->notes != nullptr) {
+        showArchiverNotes(outcome->notes, extract);
+        dosFclose(outcome->notes);
+        outcome->notes = nullptr;
+    }
+    reportProgram(outcome->failed, outcome->failedLine);
+}
+
+// The notes and the failed line are said over the screen as it was
+// before the command, once its own boxes are gone.
 int extractMembers(int16_t* cursor, int16_t* row) {
-    SavedScreen screen;
-    showRowText(MeltHint, AttrHint);
-    if (selectRows(archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) return 1;
+    ArchiverOutcome outcome;
     int result = 1;
-    if (askConfirm("指定ファイルを解凍します") == 0)
-        result = runArchiver(archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1);
-    clearMarks(archiveCatalogue.entries, 3, archiveCatalogue.count);
+    {
+        SavedScreen screen;
+        showRowText(MeltHint, AttrHint);
+        if (selectRows(archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) return 1;
+        if (askConfirm("指定ファイルを解凍します") == 0)
+            result = runArchiver(archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1, &outcome);
+        clearMarks(archiveCatalogue.entries, 3, archiveCatalogue.count);
+    }
+    reportArchiver(&outcome, 1);
     return result;
 }
 
@@ -208,13 +215,15 @@ int packFiles(int16_t* cursor, int16_t* row) {
     memset(name, 0, sizeof name);
     int result = 1;
     int16_t editModified = 0;
+    ArchiverOutcome outcome;
     if (editLine(35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
         isUnfitArchiverWord(name) == 0) {
         if (askConfirm("指定ファイルを圧縮します") == 0)
-            result = runArchiver(dirCatalogue.entries, dirCatalogue.count, name, 0);
+            result = runArchiver(dirCatalogue.entries, dirCatalogue.count, name, 0, &outcome);
     }
     clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
     screen.restore();
     drawPage(dirCatalogue.entries, *currentTop, dirCatalogue.count);
+    reportArchiver(&outcome, 0);
     return result;
 }

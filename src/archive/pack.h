@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
+#include "platform/dos.h"
 
 constexpr int ArchiverBatch = 5;        // names per command line
 constexpr int CommandLineSize = 256;
@@ -9,10 +10,23 @@ constexpr int CommandLineSize = 256;
 // Both 0 when the archiver ran (the directory must be read again), else 1.
 int packFiles(int16_t* cursor, int16_t* row);
 int extractMembers(int16_t* cursor, int16_t* row);
+// What a run of the archiver leaves to say once the caller's screen is
+// back: the first line that did not succeed, and the notes (what the
+// archiver wrote on its standard error, the rows left out).
+struct ArchiverOutcome {
+    int failed = 0;                          // comRunNoting's status of that line
+    char failedLine[CommandLineSize] = "";
+    DosFile* notes = nullptr;
+};
 // Runs MELTOOL (extract 1) or PAKTOOL (extract 0) over the rows marked 2,
-// five names to a command line: "<tool> <archive>  <name> <name> ...".
+// five names to a command line: "<tool> <archive>  <name> <name> ...",
+// on the archiver's screen, which the program's screen then replaces.
 // 0 when at least one line was run, else 1.
-int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract);
+int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract, ArchiverOutcome* outcome);
+// Shows what runArchiver left in outcome: the notes in a box over the
+// screen, a page at a time until a key, then the failed line on row 24;
+// closes the notes.
+void reportArchiver(ArchiverOutcome* outcome, int extract);
 // Builds the command line for the rows from *next on: "<tool> <archive> "
 // and " <word>" for each row marked 2 until five are in it; *next ends after
 // the last row looked at. The word is the row's name, or when extracting

@@ -93,6 +93,8 @@ class PackTest(ArchiveCase):
         waiting = [s for s in res.screens if s.find("何かキーを押してください")]
         self.assertEqual(len(waiting), 1)
         self.assertTrue(waiting[0].find("解凍できない名前のため除外しました : -X.JSW"))
+        # The box stands over the view as it was before Melt, not over its question.
+        self.assertIsNone(waiting[0].find("指定ファイルを解凍します"), waiting[0].dump())
 
     def test_melt_passes_a_name_with_a_second_byte_5ch_unchanged(self):
         self.members_archive(["表.JSW".encode("cp932")])   # 95h 5Ch
@@ -142,6 +144,12 @@ class ArchiverMessagesTest(ArchiveCase):
         after = res.screens.index(second) + 1
         self.assertIsNotNone(res.screens[after].find("コマンドがエラーで終了しました : talkarc"))
         self.assertIsNone(res.screens[after].find("short 18"))
+        # Box and message stand over the directory list as it was before
+        # Pack, its name box and question gone.
+        for screen in (first, second, res.screens[after]):
+            for text in ("指定ファイルを圧縮します", "よろしいですか", "圧縮ファイル名"):
+                self.assertIsNone(screen.find(text), screen.dump())
+        self.assertEqual(listed_names(res.screens[after]), ["F1.JSW"])
 
 
 if __name__ == "__main__":

@@ -82,6 +82,12 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.assertGreaterEqual(len(cells), 3, row)
         self.assertEqual((cells[1].strip(), cells[2].strip()), (name.strip(), title), row)
 
+    def assertNoQuestion(self, rows, question):
+        """The confirmation box of Pack or Melt is not on the screen."""
+        screen = "\n".join(rows)
+        for text in (question, "よろしいですか", "圧縮ファイル名"):
+            self.assertNotIn(text, screen)
+
     def quit(self, t):
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
@@ -154,7 +160,8 @@ class ArchiveOnTerminal(unittest.TestCase):
 
     # Documents packed by LHarc's, LArc's and PMarc's methods and by LHA for
     # OS-9/68k are listed with their titles and melted with their bytes; a
-    # member past stray bytes, which the archiver cannot reach, is not listed.
+    # member past stray bytes, which the archiver cannot reach, is not listed,
+    # and the view says so.
     def test_every_method_the_archiver_reads_is_listed_and_melted(self):
         bundled_lha()
         os.mkdir(os.path.join(self.dir, "SUB"))
@@ -179,6 +186,10 @@ class ArchiveOnTerminal(unittest.TestCase):
         rows = t.wait_for("届く")
         self.assertListed(rows[7], "NEAR    .JSW", "届く")
         self.assertEqual(rows[8].replace("┃", "").strip(), "")        # LATE.JSW is not listed
+        # ... and the view says that the list is not the whole archive.
+        self.assertIn("圧縮ファイルが壊れているため、一部のファイルを表示出来ません", rows[24])
+        self.press(t, "Space")
+        t.wait_for(lambda rows: "Melt" in rows[24])
         self.press(t, "Escape")
         self.press(t, "Up", "Enter")
         rows = t.wait_for("OS-9の文書")
@@ -347,9 +358,12 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.assertIn("lha: unread.jsw: cannot read: Permission denied; not added", box)
         self.assertIn("2 files left out, 3 packed", box)
         self.assertTrue(rows[1].startswith("┃  PATH :A:\\"), rows[1])   # the program's screen, not the shell's
+        # ... over the list as it was before Pack: the name box and the question are gone.
+        self.assertNoQuestion(rows, "指定ファイルを圧縮します")
         self.press(t, "Space")
         rows = t.wait_for("エラーで終了しました : lha")
         self.assertNotIn("圧縮ツールのメッセージ", "\n".join(rows))
+        self.assertNoQuestion(rows, "指定ファイルを圧縮します")
         self.press(t, "Space")
         # The archive holds the three others, shown with their titles.
         self.open_row(t, "NEW.LZH")
@@ -368,8 +382,10 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.assertIn("解凍ツールのメッセージ", box)
         self.assertIn("lha: B.JSW: a directory of that name exists; not extracted", box)
         self.assertNotIn("A.JSW:", box)
+        self.assertNoQuestion(rows, "指定ファイルを解凍します")
         self.press(t, "Space")
-        t.wait_for("エラーで終了しました : lha")
+        rows = t.wait_for("エラーで終了しました : lha")
+        self.assertNoQuestion(rows, "指定ファイルを解凍します")
         for name in ("A.JSW", "C.JSW"):
             self.assertEqual(open(self.path(name), "rb").read(), open(self.path(name + ".old"), "rb").read())
         self.assertEqual(os.listdir(self.path("B.JSW")), [])
