@@ -17,6 +17,7 @@
 #include "docs/titles.h"
 #include "platform/dos.h"
 #include "platform/sjis.h"
+#include "screen/messages.h"
 
 namespace {
 
@@ -24,6 +25,42 @@ int refuse(const char* file, const char* reason)
 {
     std::fprintf(stderr, "zamorax: %s: %s\n", hostText(file).c_str(), reason);
     return 1;
+}
+
+int16_t firstCritical = -1;   // the first critical error of the run, -1 none
+
+// No one is there to answer the critical-error box: every step that raises
+// one is given up, as ESC in the box would, and the first is said at the end.
+int giveUpOnCriticalError(uint16_t, uint16_t errorCode, void*)
+{
+    critError = static_cast<int16_t>(errorCode & 0xFF);
+    critAbandon = true;
+    if (firstCritical < 0)
+        firstCritical = critError;
+    return 3;
+}
+
+// The critical error in words, as the box of the full screen says it.
+const char* criticalText(int code)
+{
+    switch (code) {
+    case 0: return "the disk is write-protected";
+    case 2: return "the drive is not ready";
+    case 10: return "write fault: the disk is full or failed";
+    case 11: return "read fault: the disk failed";
+    default: return "disk error";
+    }
+}
+
+// A message of the title write ("TEXT : NAME") without its name, which
+// the line already begins with.
+std::string withoutName(const char* failure, const char* dosName)
+{
+    std::string text = sjisToUtf8(failure, std::strlen(failure));
+    std::string tail = " : " + sjisToUtf8(dosName, std::strlen(dosName));
+    if (text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+        text.resize(text.size() - tail.size());
+    return text;
 }
 
 }  // namespace
@@ -58,6 +95,7 @@ int runSetTitle(const CommandLine& cmd)
     char realDir[PATH_MAX];
     if (realpath(dir.c_str(), realDir) == nullptr)
         return refuse(file, std::strerror(errno));
+    dosSetCriticalHandler(giveUpOnCriticalError);
     if (dosStart(realDir) != 0)
         return 1;
     std::string host = std::string(realDir) + (std::strcmp(realDir, "/") == 0 ? "" : "/") + leaf;
@@ -76,6 +114,10 @@ int runSetTitle(const CommandLine& cmd)
     // Written, but with the time of the write: said, and not a success.
     if (failure == nullptr)
         failure = dateNotKeptText(dosName);
-    std::string said = *failure ? sjisToUtf8(failure, std::strlen(failure)) : "not written";
+    std::string said;
+    if (*failure == '\0')
+        said = std::string(firstCritical >= 0 ? criticalText(firstCritical) : "given up") + "; not written";
+    else
+        said = withoutName(failure, dosName) + (firstCritical >= 0 ? std::string(" (") + criticalText(firstCritical) + ")" : "");
     return refuse(file, said.c_str());
 }

@@ -434,7 +434,7 @@ class SetTitle(Tree):
         zam.set_mtime(doc, 1998, 3, 2)
         status, _, err = run(["--set-title", "SHARED.JSW", "新"], self.dir, as_user=True)
         self.assertEqual(status, 1)
-        self.assertEqual(err, "zamorax: SHARED.JSW: ファイルの日付を保持できませんでした : SHARED.JSW\n")
+        self.assertEqual(err, "zamorax: SHARED.JSW: ファイルの日付を保持できませんでした\n")
         self.assertEqual(rows(run(["--list", "SHARED.JSW"], self.dir)[1])[0][3], "新")
         self.assertGreater(os.stat(doc).st_mtime, 946684800)
 
@@ -448,8 +448,8 @@ class SetTitle(Tree):
         cases = [(["A.JSW", "絵文字😀"], "A.JSW: the title holds a character Shift-JIS cannot hold"),
                  (["A.JSW", "two\nlines"], "A.JSW: the title holds a control character"),
                  (["notes.txt", "x"], "notes.txt: not a document"),
-                 (["RO.JSW", "x"], "RO.JSW: ファイルがオープン出来ませんでした : RO.JSW"),
-                 (["LINK.JSW", "x"], "LINK.JSW: ファイルがオープン出来ませんでした"),
+                 (["RO.JSW", "x"], "RO.JSW: ファイルがオープン出来ませんでした\n"),
+                 (["LINK.JSW", "x"], "LINK.JSW: ファイルがオープン出来ませんでした\n"),
                  (["GONE.JSW", "x"], "GONE.JSW: No such file or directory")]
         files = [doc, ro, self.path("notes.txt"), "/etc/passwd"]
         before = {p: state(p) for p in files}
@@ -459,6 +459,32 @@ class SetTitle(Tree):
                 self.assertEqual(status, 1)
                 self.assertIn("zamorax: " + said, err)
         self.assertEqual({p: state(p) for p in files}, before)
+
+
+    def test_a_file_named_by_its_path_is_named_once(self):
+        os.mkdir(self.path("sub"))
+        ro = zam.make_doc(self.path("sub", "Long Name.jsw"), "題")
+        os.chmod(ro, 0o444)
+        status, _, err = run(["--set-title", "sub/Long Name.jsw", "x"], self.dir)
+        self.assertEqual((status, err), (1, "zamorax: sub/Long Name.jsw: ファイルがオープン出来ませんでした\n"))
+
+    def test_disk_errors_leave_the_file_as_it_was_and_are_said(self):
+        # No one answers the critical-error box: the step is given up, as ESC
+        # would; the write is undone where it had begun.
+        doc = zam.make_doc(self.path("DOC.JSW"), "元の題")
+        zam.set_mtime(doc, 1998, 3, 2)
+        write_fault = "write fault: the disk is full or failed"
+        cases = [("create@1=erofs", "the disk is write-protected; not written"),    # the probe
+                 ("create@1=enospc", write_fault + "; not written"),
+                 ("read@1=eio", "ファイルの読み込みに失敗しました (read fault: the disk failed)"),
+                 ("write@1=eio", "ファイルへの書き込みに失敗しました (%s)" % write_fault),
+                 ("write@1=enospc", "ファイルへの書き込みに失敗しました (%s)" % write_fault)]
+        before = state(doc)
+        for fault, said in cases:
+            with self.subTest(fault):
+                status, _, err = run(["--set-title", "DOC.JSW", "新しい題"], self.dir, env={"ZAMORAX_FAULTS": fault})
+                self.assertEqual((status, err), (1, "zamorax: DOC.JSW: " + said + "\n"))
+                self.assertEqual(state(doc), before)
 
 
 class Text(Tree):
