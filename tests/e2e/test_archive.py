@@ -205,6 +205,34 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.quit(t)
 
 
+    # A document cut short by the archive's end is no row, and more than
+    # 512 documents fill the list: either is said on row 24 before the list
+    # runs, and the list goes on once the message is answered.
+    def test_the_view_says_when_its_list_is_not_the_whole_archive(self):
+        def doc(title):
+            return bytes(64) + zam.sjis(title).ljust(60, b"\0") + bytes(100)
+        with open(self.path("CUT.LZH"), "wb") as f:
+            f.write((literal_member(b"WHOLE.JSW", doc("全部ある")) + literal_member(b"CUT.JSW", doc("切れた")))[:-40])
+        with open(self.path("MANY.LZH"), "wb") as f:
+            f.write(b"".join(lzh_methods.level1_member(b"M%03d.JSW" % i, b"-lh0-", doc("文書%d" % i))
+                             for i in range(513)) + b"\0")
+        t = self.start()
+        self.settled(t)
+        for archive, first, said in (("CUT.LZH", ("WHOLE   .JSW", "全部ある"), "圧縮ファイルが壊れているため、一部のファイルを表示出来ません"),
+                                     ("MANY.LZH", ("M000    .JSW", "文書0"), "対象ファイルが多いため、513番目以降のファイルを表示出来ません")):
+            self.open_row(t, archive)
+            rows = t.wait_for(said, timeout=20)
+            self.assertIn(said, rows[24])
+            self.assertListed(rows[7], *first)
+            if archive == "CUT.LZH":
+                self.assertEqual(rows[8].replace("┃", "").strip(), "")     # CUT.JSW is no row
+            self.press(t, "Space")
+            rows = t.wait_for(lambda rows: "Melt" in rows[24])
+            self.assertListed(rows[7], *first)
+            self.press(t, "Escape")
+            t.wait_for(lambda rows: "Pack" in rows[24])
+        self.quit(t)
+
     def test_member_names_with_escape_sequences_never_reach_the_terminal(self):
         shutil.copy(needs.fixture("lzh", "regression", "badterm.lzh"), self.path("BADTERM.LZH"))
         with open(self.path("ESCNAME.LZH"), "wb") as f:
