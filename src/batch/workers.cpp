@@ -1,5 +1,8 @@
 #include "batch/workers.h"
 
+#include <algorithm>
+#include <system_error>
+
 struct WorkerPool::Batch {
     std::function<void(size_t)> work;
     size_t count = 0;
@@ -7,11 +10,7 @@ struct WorkerPool::Batch {
     size_t finished = 0;  // calls that have returned
 };
 
-WorkerPool::WorkerPool(int threads)
-{
-    for (int t = 1; t < threads; ++t)
-        threads_.emplace_back([this] { serve(); });
-}
+WorkerPool::WorkerPool(int threads) : most_(threads > 1 ? size_t(threads - 1) : 0) {}
 
 WorkerPool::~WorkerPool()
 {
@@ -56,7 +55,7 @@ WorkerPool::Ticket WorkerPool::submit(size_t count, std::function<void(size_t)> 
     auto batch = std::make_shared<Batch>();
     batch->work = std::move(work);
     batch->count = count;
-    if (threads_.empty() || count == 0) {
+    if (most_ == 0 || count == 0) {
         for (size_t i = 0; i < count; ++i)
             batch->work(i);
         batch->next = batch->finished = count;
@@ -67,6 +66,16 @@ WorkerPool::Ticket WorkerPool::submit(size_t count, std::function<void(size_t)> 
         open_.push_back(batch);
     }
     work_.notify_all();
+    // A thread started now finds the batch before it first waits. When the
+    // system gives no more threads, those there are (or the caller, in
+    // wait) run the calls.
+    while (threads_.size() < std::min(most_, count)) {
+        try {
+            threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+            most_ = threads_.size();
+        }
+    }
     return batch;
 }
 

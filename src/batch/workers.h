@@ -19,11 +19,12 @@ public:
 
     // threads: the calls run on that many threads at once, the waiting
     // caller's among them; 1 starts none (submit then runs the calls).
+    // They start as calls are handed over, no more than a batch's calls.
     explicit WorkerPool(int threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
-    bool hasThreads() const { return !threads_.empty(); }
+    bool hasThreads() const { return most_ > 0; }
     // Hands over work(i) for every i below count; work must be safe to
     // call from several threads and stay valid until wait returns.
     Ticket submit(size_t count, std::function<void(size_t)> work);
@@ -35,6 +36,7 @@ private:
     bool runOne(std::unique_lock<std::mutex>& hold);
     void serve();
 
+    size_t most_;  // threads besides the caller's
     std::vector<std::thread> threads_;
     std::mutex lock_;
     std::condition_variable work_;  // a batch was handed over, or the end
