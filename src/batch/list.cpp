@@ -244,6 +244,8 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
     }
     if (input.error() != 0)
         addError(errors, folderText, name, nullptr, std::strerror(input.error()));
+    else if (walk.stopped == WalkDamaged)
+        addError(errors, folderText, name, nullptr, "the archive is damaged after the members listed");
     close(fd);
 }
 
