@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every fuzz/*_fuzz.cpp with clang++ and libFuzzer (ASan, UBSan)
+# Builds every fuzz/*_fuzz.cpp with clang++-19 and libFuzzer (ASan, UBSan)
 # against the system's and the machine's sources, and runs each for a short
 # fixed time. Corpora grow in fuzz/corpus-<target>/ (not kept in git);
 # crashing inputs are saved in OUT/crashes/ and make the run fail.
@@ -10,10 +10,23 @@
 #   ZAMORAX_JOBS   compile jobs (default: the number of processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# clang 19's libFuzzer tells a rare feature by a bitset; clang 14's (and
+# 16's) searched its list of rare features for every feature of every run,
+# over half of lzh_fuzz's time once the corpus held a few thousand inputs.
+clang=clang++-19
+if ! command -v "$clang" >/dev/null; then
+  echo "fuzz: $clang is not installed (scripts/setup.sh installs clang-19 and libclang-rt-19-dev)" >&2
+  exit 1
+fi
 seconds=${FUZZ_SECONDS:-20}
 out=${FUZZ_OUT:-build-fuzz}
 jobs=${ZAMORAX_JOBS:-$(nproc)}
 mkdir -p "$out/obj" "$out/crashes"
+# Objects of another compiler are not linked with this one's runtime.
+if [ "$(cat "$out/obj/compiler" 2>/dev/null)" != "$clang" ]; then
+  rm -f "$out/obj/"*.o
+  echo "$clang" >"$out/obj/compiler"
+fi
 
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz)
 # (sources are compiled without -Wall: warnings are the normal build's business)
@@ -40,14 +53,14 @@ for src in src/platform/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp sr
   fi
   case "$src" in
     src/platform/*)
-      cmd=(clang++ "${flags[@]}" $ncurses) ;;
+      cmd=("$clang" "${flags[@]}" $ncurses) ;;
     tools/lha/*)
-      cmd=(clang++ "${flags[@]}" -Itools/lha $lhasa_cflags) ;;
+      cmd=("$clang" "${flags[@]}" -Itools/lha $lhasa_cflags) ;;
     *)
       if sed 's://.*$::' "$src" | LC_ALL=C grep -q -P '[\x80-\xFF]'; then
         cmd=(g++ -std=c++20 -g -O1 -Isrc "${system_flags[@]}")
       else
-        cmd=(clang++ "${flags[@]}")
+        cmd=("$clang" "${flags[@]}")
       fi ;;
   esac
   "${cmd[@]}" -c "$src" -o "$obj" &
@@ -80,7 +93,7 @@ runs=()
 for name in "${names[@]}"; do
   target=fuzz/$name.cpp
   bin="$out/$name"
-  clang++ "${flags[@]}" -Itools/lha $lhasa_cflags -fsanitize=fuzzer "$target" \
+  "$clang" "${flags[@]}" -Itools/lha $lhasa_cflags -fsanitize=fuzzer "$target" \
     -Wl,--start-group "$out/libzam.a" -Wl,--end-group $ncurses_libs $lhasa_libs -o "$bin"
   corpus="fuzz/corpus-$name"
   mkdir -p "$corpus"

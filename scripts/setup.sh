@@ -8,7 +8,7 @@ set_name=${1:-test}
 run=(g++ cmake make pkg-config libncurses-dev liblhasa-dev liburing-dev python3 libanthy-dev anthy-common)
 package=("${run[@]}" scdoc dpkg-dev file)
 test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa libarchive-tools jlha-utils
-      clang libclang-rt-14-dev locales time man-db groff-base 7zip strace procps tzdata
+      clang-19 libclang-rt-19-dev locales time man-db groff-base 7zip strace procps tzdata
       openjdk-17-jdk-headless)
 case "$set_name" in
   run) need=("${run[@]}") ;;
