@@ -137,6 +137,25 @@ int nextDistance(MemberDecoder& d) {
     return j;
 }
 
+// Copies a match of length bytes from from to to (from < to): byte by
+// byte, each copied byte may be copied again. A distance of 1 repeats one
+// byte; any other is copied a whole distance at a time, the distance
+// doubling.
+void copyMatch(uint8_t* to, const uint8_t* from, int length) {
+    size_t distance = size_t(to - from);
+    if (distance == 1) {
+        memset(to, *from, size_t(length));
+        return;
+    }
+    while (length > 0) {
+        size_t n = std::min(distance, size_t(length));
+        memcpy(to, from, n);
+        to += n;
+        length -= int(n);
+        distance += n;
+    }
+}
+
 // One decoding step: fills ringBuf from 0, loc counting the bytes. 1, or
 // -1 when the limit was already reached or the stream is bad (the bytes
 // decoded before the fault are still handed out). A match reaching before
@@ -163,7 +182,8 @@ int decodeStep(MemberDecoder& d) {
             length -= blanks;
             from = 0;
         }
-        for (; length > 0; length--) d.ringBuf[d.loc++] = d.ringBuf[from++];
+        copyMatch(d.ringBuf + d.loc, d.ringBuf + from, length);
+        d.loc = uint16_t(d.loc + length);
     }
     return 1;
 }

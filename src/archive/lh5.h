@@ -13,8 +13,10 @@
 constexpr int DictSize = 8192;
 constexpr int SymCount = 510;         // 0-255 literals, 256-509 match lengths 3-256
 constexpr int CodeLenCount = 19;
-constexpr int SymTableBits = 10;
-constexpr int AuxTableBits = 8;
+// The first-level tables: a member's start reads a hundred codes or so, so
+// filling a table costs more than finding the rarer long codes by length.
+constexpr int SymTableBits = 7;
+constexpr int AuxTableBits = 5;
 
 // The state of one member's decoding; the decoder's own (about 20 KB).
 // No field needs clearing between members.
