@@ -7,6 +7,10 @@
 //                  (a process of its own: start-up included, as a user sees it)
 //   LhasaListSelf  the same with its start-up measured alone: `lhasa l` on an
 //                  archive of one member, to be taken off LhasaList
+//   MemberStarts   the header walk and the start of each member decoded, the
+//                  archive in memory: BIG.LZH (/0), and TEN.LZH (/1), 10
+//                  documents of 2 KB that are a title among zeros (the
+//                  archives of the --list benchmark); time per member
 //
 // Target: ListTitles no slower than LhasaList. The archive is made once, at
 // start, by the bundled lha (build/libexec/zamorax/lha), or by jlha when the
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "archive/browse.h"
+#include "archive/lh5.h"
 #include "archive/lzh.h"
 #include "docs/catalogue.h"
 
@@ -89,17 +94,32 @@ void makeArchives() {
         std::fwrite(doc.data(), 1, doc.size(), f);
         std::fclose(f);
     }
+    std::vector<std::string> sparse;
+    for (int i = 0; i < 10; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%02d.JSW", i);
+        sparse.push_back(name);
+        std::string doc(2048, '\0');
+        std::string title = "会議の記録 第" + std::to_string(i) + "回";
+        doc.replace(64, title.size(), title);
+        FILE* f = std::fopen((root + "/" + name).c_str(), "wb");
+        std::fwrite(doc.data(), 1, doc.size(), f);
+        std::fclose(f);
+    }
     std::string lha = buildDir() + "/libexec/zamorax/lha";
-    std::vector<std::string> big, one;
+    std::vector<std::string> big, one, ten;
     if (::access(lha.c_str(), X_OK) == 0) {
         big = {lha, "u", "-m", "BIG"};
         one = {lha, "u", "-m", "ONE", "D000.JSW"};
+        ten = {lha, "u", "-m", "TEN"};
     } else {
         big = {"jlha", "c1o5", "BIG.LZH"};
         one = {"jlha", "c1o5", "ONE.LZH", "D000.JSW"};
+        ten = {"jlha", "c1o5", "TEN.LZH"};
     }
     big.insert(big.end(), names.begin(), names.end());
-    if (run(big, root) != 0 || run(one, root) != 0) {
+    ten.insert(ten.end(), sparse.begin(), sparse.end());
+    if (run(big, root) != 0 || run(one, root) != 0 || run(ten, root) != 0) {
         std::fprintf(stderr, "could not make the archives in %s\n", root.c_str());
         std::exit(1);
     }
@@ -142,6 +162,35 @@ void ListTitles(benchmark::State& state) {
     if (rows != 512) state.SkipWithError("not every member was listed");
 }
 
+void MemberStarts(benchmark::State& state) {
+    const char* name = state.range(0) == 0 ? "/BIG.LZH" : "/TEN.LZH";
+    std::vector<uint8_t> image;
+    if (FILE* f = std::fopen((root + name).c_str(), "rb")) {
+        uint8_t buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) image.insert(image.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    static MemberDecoder decoder;
+    uint8_t start[144];
+    char member[MemberNameSize];
+    int members = 0;
+    unsigned sum = 0;
+    for (auto _ : state) {
+        MemoryArchiveInput input(image.data(), image.size());
+        ArchiveWalk walk{};
+        walk.archiveFile = &input;
+        members = 0;
+        while (readMemberHeader(walk, member)) {
+            if (decodeMemberStart(decoder, walk, start, sizeof start) == 0) sum += start[64];
+            members++;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * members);
+    state.counters["members"] = members;
+    if (members != (state.range(0) == 0 ? 512 : 10)) state.SkipWithError("not every member was read");
+}
+
 void lhasaList(benchmark::State& state, const char* archive) {
     for (auto _ : state) {
         if (run({"lhasa", "l", archive}, root) != 0) {
@@ -159,6 +208,7 @@ void LhasaListSelf(benchmark::State& state) { lhasaList(state, "ONE.LZH"); }
 BENCHMARK(ListTitles)->Unit(benchmark::kMillisecond);
 BENCHMARK(LhasaList)->Unit(benchmark::kMillisecond);
 BENCHMARK(LhasaListSelf)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemberStarts)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
