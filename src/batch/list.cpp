@@ -177,6 +177,16 @@ int openListed(int dirFd, const std::string& name, const std::string& folderText
     return fd;
 }
 
+// A plain document's record from the got bytes read at its title field's
+// offset (at most the field's length of them are its).
+ListRecord documentRecord(const std::string& name, const char* field, int got, long long size, long long mtime)
+{
+    std::string key = kindKey(name);
+    TitleField where = titleFieldOf(key.c_str());
+    return recordOf(std::string(), kindOfName(key.c_str()), field, std::min(got, int(where.titleLength)),
+                    static_cast<unsigned long long>(size), mtime);
+}
+
 // A plain document: open, the title field, close.
 void readDocument(int dirFd, const std::string& name, const std::string& folderText,
                   std::vector<ListRecord>& records, std::string& errors)
@@ -185,8 +195,7 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
     int fd = openListed(dirFd, name, folderText, errors, &st);
     if (fd < 0)
         return;
-    std::string key = kindKey(name);
-    TitleField where = titleFieldOf(key.c_str());
+    TitleField where = titleFieldOf(kindKey(name).c_str());
     char field[64];
     ssize_t got = pread(fd, field, size_t(where.titleLength), where.titleOffset);
     int err = errno;
@@ -195,8 +204,7 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
         addError(errors, folderText, name, nullptr, std::strerror(err));
         return;
     }
-    records.push_back(recordOf(std::string(), kindOfName(key.c_str()), field, int(got),
-                                      static_cast<unsigned long long>(st.st_size), st.st_mtime));
+    records.push_back(documentRecord(name, field, int(got), st.st_size, st.st_mtime));
 }
 
 // An archive: its document members in archive order, each title from the
@@ -396,11 +404,7 @@ void readFile(int dirFd, const FileJob& job, const std::string& folderText, cons
     if (job.kind == PathArchive) {
         readArchive(dirFd, *job.name, folderText, records, result.errors);
     } else if (read != nullptr && read->ok) {
-        std::string key = kindKey(*job.name);
-        TitleField where = titleFieldOf(key.c_str());
-        records.push_back(recordOf(std::string(), kindOfName(key.c_str()), read->bytes,
-                                   std::min(read->got, int(where.titleLength)),
-                                   static_cast<unsigned long long>(read->size), read->mtime));
+        records.push_back(documentRecord(*job.name, read->bytes, read->got, read->size, read->mtime));
     } else {
         readDocument(dirFd, *job.name, folderText, records, result.errors);
     }
