@@ -3,22 +3,25 @@
 
 namespace {
 
-// The next byte of the member into the window; false at its end.
-bool refill(MemberStream& s) {
-    if (s.aheadNext == s.aheadEnd) {
-        size_t want = s.left < StreamReadAhead ? s.left : StreamReadAhead;
-        size_t got = want ? s.in->read(s.ahead, want) : 0;
-        s.left = got < want ? 0 : s.left - uint32_t(got);
-        s.aheadNext = 0;
-        s.aheadEnd = uint8_t(got);
-        if (got == 0) {
-            if (!s.zeroPastEnd) return false;
-            s.windowBits = uint8_t(s.windowBits + 8);
-            return true;
+// Takes whole bytes of the member into the window while they fit (to 25
+// bits or more); false when its data ends with fewer than n bits there.
+bool fill(MemberStream& s, int n) {
+    while (s.windowBits <= 24) {
+        if (s.aheadNext == s.aheadEnd) {
+            size_t want = s.left < StreamReadAhead ? s.left : StreamReadAhead;
+            size_t got = want ? s.in->read(s.ahead, want) : 0;
+            s.left = got < want ? 0 : s.left - uint32_t(got);
+            s.aheadNext = 0;
+            s.aheadEnd = uint8_t(got);
+            if (got == 0) {
+                if (!s.zeroPastEnd) return s.windowBits >= n;
+                s.windowBits = uint8_t(s.windowBits + 8);
+                continue;
+            }
         }
+        s.window |= uint32_t(s.ahead[s.aheadNext++]) << (24 - s.windowBits);
+        s.windowBits = uint8_t(s.windowBits + 8);
     }
-    s.window |= uint32_t(s.ahead[s.aheadNext++]) << (24 - s.windowBits);
-    s.windowBits = uint8_t(s.windowBits + 8);
     return true;
 }
 
@@ -34,17 +37,15 @@ void startStream(MemberStream& s, ArchiveInput* in, uint32_t length, bool zeroPa
 }
 
 int peekBits(MemberStream& s, int n) {
-    if (n == 0) return 0;
-    while (s.windowBits < n)
-        if (!refill(s)) return -1;
-    return int(s.window >> (32 - n));
+    if (s.windowBits < n && !fill(s, n)) return -1;
+    return n == 0 ? 0 : int(s.window >> (32 - n));
 }
 
 int takeBits(MemberStream& s, int n) {
-    int x = peekBits(s, n);
-    if (x >= 0) {
-        s.window <<= n;
-        s.windowBits = uint8_t(s.windowBits - n);
-    }
+    if (s.windowBits < n && !fill(s, n)) return -1;
+    if (n == 0) return 0;
+    int x = int(s.window >> (32 - n));
+    s.window <<= n;
+    s.windowBits = uint8_t(s.windowBits - n);
     return x;
 }
