@@ -84,9 +84,15 @@ void countSymbol(MethodState& st, int symbol) {
     } while (n != 0);
 }
 
-// The next symbol, counted; -1 at the end of the data.
+// The next symbol, counted; -1 at the end of the data. The bits of the
+// first 24 levels are looked at together while they are there.
 int readSymbol(MethodState& st, MemberStream& in) {
     int n = st.child[Root];
+    int ahead = peekBits(in, 24), depth = 0;
+    if (ahead >= 0) {
+        while (n < LeafBase && depth < 24) n = st.child[n + (ahead >> (23 - depth++) & 1)];
+        takeBits(in, depth);
+    }
     while (n < LeafBase) {
         int bit = takeBits(in, 1);
         if (bit < 0) return -1;

@@ -50,8 +50,23 @@ bool buildCode(CanonicalCode& code, const uint8_t* lengths, int n, int treeSize)
 }
 
 // The next symbol of code; -1 at the end of the data, -2 for a missing code.
+// While the longest code's bits are there, they are looked at together.
 int readSymbol(const CanonicalCode& code, MemberStream& in) {
     if (code.single >= 0) return code.single;
+    int ahead = code.maxLength <= 24 ? peekBits(in, code.maxLength) : -1;
+    if (ahead >= 0) {
+        int first = 0, index = 0;
+        for (int len = 1; len <= code.maxLength; len++) {
+            int value = ahead >> (code.maxLength - len);
+            if (value - first < code.count[len]) {
+                takeBits(in, len);
+                return code.symbols[index + value - first];
+            }
+            index += code.count[len];
+            first = (first + code.count[len]) << 1;
+        }
+        return -2;
+    }
     int64_t value = 0, first = 0;
     int index = 0;
     for (int len = 1; len <= code.maxLength; len++) {
