@@ -40,7 +40,7 @@ static_assert(SymCount <= 512, "a table entry holds a symbol in 9 bits");
 constexpr uint32_t OutputLimit = 144;
 
 // The next symbol of a code built by makeTable, its bits dropped.
-int readSymbol(BitReader& bits, const uint16_t* table, int tableBits, const HuffmanCode& code) {
+[[gnu::always_inline]] inline int readSymbol(BitReader& bits, const uint16_t* table, int tableBits, const HuffmanCode& code) {
     uint16_t entry = table[bits.bitBuf >> (16 - tableBits)];
     if (entry != LongCode) {
         dropBits(bits, entryLength(entry));
