@@ -1,6 +1,7 @@
 // The member header walk on archives built byte by byte.
 #include <gtest/gtest.h>
 
+#include "archive/crc16.h"
 #include "archive/lzh_header.h"
 #include "archive/lzh_names.h"
 #include "platform/sjis.h"
@@ -402,3 +403,24 @@ TEST(StoredComponentEnd, StopsWhereTheByteByByteRuleStops) {
 }
 
 }  // namespace
+
+// The CRC taken eight bytes at a time equals the one taken a bit at a time,
+// for every length up to 40 and every point a buffer is split at.
+TEST(Crc16, EverySplitGivesTheBitByBitCrc) {
+    auto bitByBit = [](const uint8_t* p, size_t n) {
+        unsigned c = 0;
+        for (size_t i = 0; i < n; i++) {
+            c ^= p[i];
+            for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
+        }
+        return uint16_t(c);
+    };
+    uint8_t buf[41];
+    unsigned seed = 7;
+    for (uint8_t& b : buf) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    for (size_t n = 0; n <= 40; n++)
+        for (size_t split = 0; split <= n; split++)
+            ASSERT_EQ(crc16Update(crc16Update(0, buf + 1, split), buf + 1 + split, n - split), bitByBit(buf + 1, n))
+                << n << " bytes split at " << split;
+    EXPECT_EQ(crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xBB3D);   // CRC-16/ARC's check value
+}
