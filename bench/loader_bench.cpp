@@ -33,6 +33,7 @@
 #include <liburing.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -245,6 +246,25 @@ int floorLoadUring(UringFloor& u, const std::string& dir, UringStat how)
     return failed ? -1 : rows;
 }
 
+// The process's user and system CPU time (all its threads, io_uring's
+// workers among them) over a benchmark's iterations, per iteration in ms.
+struct CpuSplit {
+    rusage start{};
+    CpuSplit() { ::getrusage(RUSAGE_SELF, &start); }
+    static double ms(const timeval& a, const timeval& b)
+    {
+        return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_usec - a.tv_usec) / 1e3;
+    }
+    void report(benchmark::State& state) const
+    {
+        rusage end{};
+        ::getrusage(RUSAGE_SELF, &end);
+        double n = state.iterations() > 0 ? static_cast<double>(state.iterations()) : 1.0;
+        state.counters["user_ms"] = ms(start.ru_utime, end.ru_utime) / n;
+        state.counters["sys_ms"] = ms(start.ru_stime, end.ru_stime) / n;
+    }
+};
+
 // The machine started afresh with drive A: mapped as given.
 bool startMachine(const std::string& mapping, const std::string& startDir)
 {
@@ -269,6 +289,7 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
+    CpuSplit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         dosDirectoryChanged(dir);
@@ -276,6 +297,7 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
         loadDirectory();
         benchmark::DoNotOptimize(dirCatalogue.count);
     }
+    cpu.report(state);
     state.counters["rows"] = dirCatalogue.count;
 }
 
@@ -288,8 +310,10 @@ void LoadAmong(benchmark::State& state) { loadIn(state, "A=" + root, "AMONG"); }
 void floorIn(benchmark::State& state, const char* folder, bool statAll, bool fstatDocs = false)
 {
     int rows = 0;
+    CpuSplit cpu;
     for (auto _ : state)
         rows = floorLoad(root + "/" + folder, statAll, fstatDocs);
+    cpu.report(state);
     state.counters["rows"] = rows;
 }
 
@@ -304,8 +328,10 @@ void uringFloorIn(benchmark::State& state, UringStat how)
         return;
     }
     int rows = 0;
+    CpuSplit cpu;
     for (auto _ : state)
         rows = floorLoadUring(u, root + "/DOCS", how);
+    cpu.report(state);
     state.counters["rows"] = rows;
 }
 
