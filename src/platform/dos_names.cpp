@@ -57,10 +57,24 @@ std::string cutSjis(const std::string& s, size_t max)
     return s.substr(0, i);
 }
 
-// Base and extension of a Shift-JIS name that fits 8.3 as it is; false otherwise.
-bool split83(const std::string& s, std::string& base, std::string& ext)
+// dosForbiddenNameByte of every byte, asked once.
+const struct ForbiddenNameBytes {
+    bool of[256];
+    ForbiddenNameBytes()
+    {
+        for (int k = 0; k < 256; ++k)
+            of[k] = dosForbiddenNameByte(static_cast<uint8_t>(k)) != 0;
+    }
+} forbiddenNameBytes;
+
+bool forbiddenNameByte(unsigned char b) { return forbiddenNameBytes.of[b]; }
+
+// Whether a Shift-JIS name has the form of an 8.3 name (whole double-byte
+// characters, at most one dot, no byte DOS forbids); dot: where its dot
+// is, npos for none.
+bool form83(const std::string& s, size_t& dot)
 {
-    size_t dot = std::string::npos;
+    dot = std::string::npos;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(s[i]);
         if (isSjisLead(b)) {
@@ -71,10 +85,19 @@ bool split83(const std::string& s, std::string& base, std::string& ext)
             if (dot != std::string::npos)
                 return false;
             dot = i;
-        } else if (dosForbiddenNameByte(b)) {
+        } else if (forbiddenNameByte(b)) {
             return false;
         }
     }
+    return true;
+}
+
+// Base and extension of a Shift-JIS name that fits 8.3 as it is; false otherwise.
+bool split83(const std::string& s, std::string& base, std::string& ext)
+{
+    size_t dot;
+    if (!form83(s, dot))
+        return false;
     base = s.substr(0, dot);
     ext = dot == std::string::npos ? std::string() : s.substr(dot + 1);
     return true;
@@ -82,10 +105,12 @@ bool split83(const std::string& s, std::string& base, std::string& ext)
 
 bool fits83(const std::string& s)
 {
-    std::string base, ext;
-    if (!split83(s, base, ext) || base.empty() || base.size() > 8 || ext.size() > 3)
+    size_t dot;
+    if (!form83(s, dot))
         return false;
-    return s.back() != '.';
+    size_t baseLength = dot == std::string::npos ? s.size() : dot;
+    size_t extLength = dot == std::string::npos ? 0 : s.size() - dot - 1;
+    return baseLength >= 1 && baseLength <= 8 && extLength <= 3 && s.back() != '.';
 }
 
 // Bytes of s with every byte DOS refuses as '_' and blanks and dots dropped.
@@ -186,7 +211,7 @@ NameClass classOfHost(const char* host, std::string& ext)
         if (b == '.') {
             plain = plain && dot == std::string::npos;
             dot = n;
-        } else if (dosForbiddenNameByte(b)) {
+        } else if (forbiddenNameByte(b)) {
             plain = false;
         }
     }
@@ -255,6 +280,16 @@ struct ClassScope {
 std::map<std::string, std::map<std::string, std::string>> givenAliases;
 constexpr size_t GivenAliasDirs = 1024;
 
+// The first 8 bytes of a name, big-endian: names whose keys differ are
+// ordered as their keys are (no name holds a NUL byte).
+uint64_t prefixKey(const std::string& s)
+{
+    uint64_t key = 0;
+    for (size_t i = 0; i < 8; ++i)
+        key = (key << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return key;
+}
+
 // Assigns DOS names to the host names of one directory and sorts the
 // entries by them. Of the names wanting the same DOS name, one that is its
 // own DOS name byte for byte wins, then one that only needed converting,
@@ -266,77 +301,93 @@ constexpr size_t GivenAliasDirs = 1024;
 // classes only leaves the aliases of the others as they were given.
 void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, const ClassScope& scope)
 {
+    // Each entry's upper-cased name goes in its dos field until it is
+    // given one; the entries stay in place and are ordered by index.
     struct Candidate {
-        int rank;  // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
-        std::string name;
-        std::string host;
-        DosEntryKind kind;
-        bool link;
+        uint64_t key;  // prefixKey of the upper-cased name
+        int rank;      // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
     };
-    std::vector<Candidate> cands;
-    cands.reserve(entries.size());
-    for (DosDirEntry& e : entries) {
+    std::vector<Candidate> cands(entries.size());
+    std::vector<uint32_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        DosDirEntry& e = entries[i];
         bool lossy = false;
         std::string sjis = dosHostBytesToSjis(e.host, lossy);
-        std::string upper = dosUpperAscii(sjis);
+        e.dos = dosUpperAscii(sjis);
         int rank = 3;
-        if (!lossy && e.host[0] != '.' && fits83(upper))
-            rank = e.host == upper ? 0 : sjis == upper ? 1 : 2;
-        cands.push_back({rank, std::move(upper), std::move(e.host), e.kind, e.link});
+        if (!lossy && e.host[0] != '.' && fits83(e.dos))
+            rank = e.host == e.dos ? 0 : sjis == e.dos ? 1 : 2;
+        cands[i] = {prefixKey(e.dos), rank};
+        order[i] = static_cast<uint32_t>(i);
     }
-    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.name != b.name)
-            return a.name < b.name;
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        return a.host < b.host;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (cands[a].key != cands[b].key)
+            return cands[a].key < cands[b].key;
+        if (int c = entries[a].dos.compare(entries[b].dos))
+            return c < 0;
+        if (cands[a].rank != cands[b].rank)
+            return cands[a].rank < cands[b].rank;
+        return entries[a].host < entries[b].host;
     });
-    std::vector<DosDirEntry> plain;  // in DOS-name order
-    std::vector<DosDirEntry> needAlias;  // host names and kinds
-    for (Candidate& c : cands) {
-        if (c.rank < 3 && (plain.empty() || plain.back().dos != c.name))
-            plain.push_back({std::move(c.host), std::move(c.name), c.kind, c.link});
+    std::vector<uint32_t> plain;  // in DOS-name order
+    std::vector<uint32_t> needAlias;
+    for (uint32_t i : order) {
+        if (cands[i].rank < 3 && (plain.empty() || entries[plain.back()].dos != entries[i].dos))
+            plain.push_back(i);
         else
-            needAlias.push_back({std::move(c.host), std::string(), c.kind, c.link});
+            needAlias.push_back(i);
+    }
+    auto byDos = [&](uint32_t a, uint32_t b) { return entries[a].dos < entries[b].dos; };
+    if (needAlias.empty() && givenAliases.count(hostDir) == 0) {
+        // No alias given now or before: the names in DOS-name order.
+        std::vector<DosDirEntry> sorted;
+        sorted.reserve(plain.size());
+        for (uint32_t i : plain)
+            sorted.push_back(std::move(entries[i]));
+        entries = std::move(sorted);
+        return;
     }
     auto taken = [&](const std::string& name, const std::set<std::string>& aliases) {
         auto it = std::lower_bound(plain.begin(), plain.end(), name,
-                                   [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
-        return (it != plain.end() && it->dos == name) || aliases.count(name) > 0;
+                                   [&](uint32_t e, const std::string& n) { return entries[e].dos < n; });
+        return (it != plain.end() && entries[*it].dos == name) || aliases.count(name) > 0;
     };
     std::sort(needAlias.begin(), needAlias.end(),
-              [](const DosDirEntry& a, const DosDirEntry& b) { return a.host < b.host; });
+              [&](uint32_t a, uint32_t b) { return entries[a].host < entries[b].host; });
     std::set<std::string> aliasNames;
     if (givenAliases.size() >= GivenAliasDirs && !givenAliases.count(hostDir))
         givenAliases.clear();
     std::map<std::string, std::string>& given = givenAliases[hostDir];
     std::map<std::string, std::string> keep;  // this listing's aliases, for the next one
-    std::vector<DosDirEntry> aliased;
-    std::vector<DosDirEntry> fresh;
-    for (DosDirEntry& e : needAlias) {
+    std::vector<uint32_t> aliased;
+    std::vector<uint32_t> fresh;
+    for (uint32_t i : needAlias) {
+        DosDirEntry& e = entries[i];
         auto old = given.find(e.host);
         if (old != given.end() && !taken(old->second, aliasNames)) {
             aliasNames.insert(old->second);
             keep[e.host] = old->second;
-            aliased.push_back({std::move(e.host), old->second, e.kind, e.link});
+            e.dos = old->second;
+            aliased.push_back(i);
         } else {
-            fresh.push_back(std::move(e));
+            fresh.push_back(i);
         }
     }
     // By the stem's first 6 bytes (all a numbered alias shows of it): every
     // lower number is taken.
     std::map<std::string, int> nextNumber;
-    for (DosDirEntry& e : fresh) {
-        const std::string& host = e.host;
+    for (uint32_t i : fresh) {
+        DosDirEntry& e = entries[i];
         std::string base, ext;
-        dosAliasStem(host, base, ext);
+        dosAliasStem(e.host, base, ext);
         int& n = nextNumber[cutSjis(base, 6) + '\0' + ext];
         for (n = n ? n : 1;; ++n) {
             std::string name = withTail(base, ext, n);
             if (!taken(name, aliasNames)) {
                 aliasNames.insert(name);
-                keep[host] = name;
-                aliased.push_back({std::move(e.host), std::move(name), e.kind, e.link});
+                keep[e.host] = name;
+                e.dos = std::move(name);
+                aliased.push_back(i);
                 ++n;
                 break;
             }
@@ -349,11 +400,15 @@ void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, 
                 keep.emplace(host, alias);
     }
     given = std::move(keep);
-    std::sort(aliased.begin(), aliased.end(), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
-    entries.clear();
-    std::merge(std::make_move_iterator(plain.begin()), std::make_move_iterator(plain.end()),
-               std::make_move_iterator(aliased.begin()), std::make_move_iterator(aliased.end()),
-               std::back_inserter(entries), [](const DosDirEntry& a, const DosDirEntry& b) { return a.dos < b.dos; });
+    std::sort(aliased.begin(), aliased.end(), byDos);
+    std::vector<uint32_t> merged;
+    merged.reserve(plain.size() + aliased.size());
+    std::merge(plain.begin(), plain.end(), aliased.begin(), aliased.end(), std::back_inserter(merged), byDos);
+    std::vector<DosDirEntry> sorted;
+    sorted.reserve(merged.size());
+    for (uint32_t i : merged)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
 }
 
 // A folder's names as read, with the entry type the directory gives
