@@ -21,20 +21,45 @@ namespace {
 constexpr uint16_t AllAttributes = 0xFFFF;
 constexpr int ProgressRow = 12;
 
+// The running count as "%3d) " writes it; its length.
+int formatCount(int count, char out[16])
+{
+    char digits[8];
+    int n = 0;
+    unsigned v = count < 0 ? 0u : static_cast<unsigned>(count);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0 && n < 7);
+    int length = 0;
+    for (int pad = 3 - n; pad > 0; --pad)
+        out[length++] = ' ';
+    while (n > 0)
+        out[length++] = digits[--n];
+    out[length++] = ')';
+    out[length++] = ' ';
+    out[length] = '\0';
+    return length;
+}
+
 // One row of the running count: " text (nnn) " centred on row 12.
 // A pass's line shorter than the one before it blanks what that one drew.
-// Within a pass only the count is drawn again while the line keeps its
-// width (the text before it stands where it was drawn).
+// Within a pass only the count's changed digits are drawn again while
+// the line keeps its width (the text before it stands where it was drawn).
 void showProgress(const char* text, TextAttr attr, bool whole)
 {
     static int lastColumn = 0;
     static int lastWidth = 0;
     static int countColumn = 0;
+    static char shown[16];  // the count as drawn at countColumn
     char count[16];
-    std::snprintf(count, sizeof count, "%3d) ", dirCatalogue.count);
-    int width = countColumn - lastColumn + static_cast<int>(std::strlen(count));
+    int length = formatCount(dirCatalogue.count, count);
+    int width = countColumn - lastColumn + length;
     if (!whole && width == lastWidth) {
-        putText(countColumn, ProgressRow, count, attr);
+        for (int k = 0; k < length; ++k)
+            if (count[k] != shown[k])
+                putCell(countColumn + k, ProgressRow, static_cast<unsigned char>(count[k]), attr);
+        std::memcpy(shown, count, static_cast<size_t>(length) + 1);
         return;
     }
     char line[80];
@@ -46,7 +71,8 @@ void showProgress(const char* text, TextAttr attr, bool whole)
     putText(column, ProgressRow, line, attr);
     lastColumn = column;
     lastWidth = width;
-    countColumn = column + width - static_cast<int>(std::strlen(count));
+    countColumn = column + width - length;
+    std::memcpy(shown, count, static_cast<size_t>(length) + 1);
 }
 
 // The three passes: what each searches for and how it shows progress.
