@@ -1,7 +1,9 @@
 // Batched reads: the state of some files of one directory and a few bytes
-// of each, asked of the host in one io_uring submission. Per file, a statx
-// of its name (links not followed) and a linked open (read-only,
-// non-blocking, never through a link) into a direct slot, read and close.
+// of each. Per file, a statx of its name (links not followed) as a system
+// call, and for a plain file a linked open (read-only, non-blocking, never
+// through a link) into a direct slot, read and close, all of them asked of
+// the host in one io_uring submission. (io_uring would hand every statx to
+// its worker threads, whose wake-ups cost more than the call itself.)
 // Used only where the per-call path would do the same and count nothing:
 // with fault injection or its log active, or ZAMORAX_NO_URING set, or
 // without io_uring (old kernel, a filter refusing it), there is none.
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr unsigned OpsPerFile = 4;  // statx, open, read, close
+constexpr unsigned OpsPerFile = 3;  // open, read, close
 
 enum class RingState { Unknown, Ready, Unavailable };
 RingState ringState = RingState::Unknown;
@@ -38,10 +40,9 @@ bool ringReady()
 }
 
 // user_data of a completion: the file's index times OpsPerFile plus the step.
-enum Step : unsigned { StepStat, StepOpen, StepRead, StepClose };
+enum Step : unsigned { StepOpen, StepRead, StepClose };
 
-// The kernel writes these until the last completion is taken.
-struct statx stats[DosBatchFiles];
+constexpr unsigned StatxNeeded = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
 
 // linkFlag: IOSQE_IO_LINK (the next runs only after this succeeded),
 // IOSQE_IO_HARDLINK (after this whatever its result), or 0.
@@ -66,36 +67,40 @@ bool takeCompletion(io_uring_cqe** cqe)
 
 }  // namespace
 
-bool dosBatchReadsAvailable()
+bool dosBatchReadsAvailable(unsigned files)
 {
     if (std::getenv("ZAMORAX_NO_URING") != nullptr || faultsActive())
+        return false;
+    if (ringState == RingState::Unknown && files < DosBatchSetUpLeast)
         return false;
     return ringReady();
 }
 
 bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length)
 {
-    if (count > DosBatchFiles || length > DosBatchBytes || offset < 0 || !dosBatchReadsAvailable())
+    if (count > DosBatchFiles || length > DosBatchBytes || offset < 0 || !dosBatchReadsAvailable(count))
         return false;
-    int statResult[DosBatchFiles];
+    // -1: not read (not a plain file as the statx saw it, or not asked).
     int readResult[DosBatchFiles];
     unsigned queued = 0;
     for (unsigned i = 0; i < count; ++i) {
-        files[i].ok = false;
-        statResult[i] = readResult[i] = -1;
-        if (files[i].name == nullptr)
-            continue;
+        DosBatchFile& f = files[i];
+        f.ok = false;
+        readResult[i] = -1;
+        struct statx sx;
+        if (f.name == nullptr ||
+            statx(dirFd, f.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatxNeeded, &sx) != 0 ||
+            (sx.stx_mask & StatxNeeded) != StatxNeeded || !S_ISREG(sx.stx_mode))
+            continue;  // asked about the usual way
+        f.mode = sx.stx_mode;
+        f.mtime = sx.stx_mtime.tv_sec;
+        f.size = static_cast<long long>(sx.stx_size);
         ++queued;
         io_uring_sqe* sqe = io_uring_get_sqe(&ring);
-        io_uring_prep_statx(sqe, dirFd, files[i].name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                            STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE, &stats[i]);
-        tag(sqe, i, StepStat, 0);
-        sqe = io_uring_get_sqe(&ring);
-        io_uring_prep_openat_direct(sqe, dirFd, files[i].name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY,
-                                    0, i);
+        io_uring_prep_openat_direct(sqe, dirFd, f.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY, 0, i);
         tag(sqe, i, StepOpen, IOSQE_IO_LINK);
         sqe = io_uring_get_sqe(&ring);
-        io_uring_prep_read(sqe, static_cast<int>(i), files[i].bytes, length, static_cast<uint64_t>(offset));
+        io_uring_prep_read(sqe, static_cast<int>(i), f.bytes, length, static_cast<uint64_t>(offset));
         sqe->flags |= IOSQE_FIXED_FILE;
         tag(sqe, i, StepRead, IOSQE_IO_HARDLINK);  // the slot is closed even when the read fails
         sqe = io_uring_get_sqe(&ring);
@@ -125,23 +130,15 @@ bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, u
         }
         unsigned index = static_cast<unsigned>(cqe->user_data / OpsPerFile);
         unsigned step = static_cast<unsigned>(cqe->user_data % OpsPerFile);
-        if (index < count && step == StepStat)
-            statResult[index] = cqe->res;
-        else if (index < count && step == StepRead)
+        if (index < count && step == StepRead)
             readResult[index] = cqe->res;
         io_uring_cqe_seen(&ring, cqe);
     }
     for (unsigned i = 0; i < count; ++i) {
-        const struct statx& sx = stats[i];
-        constexpr unsigned Needed = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
-        if (statResult[i] != 0 || readResult[i] < 0 || (sx.stx_mask & Needed) != Needed || !S_ISREG(sx.stx_mode))
-            continue;
-        DosBatchFile& f = files[i];
-        f.ok = true;
-        f.mode = sx.stx_mode;
-        f.mtime = sx.stx_mtime.tv_sec;
-        f.size = static_cast<long long>(sx.stx_size);
-        f.got = readResult[i];
+        if (readResult[i] >= 0) {
+            files[i].ok = true;
+            files[i].got = readResult[i];
+        }
     }
     return true;
 }

@@ -91,7 +91,7 @@ bool fcbMatch(const char pattern[11], const std::string& name)
     return true;
 }
 
-DosFindData entryOf(const std::string& name, const struct stat& st, uint8_t attrib)
+DosFindData entryOf(const char* name, size_t length, const struct stat& st, uint8_t attrib)
 {
     DosFindData f{};
     f.attrib = attrib;
@@ -99,8 +99,13 @@ DosFindData entryOf(const std::string& name, const struct stat& st, uint8_t attr
     f.size = S_ISDIR(st.st_mode) ? 0
              : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
                                           : static_cast<uint32_t>(st.st_size);
-    std::memcpy(f.name, name.data(), name.size() < 12 ? name.size() : 12);
+    std::memcpy(f.name, name, length < 12 ? length : 12);
     return f;
+}
+
+DosFindData entryOf(const std::string& name, const struct stat& st, uint8_t attrib)
+{
+    return entryOf(name.data(), name.size(), st, attrib);
 }
 
 // The label's find name: up to 11 bytes, a dot after the eighth when longer than 8.
@@ -190,6 +195,7 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
     if (!list)
         return false;
     bool everyName = std::memcmp(fcb, "???????????", 11) == 0;  // "*.*"
+    out.reserve(out.size() + list->size());
     for (const DosDirEntry& e : *list) {
         if (!everyName && !fcbMatch(fcb, e.dos))
             continue;
@@ -218,16 +224,19 @@ bool readsAhead(const Search& s, const Item& e)
 const DosBatchFile* readAhead(Search& s, size_t index)
 {
     if (index < s.aheadFrom || index >= s.aheadFrom + s.ahead.size()) {
-        s.ahead.assign(0, DosBatchFile{});
-        if (!dosBatchReadsAvailable())
-            return nullptr;
         size_t end = index + DosBatchFiles < s.items.size() ? index + DosBatchFiles : s.items.size();
-        s.ahead.resize(end - index);
+        s.ahead.assign(end - index, DosBatchFile{});
         s.aheadFrom = index;
-        for (size_t k = index; k < end; ++k)
-            s.ahead[k - index].name = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
-        if (!dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength))
-            s.ahead.clear();
+        unsigned files = 0;
+        for (size_t k = index; k < end; ++k) {
+            bool file = readsAhead(s, s.items[k]);
+            s.ahead[k - index].name = file ? s.items[k].host.c_str() : nullptr;
+            files += file;
+        }
+        // A window the batch does not take is left to the per-call path.
+        if (!dosBatchReadsAvailable(files) ||
+            !dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength))
+            s.ahead.assign(end - index, DosBatchFile{});
     }
     if (index < s.aheadFrom || index >= s.aheadFrom + s.ahead.size())
         return nullptr;
@@ -239,7 +248,8 @@ bool settle(Search& s, Item& e)
 {
     // By the directory's descriptor, or its path where that could not be opened.
     int at = s.dirFd >= 0 ? s.dirFd : AT_FDCWD;
-    std::string name = s.dirFd >= 0 ? e.host : dosJoinHost(s.dirHost, e.host);
+    std::string joined = s.dirFd >= 0 ? std::string() : dosJoinHost(s.dirHost, e.host);
+    const std::string& name = s.dirFd >= 0 ? e.host : joined;
     struct stat st;
     bool plainFile = e.listedKind == DosEntryKind::File && !e.link;
     bool statted = false;
@@ -289,8 +299,9 @@ bool settle(Search& s, Item& e)
         attrib |= AttrHidden;
     if (!wanted(attrib, s.mask))
         return false;
-    std::string dosName = e.data.name;
-    e.data = entryOf(dosName, st, attrib);
+    char dosName[sizeof e.data.name];
+    std::memcpy(dosName, e.data.name, sizeof dosName);
+    e.data = entryOf(dosName, strnlen(dosName, sizeof dosName), st, attrib);
     return true;
 }
 

@@ -32,13 +32,16 @@ struct DosBatchFile {
     int got;                    // bytes read (fewer at the file's end)
     char bytes[DosBatchBytes];  // the bytes read
 };
-// Whether batched reads can be made: io_uring set up, no fault injection or
-// its log active (those count every call on the per-call path), and
-// ZAMORAX_NO_URING not set.
-bool dosBatchReadsAvailable();
-// For each file named, its state (statx, links not followed) and length
-// bytes at offset, opened read-only, non-blocking and never through a link,
-// all in one submission. A file that is no plain file or meets any failure
+// Whether a batch of files files can be made: io_uring set up, no fault
+// injection or its log active (those count every call on the per-call
+// path), and ZAMORAX_NO_URING not set. The ring is set up for a batch of
+// DosBatchSetUpLeast files or more: fewer cost less by the per-call path
+// than setting it up.
+constexpr unsigned DosBatchSetUpLeast = 8;
+bool dosBatchReadsAvailable(unsigned files);
+// For each file named, its state (statx, links not followed) and, for a
+// plain file, length bytes at offset, opened read-only, non-blocking and
+// never through a link, the reads in one submission. A file that is no plain file or meets any failure
 // is left with ok false: the caller asks the host about it the usual way.
 // False when no batch could be made.
 bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length);

@@ -428,7 +428,7 @@ TEST_F(DosFind, ReadingAheadGivesWhatTheCallsGive)
     EXPECT_EQ(byCalls[0].bytes, "title 0" + std::string(53, 'x'));
     std::vector<Row> read = rows(ahead);
     EXPECT_TRUE(read == byCalls);
-    if (dosBatchReadsAvailable())
+    if (dosBatchReadsAvailable(DosBatchFiles))
         EXPECT_EQ(ahead, 150 + 3);  // all but the link, which is opened through it
     else
         std::fprintf(stderr, "io_uring is not available here: only the per-call path ran\n");
