@@ -233,9 +233,19 @@ const DosBatchFile* readAhead(Search& s, size_t index)
             s.ahead[k - index].name = file ? s.items[k].host.c_str() : nullptr;
             files += file;
         }
+        // The next window: from the first file after this one on.
+        size_t nextFrom = end;
+        while (nextFrom < s.items.size() && !readsAhead(s, s.items[nextFrom]))
+            ++nextFrom;
+        size_t nextEnd = nextFrom + DosBatchFiles < s.items.size() ? nextFrom + DosBatchFiles : s.items.size();
+        const char* next[DosBatchFiles];
+        for (size_t k = nextFrom; k < nextEnd; ++k)
+            next[k - nextFrom] = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
+        uint64_t owner = (static_cast<uint64_t>(s.generation) << 8) | static_cast<uint64_t>(&s - searches + 1);
         // A window the batch does not take is left to the per-call path.
         if (!dosBatchReadsAvailable(files) ||
-            !dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength))
+            !dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength,
+                          owner, nextFrom < nextEnd ? next : nullptr, static_cast<unsigned>(nextEnd - nextFrom)))
             s.ahead.assign(end - index, DosBatchFile{});
     }
     if (index < s.aheadFrom || index >= s.aheadFrom + s.ahead.size())

@@ -44,7 +44,11 @@ bool dosBatchReadsAvailable(unsigned files);
 // never through a link, the reads in one submission. A file that is no plain file or meets any failure
 // is left with ok false: the caller asks the host about it the usual way.
 // False when no batch could be made.
-bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length);
+// owner, next, nextCount: the names of the batch the same search (owner,
+// not 0) asks for next. Their statx is handed to the kernel's worker
+// threads now and serves that batch when its names are these.
+bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length, uint64_t owner = 0,
+                  const char* const* next = nullptr, unsigned nextCount = 0);
 
 // ---- Drives (dos_drives.cpp) ---------------------------------------------
 constexpr int DosDriveLetters = 26;

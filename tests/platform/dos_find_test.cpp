@@ -437,4 +437,40 @@ TEST_F(DosFind, ReadingAheadGivesWhatTheCallsGive)
     EXPECT_EQ(ahead, 0);
 }
 
+// A search's next batch is statted ahead while it goes through the one
+// before. Those stats serve only that search: one left after its first
+// batch leaves nothing for another search whose batch holds the same
+// names, which sees the files rewritten since as they are now.
+TEST_F(DosFind, StatsTakenAheadServeOnlyTheSearchThatAskedForThem)
+{
+    tree.dir("m");
+    auto fill = [&](char group, int count, char c, size_t size) {
+        for (int i = 0; i < count; ++i)
+            tree.file("m/" + std::string(1, group) + std::to_string(1000 + i) + ".JSW", std::string(size, c));
+    };
+    fill('A', 64, 'a', 80);  // the first batch of "*.JSW"
+    fill('B', 36, 'a', 80);  // its second, and the only one of "B*.JSW"
+    ASSERT_EQ(start("A=%", "m"), 0);
+    DosFindScope scope{onlyJswFiles, directoriesOrJsw, true, 64, 8};
+    DosFindData f;
+    ASSERT_EQ(dosFindFirstWhere("*.JSW", 0xFFFF, scope, &f), 0);
+    dosFindClose(&f);
+    fill('B', 36, 'b', 90);
+    int rows = 0;
+    for (int r = dosFindFirstWhere("B*.JSW", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f), ++rows) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.size, 90u);
+        char buf[8];
+        int n = dosReadFound(&f, buf, 8, 64);
+        if (n == DosNotReadAhead) {
+            int h = dosOpenFound(&f);
+            ASSERT_GE(h, 0);
+            n = dosReadAt(h, buf, 8, 64);
+            dosClose(h);
+        }
+        EXPECT_EQ(std::string(buf, n > 0 ? n : 0), std::string(8, 'b'));
+    }
+    EXPECT_EQ(rows, 36);
+}
+
 }  // namespace
