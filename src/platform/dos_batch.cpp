@@ -126,13 +126,16 @@ bool askedAhead(uint64_t owner, int dirFd, const DosBatchFile* files, unsigned c
     return true;
 }
 
+// Files asked for while the ring was not set up (the per-call path took them).
+unsigned filesBeforeRing = 0;
+
 }  // namespace
 
 bool dosBatchReadsAvailable(unsigned files)
 {
     if (std::getenv("ZAMORAX_NO_URING") != nullptr || faultsActive())
         return false;
-    if (ringState == RingState::Unknown && files < DosBatchSetUpLeast)
+    if (ringState == RingState::Unknown && filesBeforeRing + files < DosBatchSetUpLeast)
         return false;
     return ringReady();
 }
@@ -140,9 +143,18 @@ bool dosBatchReadsAvailable(unsigned files)
 bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length, uint64_t owner,
                   const char* const* next, unsigned nextCount)
 {
-    if (count > DosBatchFiles || length > DosBatchBytes || offset < 0 || nextCount > DosBatchFiles ||
-        !dosBatchReadsAvailable(count))
+    if (count > DosBatchFiles || length > DosBatchBytes || offset < 0 || nextCount > DosBatchFiles)
         return false;
+    unsigned named = 0;
+    for (unsigned i = 0; i < count; ++i)
+        named += files[i].name != nullptr;
+    if (!dosBatchReadsAvailable(named)) {
+        if (ringState == RingState::Unknown)
+            filesBeforeRing += named;
+        for (unsigned i = 0; i < count; ++i)
+            files[i].ok = false;
+        return false;
+    }
     bool mine = askedAhead(owner, dirFd, files, count);
     if (ahead.pending > 0 && !take(0, true, nullptr, 0))
         return false;

@@ -227,12 +227,8 @@ const DosBatchFile* readAhead(Search& s, size_t index)
         size_t end = index + DosBatchFiles < s.items.size() ? index + DosBatchFiles : s.items.size();
         s.ahead.assign(end - index, DosBatchFile{});
         s.aheadFrom = index;
-        unsigned files = 0;
-        for (size_t k = index; k < end; ++k) {
-            bool file = readsAhead(s, s.items[k]);
-            s.ahead[k - index].name = file ? s.items[k].host.c_str() : nullptr;
-            files += file;
-        }
+        for (size_t k = index; k < end; ++k)
+            s.ahead[k - index].name = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
         // The next window: from the first file after this one on.
         size_t nextFrom = end;
         while (nextFrom < s.items.size() && !readsAhead(s, s.items[nextFrom]))
@@ -243,8 +239,7 @@ const DosBatchFile* readAhead(Search& s, size_t index)
             next[k - nextFrom] = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
         uint64_t owner = (static_cast<uint64_t>(s.generation) << 8) | static_cast<uint64_t>(&s - searches + 1);
         // A window the batch does not take is left to the per-call path.
-        if (!dosBatchReadsAvailable(files) ||
-            !dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength,
+        if (!dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength,
                           owner, nextFrom < nextEnd ? next : nullptr, static_cast<unsigned>(nextEnd - nextFrom)))
             s.ahead.assign(end - index, DosBatchFile{});
     }

@@ -34,9 +34,9 @@ struct DosBatchFile {
 };
 // Whether a batch of files files can be made: io_uring set up, no fault
 // injection or its log active (those count every call on the per-call
-// path), and ZAMORAX_NO_URING not set. The ring is set up for a batch of
-// DosBatchSetUpLeast files or more: fewer cost less by the per-call path
-// than setting it up.
+// path), and ZAMORAX_NO_URING not set. The ring is set up once batches of
+// DosBatchSetUpLeast files in all have been asked for: fewer cost less by
+// the per-call path than setting it up (a start on a folder of a few).
 constexpr unsigned DosBatchSetUpLeast = 8;
 bool dosBatchReadsAvailable(unsigned files);
 // For each file named, its state (statx, links not followed) and, for a
