@@ -85,34 +85,41 @@ void giveUp()
 }
 
 // Takes completions until chains of the batch's own are in (their reads'
-// results into readResult) and, with allAhead, every statx asked ahead;
-// a signal only interrupts the wait. False when the ring failed.
+// results into readResult) and, with allAhead, every statx asked ahead:
+// all there are at each look, then one wait for as many as are missing; a
+// signal only interrupts the wait. False when the ring failed.
 bool take(unsigned chains, bool allAhead, int* readResult, unsigned count)
 {
-    while (chains > 0 || (allAhead && ahead.pending > 0)) {
+    for (;;) {
         io_uring_cqe* cqe;
-        int r = io_uring_wait_cqe(&ring, &cqe);
-        if (r == -EINTR || r == -EAGAIN)
-            continue;
-        if (r != 0) {
+        unsigned head;
+        unsigned seen = 0;
+        io_uring_for_each_cqe(&ring, head, cqe)
+        {
+            uint64_t data = cqe->user_data;
+            if (data & AheadTag) {
+                unsigned i = static_cast<unsigned>(data & 0xFFFF);
+                if (i < DosBatchFiles)
+                    ahead.result[i] = cqe->res;
+                ahead.pending -= ahead.pending > 0;
+            } else {
+                unsigned index = static_cast<unsigned>(data / OpsPerFile);
+                if (index < count && data % OpsPerFile == StepRead)
+                    readResult[index] = cqe->res;
+                chains -= chains > 0;
+            }
+            ++seen;
+        }
+        io_uring_cq_advance(&ring, seen);
+        unsigned missing = chains + (allAhead ? ahead.pending : 0);
+        if (missing == 0)
+            return true;
+        int r = io_uring_wait_cqe_nr(&ring, &cqe, missing);
+        if (r != 0 && r != -EINTR && r != -EAGAIN) {
             giveUp();
             return false;
         }
-        uint64_t data = cqe->user_data;
-        if (data & AheadTag) {
-            unsigned i = static_cast<unsigned>(data & 0xFFFF);
-            if (i < DosBatchFiles)
-                ahead.result[i] = cqe->res;
-            ahead.pending -= ahead.pending > 0;
-        } else {
-            unsigned index = static_cast<unsigned>(data / OpsPerFile);
-            if (index < count && data % OpsPerFile == StepRead)
-                readResult[index] = cqe->res;
-            --chains;
-        }
-        io_uring_cqe_seen(&ring, cqe);
     }
-    return true;
 }
 
 // Whether the stats asked ahead are those of this batch.
@@ -217,7 +224,7 @@ bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, u
     if (chains + askedNow == 0)
         return true;
     // Returns what the kernel took even when a signal cut the wait short.
-    int submitted = io_uring_submit(&ring);
+    int submitted = io_uring_submit_and_wait(&ring, chains);
     // Requests the kernel did not take would go with the next submission:
     // a ring that failed so is torn down and not used again.
     if (submitted < 0 || static_cast<unsigned>(submitted) != chains + askedNow) {
