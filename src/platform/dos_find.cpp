@@ -181,9 +181,7 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
         int found = dosLookupName(dir.dir, single, host, &st);
         if (found < 0)
             return false;
-        DosEntryKind kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
-                            : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
-                                                  : DosEntryKind::Other;
+        DosEntryKind kind = dosEntryKindOf(st.st_mode);
         if (found == 1 && kind != DosEntryKind::Other && takes(want, single.c_str(), kind == DosEntryKind::Directory)) {
             Item item{DosFindData{}, host, kind, false};
             std::memcpy(item.data.name, single.data(), single.size() < 12 ? single.size() : 12);

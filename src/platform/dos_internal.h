@@ -103,6 +103,8 @@ struct DosDirEntry {
     DosEntryKind kind = DosEntryKind::Other;
     bool link = false;  // a symbolic link: its target may change kind unseen by the listing
 };
+// The kind of an entry whose stat gave mode.
+DosEntryKind dosEntryKindOf(unsigned mode);
 // ZAMORAX_LISTINGS_LOG names a file: each folder the machine reads is
 // added to it, one host path a line (tests: no folder is read twice).
 void dosNoteListing(const std::string& hostDir);

@@ -500,6 +500,27 @@ bool readNames(const std::string& dir, std::vector<ReadName>& out)
     return true;
 }
 
+DosEntryKind kindOfType(unsigned char type)
+{
+    return type == DT_REG ? DosEntryKind::File : type == DT_DIR ? DosEntryKind::Directory : DosEntryKind::Other;
+}
+
+// The kind of the entry name of the directory fd by a stat, for an entry
+// whose type is missing or a link (link: known to be one; then, or when
+// the stat finds one, the target gives the kind and link is set).
+enum StatKindResult { KindKnown, KindGone, KindBrokenLink };
+StatKindResult statKind(int fd, const char* name, bool& link, DosEntryKind& kind)
+{
+    struct stat st;
+    if (!link && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return KindGone;  // gone since it was read
+    link = link || S_ISLNK(st.st_mode);
+    if (link && fstatat(fd, name, &st, 0) != 0)
+        return KindBrokenLink;
+    kind = dosEntryKindOf(st.st_mode);
+    return KindKnown;
+}
+
 // The entries of the names read from dir: kinds from the types, a stat
 // where the type is missing or a link (whose target gives the kind).
 void settleKinds(const std::string& dir, const std::vector<ReadName>& names, std::vector<DosDirEntry>& out)
@@ -508,22 +529,13 @@ void settleKinds(const std::string& dir, const std::vector<ReadName>& names, std
     out.reserve(names.size());
     int fd = -1;
     for (const ReadName& n : names) {
-        DosEntryKind kind = n.type == DT_REG   ? DosEntryKind::File
-                            : n.type == DT_DIR ? DosEntryKind::Directory
-                                               : DosEntryKind::Other;
+        DosEntryKind kind = kindOfType(n.type);
         bool link = n.type == DT_LNK;
         if (n.type == DT_UNKNOWN || link) {
             if (fd < 0 && (fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0)
                 continue;
-            struct stat st;
-            if (!link && fstatat(fd, n.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since it was read
-            link = link || S_ISLNK(st.st_mode);
-            if (link && fstatat(fd, n.host.c_str(), &st, 0) != 0)
-                continue;  // a link that cannot be followed is not listed
-            kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
-                   : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
-                                         : DosEntryKind::Other;
+            if (statKind(fd, n.host.c_str(), link, kind) != KindKnown)
+                continue;  // gone since it was read, or a link that cannot be followed (not listed)
         }
         out.push_back({n.host, std::string(), kind, link});
     }
@@ -567,23 +579,17 @@ bool readEntries(const std::string& dir, ClassScope& scope, const std::unordered
             continue;
         }
         unsigned char type = ignoreTypes ? static_cast<unsigned char>(DT_UNKNOWN) : e->d_type;
-        DosEntryKind kind = type == DT_REG ? DosEntryKind::File
-                            : type == DT_DIR ? DosEntryKind::Directory
-                                             : DosEntryKind::Other;
+        DosEntryKind kind = kindOfType(type);
         bool link = type == DT_LNK;
         if (type == DT_UNKNOWN || link) {
-            struct stat st;
-            if (!link && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since it was read
-            link = link || S_ISLNK(st.st_mode);
-            if (link && fstatat(fd, name, &st, 0) != 0) {
+            int found = statKind(fd, name, link, kind);
+            if (found == KindGone)
+                continue;
+            if (found == KindBrokenLink) {
                 if (scope.unlisted != nullptr)
                     scope.unlisted->push_back(name);
                 continue;  // a link that cannot be followed is not listed
             }
-            kind = S_ISREG(st.st_mode)   ? DosEntryKind::File
-                   : S_ISDIR(st.st_mode) ? DosEntryKind::Directory
-                                         : DosEntryKind::Other;
         }
         if (!held) {
             if (kind == DosEntryKind::Other && (takes & 1) && scope.unlisted != nullptr)
@@ -898,6 +904,11 @@ void dosNoteListing(const std::string& hostDir)
         std::fprintf(log, "%s\n", hostDir.c_str());
         std::fflush(log);
     }
+}
+
+DosEntryKind dosEntryKindOf(unsigned mode)
+{
+    return S_ISREG(mode) ? DosEntryKind::File : S_ISDIR(mode) ? DosEntryKind::Directory : DosEntryKind::Other;
 }
 
 bool dosIgnoresEntryTypes()
