@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "archive/browse.h"
-#include "archive/lh5.h"
-#include "archive/lzh.h"
+#include "decoders/lh5.h"
+#include "lzh/lzh.h"
 #include "docs/catalogue.h"
 
 extern char** environ;

@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "pty_drain.h"
-#include "platform/cellview.h"
-#include "platform/crt.h"
-#include "platform/fep_builtin.h"
-#include "platform/kanaconv.h"
-#include "platform/keydecode.h"
-#include "platform/overlay.h"
-#include "platform/presenter.h"
+#include "platform/terminal/cellview.h"
+#include "platform/crt/crt.h"
+#include "platform/input/fep_builtin.h"
+#include "platform/input/kanaconv.h"
+#include "platform/terminal/keydecode.h"
+#include "platform/crt/overlay.h"
+#include "platform/terminal/presenter.h"
 
 namespace {
 

@@ -45,8 +45,8 @@
 
 #include "docs/catalogue.h"
 #include "frame/loader.h"
-#include "platform/dos.h"
-#include "platform/dos_internal.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 
 extern char** environ;
 

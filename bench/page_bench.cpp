@@ -6,7 +6,7 @@
 
 #include "docs/catalogue.h"
 #include "docs/listing.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "screen/keys.h"
 #include "screen/text.h"
 

@@ -19,10 +19,10 @@
 #include "screen/keys.h"
 #include "frame/startup.h"
 #include "pty_drain.h"
-#include "platform/cellview.h"
-#include "platform/crt.h"
-#include "platform/memory.h"
-#include "platform/presenter.h"
+#include "platform/terminal/cellview.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/memory.h"
+#include "platform/terminal/presenter.h"
 #include "screen/text.h"
 
 namespace {

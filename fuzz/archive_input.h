@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/lh5.h"
-#include "archive/lzh.h"
-#include "archive/lzh_header.h"
+#include "decoders/lh5.h"
+#include "lzh/lzh.h"
+#include "lzh/lzh_header.h"
 
 struct FuzzArchive {
     FuzzArchive(const uint8_t* data, size_t size) : input(data, size) { walk.archiveFile = &input; }

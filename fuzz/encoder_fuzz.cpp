@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/lh5.h"
+#include "decoders/lh5.h"
 #include "archive_input.h"
-#include "lh5_encoder.h"
+#include "encode/lh5_encoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/lh5.h"
+#include "decoders/lh5.h"
 #include "archive_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

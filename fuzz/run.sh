@@ -44,8 +44,8 @@ objs=()
 pids=()
 lhasa_cflags=$(pkg-config --cflags liblhasa)
 lhasa_libs=$(pkg-config --libs liblhasa)
-for src in src/platform/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp src/commands/*.cpp src/archive/*.cpp \
-           $(ls tools/lha/*.cpp | grep -v '/main\.cpp$'); do
+for src in src/platform/*/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp src/commands/*.cpp src/lzh/*.cpp \
+           src/decoders/*.cpp src/archive/*.cpp $(ls tools/lha/*.cpp tools/lha/encode/*.cpp | grep -v '/main\.cpp$'); do
   obj="$out/obj/$(echo "$src" | tr '/' '_').o"
   objs+=("$obj")
   if [ -f "$obj" ] && [ ! "$src" -nt "$obj" ] && [ -z "$(find src -name '*.h' -newer "$obj" -print -quit)" ]; then

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

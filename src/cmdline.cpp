@@ -25,7 +25,7 @@ struct OptionRow {
 int runHelp(const CommandLine& cmd)
 {
     if (!cmd.operands.empty())
-        return usageError("--help takes no operand", cmd.operands[0]);
+        return usageError(cmd, "--help takes no operand", cmd.operands[0]);
     if (checkFlags(cmd, 0) != 0)
         return ExitUsage;
     printUsage(stdout);
@@ -35,7 +35,7 @@ int runHelp(const CommandLine& cmd)
 int runVersion(const CommandLine& cmd)
 {
     if (!cmd.operands.empty())
-        return usageError("--version takes no operand", cmd.operands[0]);
+        return usageError(cmd, "--version takes no operand", cmd.operands[0]);
     if (checkFlags(cmd, 0) != 0)
         return ExitUsage;
     std::fputs("zamorax " ZAMORAX_VERSION "\n", stdout);
@@ -46,7 +46,7 @@ int runVersion(const CommandLine& cmd)
 int setRun(CommandLine& cmd, CommandRun run, const char* option)
 {
     if (cmd.run != nullptr && cmd.run != run)
-        return usageError(option, "cannot be used together with an option given before it");
+        return usageError(cmd, option, "cannot be used together with an option given before it");
     cmd.run = run;
     cmd.runOption = option;
     return 0;
@@ -79,7 +79,7 @@ int takeJobs(CommandLine& cmd, char** args)
     char* end = nullptr;
     long n = std::strtol(args[0], &end, 10);
     if (end == args[0] || *end != '\0' || n < 1 || n > MaxJobs)
-        return usageError("-j needs a number from 1 to 256", args[0]);
+        return usageError(cmd, "-j needs a number from 1 to 256", args[0]);
     cmd.jobs = static_cast<int>(n);
     cmd.flags |= FlagJobs;
     return 0;
@@ -97,9 +97,6 @@ const OptionRow OptionRows[] = {
     {"--help", 0, "", "show this help and exit", takeHelp},
     {"--version", 0, "", "show the version and exit", takeVersion},
 };
-
-// The option of each flag bit, for the usage error.
-const char* const FlagNames[] = {"-r", "--json", "-j", "--touch", "--sjis"};
 
 const OptionRow* findOption(const char* word)
 {
@@ -130,15 +127,9 @@ void printUsage(std::FILE* out)
     std::fputs("\nKeys, settings (ZAM.CFG), drives (ZAMORAX_DRIVES): see zamorax(1).\n", out);
 }
 
-int usageError(const char* reason, const char* detail)
-{
-    std::fprintf(stderr, "zamorax: %s%s%s\n", reason, *detail ? ": " : "", detail);
-    printUsage(stderr);
-    return ExitUsage;
-}
-
 int parseCommandLine(int argc, char** argv, CommandLine& cmd)
 {
+    cmd.printUsage = printUsage;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
@@ -152,26 +143,13 @@ int parseCommandLine(int argc, char** argv, CommandLine& cmd)
         }
         const OptionRow* row = findOption(word);
         if (row == nullptr)
-            return usageError("unknown option", word);
+            return usageError(cmd, "unknown option", word);
         if (argc - 1 - i < row->argCount)
-            return usageError(word, "needs an argument");
+            return usageError(cmd, word, "needs an argument");
         int status = row->take(cmd, argv + i + 1);
         if (status != 0)
             return status;
         i += row->argCount;
     }
-    return 0;
-}
-
-int checkFlags(const CommandLine& cmd, unsigned allowed)
-{
-    unsigned extra = cmd.flags & ~allowed;
-    for (unsigned bit = 0; bit < sizeof FlagNames / sizeof FlagNames[0]; ++bit)
-        if (extra & (1u << bit)) {
-            char reason[80];
-            std::snprintf(reason, sizeof reason, "%s does not go with %s", FlagNames[bit],
-                          cmd.runOption != nullptr ? cmd.runOption : "the full screen");
-            return usageError(reason, "");
-        }
     return 0;
 }

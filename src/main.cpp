@@ -3,8 +3,8 @@
 // tests) and runs the program.
 #include "cmdline.h"
 #include "frame/startup.h"
-#include "platform/console.h"
-#include "platform/dos.h"
+#include "platform/terminal/console_open.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ int runScreen(const CommandLine& cmd)
     if (checkFlags(cmd, 0) != 0)
         return ExitUsage;
     if (cmd.operands.size() > 1)
-        return usageError("more than one directory given", cmd.operands[1]);
+        return usageError(cmd, "more than one directory given", cmd.operands[1]);
     // A bad drive mapping or start directory is told on stderr before the
     // terminal is touched.
     int status = dosStart(cmd.operands.empty() ? nullptr : cmd.operands[0]);

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "archive/lh5.h"
-#include "archive/lzh.h"
+#include "decoders/lh5.h"
+#include "lzh/lzh.h"
 #include "docs/catalogue.h"
 #include "docs/listing.h"
 #include "docs/titles.h"
-#include "platform/dos.h"
-#include "platform/memory.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/memory.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"

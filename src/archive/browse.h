@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "archive/lzh.h"
+#include "lzh/lzh.h"
 #include "docs/catalogue.h"
 
 constexpr int ArchivePathSize = 13;   // an 8.3 name of the current directory and a NUL

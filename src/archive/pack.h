@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 constexpr int ArchiverBatch = 5;        // names per command line
 constexpr int CommandLineSize = 256;

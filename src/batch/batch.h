@@ -3,7 +3,7 @@
 // Each returns the exit status: 0 all done, 1 something could not be read
 // or written (said on stderr), 2 a usage error.
 #pragma once
-#include "cmdline.h"
+#include "batch/commandline.h"
 
 // --list [-r] [--json] [-j N] [PATH...]: one line per document and per
 // document member of an archive.

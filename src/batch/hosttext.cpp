@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "docs/catalogue.h"
-#include "platform/sjis.h"
-#include "readable.h"
+#include "docs/kinds.h"
+#include "platform/text/sjis.h"
+#include "docs/readable.h"
 
 std::string hostText(const std::string& bytes)
 {

@@ -26,15 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "archive/lh5.h"
-#include "archive/lzh.h"
+#include "decoders/lh5.h"
+#include "lzh/lzh.h"
 #include "batch/batch.h"
 #include "batch/hosttext.h"
 #include "batch/workers.h"
 #include "docs/catalogue.h"
-#include "platform/dos_internal.h"
-#include "platform/dos_time.h"
-#include "platform/sjis.h"
+#include "platform/dos/dos_host.h"
+#include "platform/sys/dos_time.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "batch/hosttext.h"
 #include "docs/catalogue.h"
 #include "docs/titles.h"
-#include "platform/dos.h"
-#include "platform/sjis.h"
+#include "platform/dos/dos.h"
+#include "platform/text/sjis.h"
 #include "screen/messages.h"
 
 namespace {
@@ -70,7 +70,7 @@ int runSetTitle(const CommandLine& cmd)
     if (checkFlags(cmd, FlagTouch) != 0)
         return ExitUsage;
     if (!cmd.operands.empty())
-        return usageError("--set-title takes one FILE and one TITLE", cmd.operands[0]);
+        return usageError(cmd, "--set-title takes one FILE and one TITLE", cmd.operands[0]);
     const char* file = cmd.runArgs[0];
     std::string title;
     if (!utf8ToSjis(cmd.runArgs[1], title))

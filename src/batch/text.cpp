@@ -6,14 +6,14 @@
 
 #include "batch/batch.h"
 #include "batch/hosttext.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 int runText(const CommandLine& cmd)
 {
     if (checkFlags(cmd, FlagSjis) != 0)
         return ExitUsage;
     if (!cmd.operands.empty())
-        return usageError("--text takes one FILE", cmd.operands[0]);
+        return usageError(cmd, "--text takes one FILE", cmd.operands[0]);
     std::string text;
     std::string reason;
     if (documentText(cmd.runArgs[0], text, reason) != 0) {

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "docs/catalogue.h"
-#include "platform/command.h"
-#include "platform/dos.h"
-#include "platform/fep.h"
-#include "platform/keyboard.h"
+#include "platform/programs/command.h"
+#include "platform/dos/dos.h"
+#include "platform/input/fep.h"
+#include "platform/crt/keyboard.h"
 #include "screen/messages.h"
 #include "screen/stack.h"
 #include "screen/text.h"

@@ -1,7 +1,7 @@
 // The help window: two pages in the directory list, one in the archive view.
 #include "commands/help.h"
 
-#include "platform/keyboard.h"
+#include "platform/crt/keyboard.h"
 #include "screen/stack.h"
 #include "screen/text.h"
 

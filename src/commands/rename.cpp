@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "docs/catalogue.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/memory.h"
-#include "platform/sjis.h"
+#include "platform/dos/dos.h"
+#include "platform/crt/keyboard.h"
+#include "platform/dos/memory.h"
+#include "platform/text/sjis.h"
 #include "screen/editor.h"
 #include "screen/keys.h"
 #include "screen/messages.h"

@@ -3,7 +3,7 @@
 #include "commands/sort.h"
 
 #include "docs/catalogue.h"
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"

@@ -7,7 +7,7 @@
 
 #include "commands/drives.h"
 #include "docs/catalogue.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"

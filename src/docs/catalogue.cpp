@@ -1,35 +1,16 @@
-// Document kinds by extension, the title geometry and the two catalogues.
+// The two catalogues.
 #include "docs/catalogue.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "screen/keys.h"
 
 namespace {
 
 FileEntry* dirRows[DirCapacity];
 FileEntry* archiveRows[ArchiveCapacity];
-
-// Both tables end with an empty string; comparisons are exact (DOS names are upper case).
-constexpr const char* KindExtensions[] = {"CTL", "JSW", "JAW", "JSH", "LZH", "JAC", "JAH", "JBW", ""};
-constexpr int16_t KindOfExtension[] = {KindIchitaro, KindIchitaro, KindIchitaro, KindHanako,
-                                       KindArchive, KindSanshiro, KindHanako, KindIchitaro};
-constexpr const char* DocumentExtensions[] = {"CTL", "JSW", "JAW", "JSH", "JAC", "JAH", "JBW", ""};
-
-// Position of the extension of name in table (0-based), -1 when name has
-// no dot or the table does not hold it.
-int extensionIndex(const char* name, const char* const* table)
-{
-    const char* dot = std::strchr(name, '.');
-    if (dot == nullptr)
-        return -1;
-    for (int i = 0; table[i][0] != '\0'; ++i)
-        if (std::strcmp(dot + 1, table[i]) == 0)
-            return i;
-    return -1;
-}
 
 }  // namespace
 
@@ -44,30 +25,6 @@ int16_t returnToParent = 0;
 char returnName[13] = "";
 int16_t savedTop = 0;
 int16_t savedCursor = 0;
-
-int16_t kindOfName(const char* name)
-{
-    int i = extensionIndex(name, KindExtensions);
-    return i < 0 ? KindOther : KindOfExtension[i];
-}
-
-int16_t documentTypeIndex(const char* name)
-{
-    return static_cast<int16_t>(extensionIndex(name, DocumentExtensions) + 1);
-}
-
-TitleField titleFieldOf(const char* name)
-{
-    switch (kindOfName(name)) {
-    case KindIchitaro:
-    case KindSanshiro:
-        return {64, 60};
-    case KindHanako:
-        return {64, static_cast<int16_t>(std::strcmp(std::strchr(name, '.') + 1, "JAH") == 0 ? 60 : 64)};
-    default:
-        return {0, 0};
-    }
-}
 
 void releaseCatalogue(Catalogue* cat)
 {

@@ -1,14 +1,9 @@
-// Document kinds, rows and the two catalogues.
+// Rows and the two catalogues (the kinds of their names: kinds.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-constexpr int16_t KindDirectory = 0;
-constexpr int16_t KindIchitaro = 1;
-constexpr int16_t KindHanako = 2;
-constexpr int16_t KindSanshiro = 3;
-constexpr int16_t KindArchive = 4;
-constexpr int16_t KindOther = -1;
+#include "docs/kinds.h"
 
 constexpr int DirCapacity = 1024;
 constexpr int ArchiveCapacity = 512;
@@ -46,22 +41,10 @@ extern char returnName[13];
 extern int16_t savedTop;
 extern int16_t savedCursor;
 
-int16_t kindOfName(const char* name);
-int16_t documentTypeIndex(const char* name);
 // Appends " NAME" to a command line of size bytes, or " .\\NAME" (a path in
 // the current directory) when the name begins with '-', so that no program
 // reads a file name as a switch. The line is cut to size.
 void appendNameWord(char* line, size_t size, const char* name);
-// Where a document's title field lies: titleOffset bytes from the start of
-// the file, titleLength bytes long. {0, 0} for a name whose kind carries no
-// title (directories, archives, other files).
-struct TitleField {
-    int16_t titleOffset;
-    int16_t titleLength;
-};
-TitleField titleFieldOf(const char* name);
-// The bytes that hold every kind's title field.
-constexpr TitleField AnyTitleField = {64, 64};
 // Sets archiveMode and the key labels that go with it.
 void setArchiveMode(int16_t mode);
 // Releases every row (name, title, row) and sets count to 0.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "docs/settings.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/keys.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/sha256.h"
-#include "platform/userdirs.h"
+#include "platform/dos/dos.h"
+#include "platform/sys/sha256.h"
+#include "platform/dos/userdirs.h"
 #include "screen/keys.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "docs/catalogue.h"
 #include "docs/settings.h"
-#include "platform/memory.h"
-#include "platform/sjis.h"
+#include "platform/dos/memory.h"
+#include "platform/text/sjis.h"
 #include "screen/messages.h"
 #include "screen/text.h"
 

@@ -1,6 +1,6 @@
 // Reading and writing the title field of documents.
 #pragma once
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 extern const char DirectoryBanner[];
 extern const char ArchiveBanner[];

@@ -6,7 +6,7 @@
 
 #include "docs/catalogue.h"
 #include "docs/titles.h"
-#include "platform/fep.h"
+#include "platform/input/fep.h"
 #include "screen/editor.h"
 #include "screen/keys.h"
 #include "screen/messages.h"

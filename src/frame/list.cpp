@@ -19,7 +19,7 @@
 #include "frame/edittitle.h"
 #include "frame/loader.h"
 #include "frame/startup.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"

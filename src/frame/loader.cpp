@@ -11,7 +11,7 @@
 #include "docs/titles.h"
 #include "frame/list.h"
 #include "frame/startup.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "screen/messages.h"
 #include "screen/stack.h"
 #include "screen/text.h"

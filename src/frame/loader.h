@@ -1,6 +1,6 @@
 // Directory loading in three passes.
 #pragma once
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 void loadDirectory();
 // Makes row `count` of the directory catalogue from find data; 0, or -1

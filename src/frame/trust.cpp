@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "docs/settings.h"
-#include "platform/userdirs.h"
+#include "platform/dos/userdirs.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/text.h"

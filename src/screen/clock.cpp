@@ -1,5 +1,5 @@
 // The date-and-time field at 61,0: "YY-MM-DD HH:MM" from the calendar clock.
-#include "platform/clock.h"
+#include "platform/sys/clock.h"
 #include "screen/text.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The one-line Shift-JIS editor: insert and overwrite, whole double-byte
 // characters, converted words taken in at once, and a ring of the last 50
 // deleted characters (CTRL+U brings them back, newest first).
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "screen/editor.h"
 
 #include <cstring>
 
-#include "platform/keyboard.h"
-#include "platform/memory.h"
+#include "platform/crt/keyboard.h"
+#include "platform/dos/memory.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/text.h"

@@ -2,9 +2,9 @@
 // position tests.
 #include "screen/keys.h"
 
-#include "platform/fep.h"
-#include "platform/keyboard.h"
-#include "platform/sjis.h"
+#include "platform/input/fep.h"
+#include "platform/crt/keyboard.h"
+#include "platform/text/sjis.h"
 #include "screen/text.h"
 
 int16_t suppressKeyLabels = 0;

@@ -55,7 +55,7 @@ uint16_t readKey(uint8_t* ch);
 void flushKeys();
 uint8_t pollKey();
 
-// Shift-JIS byte classes (lead and trail: platform/sjis.h).
+// Shift-JIS byte classes (lead and trail: platform/text/sjis.h).
 int isPrintableByte(uint8_t b);  // 20h-7Eh, A1h-DFh
 int isTrailAt(const char* text, int pos);
 int splitsAt(const char* text, int pos);

@@ -1,6 +1,6 @@
 // The function-key label line: row 24, columns 4-75, four label sets.
-#include "platform/crt.h"
-#include "platform/keyboard.h"
+#include "platform/crt/crt.h"
+#include "platform/crt/keyboard.h"
 #include "screen/text.h"
 
 namespace {

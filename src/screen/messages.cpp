@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/command.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
+#include "platform/programs/command.h"
+#include "platform/dos/dos.h"
+#include "platform/crt/keyboard.h"
 #include "screen/keys.h"
 #include "screen/stack.h"
 #include "screen/text.h"

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/crt.h"
-#include "platform/memory.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/memory.h"
 
 namespace {
 

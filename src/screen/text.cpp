@@ -2,8 +2,8 @@
 // double-width repairs, boxes and the list area blanking.
 #include "screen/text.h"
 
-#include "platform/crt.h"
-#include "platform/sjis.h"
+#include "platform/crt/crt.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

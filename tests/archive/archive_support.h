@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/crc16.h"
-#include "archive/lh5.h"
-#include "archive/lzh.h"
-#include "archive/lzh_header.h"
+#include "lzh/crc16.h"
+#include "decoders/lh5.h"
+#include "lzh/lzh.h"
+#include "lzh/lzh_header.h"
 
 using Bytes = std::vector<uint8_t>;
 

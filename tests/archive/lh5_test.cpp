@@ -1,8 +1,8 @@
 // The -lh5- bit reader, table builder and decoder on exact bit streams.
 #include <gtest/gtest.h>
 
-#include "archive/bitreader.h"
-#include "archive/huffman.h"
+#include "decoders/bitreader.h"
+#include "decoders/huffman.h"
 #include "archive_support.h"
 
 namespace {

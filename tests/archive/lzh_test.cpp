@@ -1,10 +1,10 @@
 // The member header walk on archives built byte by byte.
 #include <gtest/gtest.h>
 
-#include "archive/crc16.h"
-#include "archive/lzh_header.h"
-#include "archive/lzh_names.h"
-#include "platform/sjis.h"
+#include "lzh/crc16.h"
+#include "lzh/lzh_header.h"
+#include "lzh/lzh_names.h"
+#include "platform/text/sjis.h"
 #include "archive_support.h"
 
 namespace {

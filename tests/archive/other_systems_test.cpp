@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "archive_support.h"
-#include "archive/lzh_header.h"
-#include "platform/dos_time.h"
+#include "lzh/lzh_header.h"
+#include "platform/sys/dos_time.h"
 
 namespace {
 

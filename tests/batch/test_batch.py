@@ -48,7 +48,7 @@ def stored_archive(path, members, method=b"-lh0-", stamp=(2018, 3, 5, 10, 0, 0))
 def view_reads(method):
     """Whether the member-start decoder (lh5.cpp and methods.cpp) names method."""
     for name in ("lh5.cpp", "methods.cpp"):
-        with open(os.path.join(SOURCE, "src", "archive", name), encoding="utf-8") as f:
+        with open(os.path.join(SOURCE, "src", "decoders", name), encoding="utf-8") as f:
             if f'"{method}"' in f.read():
                 return True
     return False

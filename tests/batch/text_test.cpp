@@ -4,8 +4,8 @@
 #include <string>
 
 #include "batch/hosttext.h"
-#include "platform/sjis.h"
-#include "readable.h"
+#include "platform/text/sjis.h"
+#include "docs/readable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "docs/catalogue.h"
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 
 inline FileEntry* makeRow(int16_t kind, const char* name, const char* title, uint8_t attrib = 0x20)
 {

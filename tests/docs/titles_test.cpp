@@ -13,7 +13,7 @@
 #include "docs/settings.h"
 #include "docs/tempdir.h"
 #include "docs/titles.h"
-#include "platform/keyboard.h"
+#include "platform/crt/keyboard.h"
 #include "screen/child.h"
 #include "screen/keyqueue.h"
 #include "screen/keys.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "huffman.h"
-#include "lh5_encoder.h"
-#include "match_finder.h"
+#include "encode/huffman.h"
+#include "encode/lh5_encoder.h"
+#include "encode/match_finder.h"
 
 extern "C" {
 #include <lhasa.h>

@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "header.h"
 #include "wildcard.h"
-#include "platform/dos_time.h"
+#include "platform/sys/dos_time.h"
 #include "sjis.h"
 
 namespace {

@@ -1,6 +1,6 @@
 """Runs the real zamorax binary on the scripted console and reads its screens.
 
-The scripted console (src/platform/console.h) takes keys from ZAMORAX_SCRIPT
+The scripted console (src/platform/terminal/console_open.h) takes keys from ZAMORAX_SCRIPT
 and appends a dump of the screen to ZAMORAX_SCREENS each time it hands out a
 key, and once more at the end.
 """

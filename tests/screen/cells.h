@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/crt.h"
+#include "platform/crt/crt.h"
 
 inline uint16_t codeAt(int col, int row)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/console_open.h"
+#include "platform/crt/keyboard.h"
 
 // One key entry, as the console's decoder would queue it.
 inline void pushKey(uint8_t scan, uint8_t shift, const char* bytes, int count)

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/fep.h"
-#include "platform/keyboard.h"
-#include "platform/sjis.h"
+#include "platform/input/fep.h"
+#include "platform/crt/keyboard.h"
+#include "platform/text/sjis.h"
 #include "screen/cells.h"
 #include "screen/child.h"
 #include "screen/keyqueue.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/crt/keyboard.h"
 #include "screen/cells.h"
 #include "screen/keyqueue.h"
 #include "screen/text.h"

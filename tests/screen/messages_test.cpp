@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/memory.h"
+#include "platform/crt/keyboard.h"
+#include "platform/dos/memory.h"
 #include "screen/cells.h"
 #include "screen/child.h"
 #include "screen/keyqueue.h"

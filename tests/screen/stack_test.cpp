@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/memory.h"
+#include "platform/dos/memory.h"
 #include "screen/cells.h"
 #include "screen/child.h"
 #include "screen/stack.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 #include "screen/cells.h"
 #include "screen/text.h"
 

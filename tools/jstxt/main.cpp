@@ -8,7 +8,7 @@
 #include <string>
 
 #include "batch/hosttext.h"
-#include "readable.h"
+#include "docs/readable.h"
 
 namespace {
 const char Usage[] = "Usage: jstxt [-p] FILE\n";

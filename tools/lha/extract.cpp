@@ -16,8 +16,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "archive/crc16.h"
-#include "archive/lzh_header.h"
+#include "lzh/crc16.h"
+#include "lzh/lzh_header.h"
 #include "commands.h"
 #include "damage.h"
 #include "faults.h"

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace lha {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "platform/faults.h"
+#include "platform/dos/faults.h"
 
 namespace lha {
 

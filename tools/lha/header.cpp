@@ -1,8 +1,8 @@
 #include "header.h"
 
-#include "archive/lzh_header.h"
-#include "archive/lzh_names.h"
-#include "platform/dos_time.h"
+#include "lzh/lzh_header.h"
+#include "lzh/lzh_names.h"
+#include "platform/sys/dos_time.h"
 #include "sjis.h"
 
 namespace lha {

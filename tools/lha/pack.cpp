@@ -12,12 +12,12 @@
 #include <cstring>
 #include <optional>
 
-#include "archive/crc16.h"
+#include "lzh/crc16.h"
 #include "commands.h"
 #include "faults.h"
 #include "header.h"
-#include "lh5_encoder.h"
-#include "platform/fdio.h"
+#include "encode/lh5_encoder.h"
+#include "platform/sys/fdio.h"
 #include "sjis.h"
 #include "wildcard.h"
 

@@ -1,11 +1,11 @@
 // Member names: Shift-JIS (code page 932) in the archive, UTF-8 on the host.
-// The byte classes of both are the machine's (platform/sjis.h).
+// The byte classes of both are the machine's (platform/text/sjis.h).
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/sjis.h"
+#include "platform/text/sjis.h"
 
 namespace lha {
 

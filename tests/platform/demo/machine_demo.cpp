@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/crt.h"
-#include "platform/keyboard.h"
-#include "platform/script.h"
-#include "platform/sjis.h"
+#include "platform/crt/console.h"
+#include "platform/terminal/console_open.h"
+#include "platform/crt/crt.h"
+#include "platform/crt/keyboard.h"
+#include "platform/terminal/script.h"
+#include "platform/text/sjis.h"
 
 namespace {
 

@@ -1,0 +1,28 @@
+// Document kinds by the extension of a DOS name, and where each kind keeps
+// its title field.
+#pragma once
+#include <cstdint>
+
+constexpr int16_t KindDirectory = 0;
+constexpr int16_t KindIchitaro = 1;
+constexpr int16_t KindHanako = 2;
+constexpr int16_t KindSanshiro = 3;
+constexpr int16_t KindArchive = 4;
+constexpr int16_t KindOther = -1;
+
+// The kind of a DOS name (upper case) by its extension; KindOther when it
+// has none of the kinds' extensions.
+int16_t kindOfName(const char* name);
+// The document type's number of a DOS name: 1-7 by its extension (CTL JSW
+// JAW JSH JAC JAH JBW), 0 for any other name.
+int16_t documentTypeIndex(const char* name);
+// Where a document's title field lies: titleOffset bytes from the start of
+// the file, titleLength bytes long. {0, 0} for a name whose kind carries no
+// title (directories, archives, other files).
+struct TitleField {
+    int16_t titleOffset;
+    int16_t titleLength;
+};
+TitleField titleFieldOf(const char* name);
+// The bytes that hold every kind's title field.
+constexpr TitleField AnyTitleField = {64, 64};

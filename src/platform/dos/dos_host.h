@@ -1,0 +1,123 @@
+// The DOS services' host side, for the machine's other rooms and the
+// shell's commands: the drive table, paths resolved to host folders, the
+// DOS names of a host folder's entries, batched reads of many small files,
+// and host descriptors taken in as DOS handles and streams. The system
+// itself speaks to the DOS services through dos.h only.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+struct stat;
+
+// ---- Batched reads (dos_batch.cpp) ------------------------------------------
+constexpr unsigned DosBatchFiles = 64;  // files a batch
+constexpr unsigned DosBatchBytes = 64;  // bytes read of each
+struct DosBatchFile {
+    const char* name;  // in: host name in the directory; nullptr: not asked
+    bool ok;           // out: a plain file, its state taken and read
+    unsigned mode;     // st_mode, not following a link
+    long long mtime;   // seconds
+    long long size;
+    int got;                    // bytes read (fewer at the file's end)
+    char bytes[DosBatchBytes];  // the bytes read
+};
+// Whether a batch of files files can be made: io_uring set up, no fault
+// injection or its log active (those count every call on the per-call
+// path), and ZAMORAX_NO_URING not set. The ring is set up once batches of
+// DosBatchSetUpLeast files in all have been asked for: fewer cost less by
+// the per-call path than setting it up (a start on a folder of a few).
+constexpr unsigned DosBatchSetUpLeast = 8;
+bool dosBatchReadsAvailable(unsigned files);
+// For each file named, its state (statx, links not followed) and, for a
+// plain file, length bytes at offset, opened read-only, non-blocking and
+// never through a link, the reads in one submission. A file that is no plain file or meets any failure
+// is left with ok false: the caller asks the host about it the usual way.
+// False when no batch could be made.
+// owner, next, nextCount: the names of the batch the same search (owner,
+// not 0) asks for next. Their statx is handed to the kernel's worker
+// threads now and serves that batch when its names are these.
+bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length, uint64_t owner = 0,
+                  const char* const* next = nullptr, unsigned nextCount = 0);
+
+// ---- Drives (dos_drives.cpp) ---------------------------------------------
+constexpr int DosDriveLetters = 26;
+
+struct DosDrive {
+    bool mapped;
+    std::string root;                  // host directory, absolute, no trailing slash ("/" stays "/")
+    std::string label;                 // volume label, Shift-JIS, upper case; empty when none
+    std::vector<std::string> cwdHost;  // current directory below root: host names
+    std::vector<std::string> cwdDos;   // the same components as DOS names
+};
+
+// The drive table, read from ZAMORAX_DRIVES on first use (dosStart).
+DosDrive* dosDrive(int drive);  // nullptr when the letter is not mapped
+int dosCurrentDrive();
+// Joins a host directory and a name ("/" + "X" is "/X").
+std::string dosJoinHost(const std::string& dir, const std::string& name);
+// Host path of a drive's directory given by host components below its root.
+std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts);
+
+// ---- Names (dos_names.cpp) -------------------------------------------------
+// A DOS name component as the system gives it, made canonical: ASCII
+// upper-cased (never a trail byte), base cut to 8 and extension to 3 bytes
+// without splitting a double-byte character. False for names DOS refuses
+// (empty, forbidden or wildcard characters, broken double-byte characters).
+bool dosCanonicalName(const std::string& in, std::string& out);
+
+// What an entry is, as the listing saw it (from the directory entry's type,
+// or a stat where the file system gives none or the entry is a link).
+enum class DosEntryKind : uint8_t { File, Directory, Other };
+struct DosDirEntry {
+    std::string host;  // host name
+    std::string dos;   // DOS name: 8.3, Shift-JIS, upper case, unique in the directory
+    DosEntryKind kind = DosEntryKind::Other;
+    bool link = false;  // a symbolic link: its target may change kind unseen by the listing
+};
+
+// dosListDirectory read afresh (no kept listing is used), with the names
+// it leaves out for what they are in unlisted, in host-name order: links
+// that cannot be followed, and entries neither file nor directory of the
+// classes keep takes (those of a class it holds are listed, of kind Other).
+const std::vector<DosDirEntry>* dosReadDirectory(const std::string& hostDir, DosFindWant keep,
+                                                 std::vector<std::string>& unlisted);
+
+// Finds the entry whose DOS name is the canonical name: 1 found (hostName
+// set, and *st when given), 0 none, -1 directory unreadable (errno set).
+int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,
+                  struct stat* st = nullptr);
+
+// Drops all that is kept of a directory's names, the aliases given out
+// included, for a walk that lists each directory once (--list): memory
+// then holds no names of the directories behind it.
+void dosForgetDirectory(const std::string& hostDir);
+
+// ---- Paths (dos_paths.cpp) -------------------------------------------------
+struct DosPath {
+    int drive;                       // 0 = A
+    std::vector<std::string> parts;  // host names from the drive root to the directory holding leaf
+    std::vector<std::string> dosParts;  // the same as DOS names
+    std::string dir;                 // host path of that directory
+    std::string leaf;                // canonical DOS name of the last component; empty: the path is a directory itself
+    std::string hostLeaf;            // host name of leaf (existing), or the name a new file gets
+    bool exists;                     // leaf names an existing entry (always true when leaf is empty)
+    unsigned mode;                   // st_mode of the existing leaf (0 when none or leaf is empty)
+};
+// Resolves a DOS path. Directory components must exist; ".." never climbs
+// above the drive root. -1 with dosLastError set (critical error 2 raised
+// for a drive that is not ready).
+int dosResolve(const char* dosPath, DosPath& out);
+// The directory part only; the last component is left in last as given
+// (a search pattern), out.leaf stays empty.
+int dosResolveDir(const char* dosPath, DosPath& out, std::string& last);
+std::string dosHostPathOf(const DosPath& p);  // dir + hostLeaf
+
+// ---- Handles and streams ---------------------------------------------------
+// Takes an open host descriptor into the handle table (capture files).
+int dosAdoptHostFd(int fd, int drive);
+
+// A stream over an open handle (dos_stream.cpp); the stream closes the handle.
+DosFile* dosStreamOfHandle(int handle, bool text, bool canRead, bool canWrite);

@@ -1,0 +1,34 @@
+// Terminal input bytes to PC-98 key entries: a pure function of the bytes
+// (and of what is left pending from earlier bytes).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/crt/keyboard.h"
+
+struct KeyDecoder {
+    std::string pending;  // an incomplete sequence from earlier input
+    bool inPaste = false; // between ESC [200~ and ESC [201~
+    std::string paste;    // pasted bytes so far (UTF-8)
+};
+
+// Decodes bytes; complete keys are appended to out, an incomplete sequence
+// at the end stays pending. Unknown sequences are dropped whole.
+void decodeKeys(KeyDecoder& decoder, const char* data, size_t len, std::vector<KeyEntry>& out);
+// Input went quiet (about 25 ms): a pending lone ESC is the ESC key, ESC and
+// one byte are that key with GRPH, any other incomplete sequence is dropped.
+// A paste stays open until its end marker.
+void decodeFlush(KeyDecoder& decoder, std::vector<KeyEntry>& out);
+// true when bytes wait for more input (the caller then waits ~25 ms).
+bool decodePending(const KeyDecoder& decoder);
+
+// The entry of one printable ASCII character (20h-7Eh) typed on the PC-98
+// JIS layout: its key's scan code, SHIFT where that layout needs it (CAPS,
+// not SHIFT, for upper-case letters); false for other bytes.
+bool asciiKeyEntry(char ch, KeyEntry& out);
+// The character of a key of that layout with or without SHIFT; 0 when none.
+char layoutCharacter(uint8_t scan, bool shift);
+// Text (UTF-8) as one input-method entry: its CP932 bytes, characters CP932
+// cannot hold and control characters dropped. false when nothing is left.
+bool textEntry(const std::string& utf8, KeyEntry& out);

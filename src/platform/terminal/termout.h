@@ -1,0 +1,55 @@
+// Terminal output composed from what the terminal shows and what it should
+// show: a pure function from a shadow of the screen and the rows laid out by
+// cellview to the bytes that bring the terminal there. ECMA-48 sequences
+// (CUP, CUF, SGR, CR LF), which every terminal type in use speaks.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/cellview.h"
+
+// One terminal cell as the shadow knows it. width 0: the right column of the
+// wide character to its left; ch 0 with width 1: not known (always redrawn).
+struct ShownCell {
+    char32_t ch = 0;
+    uint8_t look = 0;  // TextAttr; 0 for a blank that shows only the black background
+    uint8_t width = 1;
+    bool operator==(const ShownCell&) const = default;
+};
+
+// The SGR state of the terminal: foreground colour (-1 the default), the
+// black background set, and the renditions.
+struct Rendition {
+    int fg = -1;
+    bool bg = false;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool underline = false;
+    bool operator==(const Rendition&) const = default;
+};
+
+struct TermOut {
+    int rows = 0;              // terminal size
+    int cols = 0;
+    bool colours = true;       // the terminal has colours (else renditions only)
+    bool brightColours = true; // 16 colours or more: bright as 90-97, else bold
+    bool lastCellSafe = true;  // writing the bottom-right cell does not scroll
+    std::vector<ShownCell> shown;  // TextColumns wide, as many rows as the terminal (at least TextRows), at its left
+    int curRow = -1;           // where the terminal's cursor stands; -1 not known
+    int curCol = -1;           // TextColumns after the last column was written
+    bool renditionKnown = false;
+    Rendition rendition;
+};
+
+// After the screen was cleared with a black background (bce: the blanks are
+// known) or not (every cell is drawn again), cursor at the home position and
+// the rendition unknown.
+void termOutCleared(TermOut& t, bool blanksKnown);
+// Appends what brings terminal row termRow (within the terminal) to
+// show cells; only changed cells are sent, and a wide character is always
+// written whole, from its left column.
+void termOutRow(TermOut& t, int termRow, const TermCell cells[TextColumns], std::string& out);
+// Appends the shortest move of the terminal's cursor to (row, col).
+void termOutMove(TermOut& t, int row, int col, std::string& out);

@@ -1,0 +1,158 @@
+// The critical-error vector: which host errors DOS reports through it, the
+// DOS error the call then returns, and the handler's retry answer.
+#include "platform/dos/dos_testing.h"
+
+namespace {
+
+class DosCritical : public DosTest {
+protected:
+    void SetUp() override
+    {
+        DosTest::SetUp();
+        tree.file("DOC.JSW", "0123456789");
+        ASSERT_EQ(start("A=%"), 0);
+    }
+};
+
+// One call of each service on DOC.JSW (or a new file); -1 when it failed.
+int callService(const std::string& service)
+{
+    if (service == "read" || service == "write" || service == "settime" || service == "seek" ||
+        service == "close") {
+        int h = dosOpen("DOC.JSW", OpenReadWrite);
+        if (h < 0)
+            return -2;
+        char buf[4] = "abc";
+        int r = 0;
+        if (service == "read")
+            r = dosRead(h, buf, 4) < 0 ? -1 : 0;
+        else if (service == "write")
+            r = dosWrite(h, buf, 3) < 0 ? -1 : 0;
+        else if (service == "seek")
+            r = dosSeek(h, 2, 0) < 0 ? -1 : 0;
+        else if (service == "settime")
+            r = dosSetFileTime(h, 0, 0x21);
+        if (service == "close")
+            return dosClose(h);
+        dosClose(h);
+        return r;
+    }
+    if (service == "open")
+        return dosOpen("DOC.JSW", OpenRead) < 0 ? -1 : 0;
+    if (service == "create") {
+        int h = dosCreate("NEW.JSW", 0);
+        return h < 0 ? -1 : dosClose(h);
+    }
+    if (service == "delete")
+        return dosDelete("DOC.JSW");
+    if (service == "rename")
+        return dosRename("DOC.JSW", "OTHER.JSW");
+    if (service == "chdir")
+        return dosChdir("\\");
+    if (service == "getcwd") {
+        char buf[100];
+        return dosGetCwd(buf, sizeof buf);
+    }
+    DosFindData f;
+    return dosFindFirst("*.*", 0, &f);
+}
+
+TEST_F(DosCritical, HostErrorsMapToCriticalErrorsOrOrdinaryFailures)
+{
+    struct Case {
+        const char* fault;
+        const char* service;
+        int critical;  // -1: none
+        int error;
+    } cases[] = {
+        {"read@1=eio", "read", 11, DosErrReadFault},
+        {"write@1=eio", "write", 10, DosErrWriteFault},
+        {"write@1=enospc", "write", 10, DosErrWriteFault},
+        {"create@1=enospc", "create", 10, DosErrWriteFault},
+        {"create@1=erofs", "create", 0, DosErrWriteProtect},
+        {"rename@1=erofs", "rename", 0, DosErrWriteProtect},
+        {"delete@1=erofs", "delete", 0, DosErrWriteProtect},
+        {"open@1=eio", "open", 11, DosErrReadFault},
+        {"find@1=eio", "find", 11, DosErrReadFault},
+        {"settime@1=erofs", "settime", 0, DosErrWriteProtect},
+        {"open@1=eacces", "open", -1, DosErrAccessDenied},
+        {"write@1=eacces", "write", -1, DosErrAccessDenied},
+        {"getcwd@1=crit2", "getcwd", 2, DosErrNotReady},
+        {"chdir@1=crit2", "chdir", 2, DosErrNotReady},
+        {"seek@1=crit6", "seek", 6, 25},
+        {"close@1=crit12", "close", 12, 31},
+        {"open@1=fail", "open", -1, DosErrFileNotFound},
+        {"find@1", "find", -1, DosErrNoMoreFiles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        faults(c.fault);
+        CriticalLog::install();
+        EXPECT_EQ(callService(c.service), -1);
+        EXPECT_EQ(dosLastError(), c.error);
+        EXPECT_EQ(CriticalLog::codes, c.critical < 0 ? std::vector<int>{} : std::vector<int>{c.critical});
+        faults("");
+        EXPECT_EQ(callService(c.service), 0) << "the same call without the fault";
+        std::filesystem::remove(tree.path("OTHER.JSW"));
+        tree.file("DOC.JSW", "0123456789");
+    }
+}
+
+TEST_F(DosCritical, TheHandlerRunsBeforeTheCallReturnsAndSeesTheOperation)
+{
+    static int handleSeenDuringHandler;
+    handleSeenDuringHandler = -1;
+    dosSetCriticalHandler([](uint16_t info, uint16_t code, void*) {
+        CriticalLog::codes.push_back(code);
+        CriticalLog::devices.push_back(info);
+        handleSeenDuringHandler = dosLastError();
+        return 3;
+    });
+    faults("write@1=eio");
+    int h = dosOpen("DOC.JSW", OpenWrite);
+    EXPECT_EQ(dosWrite(h, "x", 1), -1);
+    dosClose(h);
+    ASSERT_EQ(CriticalLog::codes.size(), 1u);
+    EXPECT_EQ(CriticalLog::devices[0] & 0x0100, 0x0100);  // a write
+    EXPECT_EQ(CriticalLog::devices[0] & 0xFF, 0);         // drive A
+    EXPECT_EQ(handleSeenDuringHandler, DosErrWriteFault);
+}
+
+TEST_F(DosCritical, RetryAnswerRunsTheCallAgain)
+{
+    faults("write:DOC.JSW@1=enospc");
+    CriticalLog::retries = 1;
+    int h = dosOpen("DOC.JSW", OpenWrite);
+    EXPECT_EQ(dosWrite(h, "xyz", 3), 3);
+    dosClose(h);
+    EXPECT_EQ(CriticalLog::codes, std::vector<int>{10});
+    EXPECT_EQ(tree.read("DOC.JSW"), "xyz3456789");
+}
+
+TEST_F(DosCritical, WithoutAHandlerTheCallJustFails)
+{
+    dosSetCriticalHandler(nullptr);
+    faults("read@1=eio");
+    int h = dosOpen("DOC.JSW", OpenRead);
+    char buf[4];
+    EXPECT_EQ(dosRead(h, buf, 4), -1);
+    EXPECT_EQ(dosLastError(), DosErrReadFault);
+    dosClose(h);
+}
+
+TEST_F(DosCritical, ADriveWhoseDirectoryIsGoneIsNotReady)
+{
+    tree.dir("floppy");
+    tree.file("floppy/X.JSW", "x");
+    ASSERT_EQ(start("A=%;B=%/floppy"), 0);
+    ASSERT_EQ(dosChdir("B:\\"), 0);
+    std::filesystem::remove_all(tree.path("floppy"));
+    EXPECT_EQ(dosOpen("B:\\X.JSW", OpenRead), -1);
+    EXPECT_EQ(dosLastError(), DosErrNotReady);
+    DosFindData f;
+    EXPECT_EQ(dosFindFirst("B:\\*.*", 0, &f), -1);
+    EXPECT_EQ(dosCreate("B:\\NEW.JSW", 0), -1);
+    EXPECT_EQ(CriticalLog::codes, (std::vector<int>{2, 2, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// PATH, TMP and COMSPEC in DOS form.
+#include "platform/dos/dos_testing.h"
+
+namespace {
+
+class DosEnv : public DosTest {
+protected:
+    EnvGuard env{{"PATH", "TMP", "COMSPEC", "SHELL"}};
+};
+
+TEST_F(DosEnv, PathIsDosPathsJoinedBySemicolons)
+{
+    tree.dir("bin");
+    tree.dir("Long Tools");
+    std::string path = tree.path("bin") + ":/nonexistent:" + tree.path("Long Tools") + "::/usr/bin";
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(start("A=%"), 0);
+    EXPECT_STREQ(dosGetEnv("PATH"), "A:\\BIN;A:\\LONGTO~1");  // /usr/bin lies on no drive
+    unsetenv("PATH");
+    EXPECT_EQ(dosGetEnv("PATH"), nullptr);
+}
+
+TEST_F(DosEnv, TmpIsTheDosPathOfTheHostTmp)
+{
+    tree.dir("tmp");
+    ASSERT_EQ(start("A=/;B=%"), 0);
+    unsetenv("TMP");
+    EXPECT_EQ(dosGetEnv("TMP"), nullptr);
+    setenv("TMP", tree.path("tmp").c_str(), 1);
+    EXPECT_STREQ(dosGetEnv("TMP"), "B:\\TMP");
+    setenv("TMP", tree.path("missing").c_str(), 1);  // given as it is: its opens fail later
+    EXPECT_STREQ(dosGetEnv("TMP"), "B:\\MISSING");
+    ASSERT_EQ(start("A=%/tmp", "tmp"), 0);
+    setenv("TMP", "/var/tmp", 1);
+    EXPECT_EQ(dosGetEnv("TMP"), nullptr);
+}
+
+TEST_F(DosEnv, ComspecFallsBackToShellThenBinSh)
+{
+    tree.dir("bin");
+    tree.file("bin/command", "", 0755);
+    tree.file("bin/bash", "", 0755);
+    ASSERT_EQ(start("A=/;C=%"), 0);
+    setenv("COMSPEC", tree.path("bin/command").c_str(), 1);
+    setenv("SHELL", tree.path("bin/bash").c_str(), 1);
+    EXPECT_STREQ(dosGetEnv("COMSPEC"), "C:\\BIN\\COMMAND");
+    unsetenv("COMSPEC");
+    EXPECT_STREQ(dosGetEnv("COMSPEC"), "C:\\BIN\\BASH");
+    unsetenv("SHELL");
+    EXPECT_STREQ(dosGetEnv("COMSPEC"), "A:\\BIN\\SH");
+    EXPECT_EQ(dosGetEnv("HOME"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "platform/helpers.h"
+#include "platform/terminal/keydecode.h"
+
+namespace {
+
+std::vector<KeyEntry> decode(const std::string& bytes, bool flush = false)
+{
+    KeyDecoder d;
+    std::vector<KeyEntry> out;
+    decodeKeys(d, bytes.data(), bytes.size(), out);
+    if (flush)
+        decodeFlush(d, out);
+    return out;
+}
+
+std::string show(const std::vector<KeyEntry>& keys)
+{
+    std::string s;
+    char buf[32];
+    for (const KeyEntry& k : keys) {
+        std::snprintf(buf, sizeof buf, "[%02X%02X", k.shift, k.scan);
+        s += buf;
+        for (unsigned char b : k.bytes) {
+            std::snprintf(buf, sizeof buf, " %02X", b);
+            s += buf;
+        }
+        s += "]";
+    }
+    return s;
+}
+
+struct Case {
+    std::string bytes;
+    std::vector<KeyEntry> keys;
+};
+
+KeyEntry k(uint8_t shift, uint8_t scan, std::string bytes = {}) { return KeyEntry{scan, shift, bytes}; }
+
+void expectAll(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << "input " << ::testing::PrintToString(c.bytes);
+}
+
+}  // namespace
+
+TEST(KeyDecode, PrintableKeysOfTheJisLayout)
+{
+    expectAll({
+        {"a", {k(0, 0x1D, "a")}}, {"q", {k(0, 0x10, "q")}},
+        {"m", {k(0, 0x2F, "m")}}, {"0", {k(0, 0x0A, "0")}}, {"1", {k(0, 0x01, "1")}},
+        {"!", {k(1, 0x01, "!")}}, {"\"", {k(1, 0x02, "\"")}}, {"'", {k(1, 0x07, "'")}},
+        {"-", {k(0, 0x0B, "-")}}, {"=", {k(1, 0x0B, "=")}}, {"^", {k(0, 0x0C, "^")}},
+        {"`", {k(1, 0x0C, "`")}}, {"\\", {k(0, 0x0D, "\\")}}, {"|", {k(1, 0x0D, "|")}},
+        {"@", {k(0, 0x1A, "@")}}, {"~", {k(1, 0x1A, "~")}}, {"[", {k(0, 0x1B, "[")}},
+        {"{", {k(1, 0x1B, "{")}}, {";", {k(0, 0x26, ";")}}, {"+", {k(1, 0x26, "+")}},
+        {":", {k(0, 0x27, ":")}}, {"*", {k(1, 0x27, "*")}}, {"]", {k(0, 0x28, "]")}},
+        {"}", {k(1, 0x28, "}")}}, {",", {k(0, 0x30, ",")}}, {"<", {k(1, 0x30, "<")}},
+        {".", {k(0, 0x31, ".")}}, {">", {k(1, 0x31, ">")}}, {"/", {k(0, 0x32, "/")}},
+        {"?", {k(1, 0x32, "?")}}, {"_", {k(1, 0x33, "_")}}, {" ", {k(0, 0x34, " ")}},
+        {"ab", {k(0, 0x1D, "a"), k(0, 0x2D, "b")}},
+    });
+}
+
+TEST(KeyDecode, EveryPrintableAsciiByteIsAKey)
+{
+    for (int c = 0x20; c < 0x7F; ++c) {
+        auto keys = decode(std::string(1, static_cast<char>(c)));
+        ASSERT_EQ(keys.size(), 1u) << c;
+        EXPECT_EQ(keys[0].bytes, std::string(1, static_cast<char>(c)));
+        bool shifted = (keys[0].shift & (ShiftBitShift | ShiftBitCaps)) != 0;
+        EXPECT_EQ(layoutCharacter(keys[0].scan, shifted), static_cast<char>(c));
+    }
+}
+
+// An upper-case letter (SHIFT or CAPS lock: the terminal cannot tell) is the
+// letter's key with CAPS, never SHIFT, so the key code matches the letter's.
+TEST(KeyDecode, UpperCaseLettersAreCapsLockedLetters)
+{
+    expectAll({
+        {"A", {k(ShiftBitCaps, 0x1D, "A")}}, {"Q", {k(ShiftBitCaps, 0x10, "Q")}},
+        {"Z", {k(ShiftBitCaps, 0x29, "Z")}}, {"\x1bQ", {k(ShiftBitCaps | ShiftBitGrph, 0x10, "Q")}},
+    });
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        auto upper = decode(std::string(1, c));
+        auto lower = decode(std::string(1, static_cast<char>(c + 0x20)));
+        ASSERT_EQ(upper.size(), 1u);
+        EXPECT_EQ(upper[0].scan, lower[0].scan) << c;
+        EXPECT_EQ(upper[0].shift & ~ShiftBitCaps, 0) << c;
+    }
+}
+
+TEST(KeyDecode, ControlBytes)
+{
+    expectAll({
+        {"\r", {k(0, 0x1C, "\r")}}, {"\t", {k(0, 0x0F, "\t")}}, {"\x7f", {k(0, 0x0E)}},
+        {"\x08", {k(0, 0x0E)}}, {std::string("\0", 1), {k(0x10, 0xB5)}},
+        {"\x15", {k(0x10, 0x16, "\x15")}}, {"\x01", {k(0x10, 0x1D, "\x01")}},
+        {"\x0a", {k(0x10, 0x23, "\x0a")}}, {"\x1a", {k(0x10, 0x29, "\x1a")}},
+        {"\x1c\x1d\x1e\x1f", {}},
+    });
+}
+
+TEST(KeyDecode, CursorAndEditingKeys)
+{
+    expectAll({
+        {"\x1b[A", {k(0, 0x3A)}}, {"\x1b[B", {k(0, 0x3D)}}, {"\x1b[C", {k(0, 0x3C)}},
+        {"\x1b[D", {k(0, 0x3B)}}, {"\x1bOA", {k(0, 0x3A)}}, {"\x1bOD", {k(0, 0x3B)}},
+        {"\x1b[1;2A", {k(1, 0x3A)}}, {"\x1b[1;5D", {k(0x10, 0x3B)}}, {"\x1b[1;5C", {k(0x10, 0x3C)}},
+        {"\x1b[1;3B", {k(0x08, 0x3D)}}, {"\x1b[1;6A", {k(0x11, 0x3A)}},
+        {"\x1b[5~", {k(0, 0x36)}}, {"\x1b[6~", {k(0, 0x37)}}, {"\x1b[5;5~", {k(0x10, 0x36)}},
+        {"\x1b[2~", {k(0, 0x38)}}, {"\x1b[3~", {k(0, 0x39)}},
+        {"\x1b[H", {k(0, 0x3E)}}, {"\x1b[1~", {k(0, 0x3E)}}, {"\x1b[7~", {k(0, 0x3E)}},
+        {"\x1bOH", {k(0, 0x3E)}}, {"\x1b[F", {k(0, 0x3F)}}, {"\x1b[4~", {k(0, 0x3F)}},
+        {"\x1b[8~", {k(0, 0x3F)}}, {"\x1bOF", {k(0, 0x3F)}}, {"\x1b[Z", {k(1, 0x0F, "\t")}},
+    });
+}
+
+TEST(KeyDecode, FunctionKeysAsXtermTmuxAndTheConsoleSendThem)
+{
+    expectAll({
+        {"\x1bOP", {k(0, 0x62)}}, {"\x1bOQ", {k(0, 0x63)}}, {"\x1bOR", {k(0, 0x64)}},
+        {"\x1bOS", {k(0, 0x65)}}, {"\x1b[15~", {k(0, 0x66)}}, {"\x1b[17~", {k(0, 0x67)}},
+        {"\x1b[18~", {k(0, 0x68)}}, {"\x1b[19~", {k(0, 0x69)}}, {"\x1b[20~", {k(0, 0x6A)}},
+        {"\x1b[21~", {k(0, 0x6B)}}, {"\x1b[11~", {k(0, 0x62)}}, {"\x1b[14~", {k(0, 0x65)}},
+        {"\x1b[[A", {k(0, 0x62)}}, {"\x1b[[E", {k(0, 0x66)}},
+        {"\x1b[1;2P", {k(1, 0x82)}}, {"\x1b[1;2S", {k(1, 0x85)}}, {"\x1bO2P", {k(1, 0x82)}},
+        {"\x1b[15;2~", {k(1, 0x86)}}, {"\x1b[21;2~", {k(1, 0x8B)}},
+        {"\x1b[1;5P", {k(0x10, 0x92)}}, {"\x1b[21;5~", {k(0x10, 0x9B)}},
+        {"\x1b[1;2R", {k(1, 0x84)}},
+    });
+}
+
+TEST(KeyDecode, AltPrefixAddsGrph)
+{
+    expectAll({
+        {"\x1bx", {k(0x08, 0x2A, "x")}}, {"\x1bX", {k(0x0A, 0x2A, "X")}},
+        {"\x1b\x1b[A", {k(0x08, 0x3A)}}, {"\x1b\x15", {k(0x18, 0x16, "\x15")}},
+        {"\x1b\r", {k(0x08, 0x1C, "\r")}},
+    });
+}
+
+TEST(KeyDecode, TextBecomesOneInputMethodEntry)
+{
+    expectAll({
+        {utf8(u8"漢字"), {k(0, 0xFF, "漢字")}},
+        {utf8(u8"ｱ"), {k(0, 0xFF, "ｱ")}},
+        {utf8(u8"a漢"), {k(0, 0x1D, "a"), k(0, 0xFF, "漢")}},
+        {utf8(u8"漢") + "\xF0\x9F\x98\x80" + utf8(u8"字"), {k(0, 0xFF, "漢字")}},   // CP932 has no emoji: dropped
+        {"\xF0\x9F\x98\x80", {}},
+        {"\xff\xfe", {}},                           // not UTF-8: dropped
+        {"\xC2\x85", {}},                      // C1 control
+    });
+}
+
+TEST(KeyDecode, BracketedPasteIsTextWithoutLineBreaks)
+{
+    expectAll({
+        {"\x1b[200~ab\r\ncd\x1b[201~", {k(0, 0xFF, "abcd")}},
+        {"\x1b[200~" + utf8(u8"題名\tです\x1b[A") + "\x1b[201~q", {k(0, 0xFF, "題名です[A"), k(0, 0x10, "q")}},
+        {"\x1b[200~\r\n\x1b[201~", {}},
+    });
+}
+
+TEST(KeyDecode, UnknownSequencesAreDroppedWhole)
+{
+    expectAll({
+        {"\x1b[99~a", {k(0, 0x1D, "a")}}, {"\x1b[23~", {}}, {"\x1b[?1;2c", {}},
+        {"\x1b[24;80R", {}}, {"\x1b[201~", {}}, {"\x1b[>1u", {}}, {"\x1b[1;2X", {}},
+        {"\x1bOj", {}}, {"\x1b[1:2A", {}},
+    });
+}
+
+TEST(KeyDecode, SequencesSplitAcrossReads)
+{
+    KeyDecoder d;
+    std::vector<KeyEntry> out;
+    decodeKeys(d, "\x1b[", 2, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(decodePending(d));
+    decodeKeys(d, "1;2", 3, out);
+    decodeKeys(d, "A", 1, out);
+    EXPECT_EQ(show(out), show({k(1, 0x3A)}));
+    EXPECT_FALSE(decodePending(d));
+
+    out.clear();
+    std::string kan = utf8(u8"漢");
+    decodeKeys(d, kan.data(), 1, out);
+    decodeKeys(d, kan.data() + 1, 2, out);
+    EXPECT_EQ(show(out), show({k(0, 0xFF, "漢")}));
+
+    out.clear();
+    decodeKeys(d, "\x1b[200~ab\x1b[20", 12, out);
+    EXPECT_TRUE(out.empty());
+    decodeFlush(d, out);  // a quiet moment inside a paste ends nothing
+    decodeKeys(d, "1~x", 3, out);
+    EXPECT_EQ(show(out), show({k(0, 0xFF, "ab"), k(0, 0x2A, "x")}));
+}
+
+TEST(KeyDecode, QuietInputEndsWhatIsPending)
+{
+    struct Flush {
+        std::string bytes;
+        std::vector<KeyEntry> keys;
+    };
+    const Flush cases[] = {
+        {"\x1b", {k(0, 0x00, "\x1b")}},
+        {"\x1b\x1b", {k(0x08, 0x00, "\x1b")}},
+        {"\x1b[", {k(0x08, 0x1B, "[")}},
+        {"\x1bO", {k(0x0A, 0x18, "O")}},
+        {"\x1b[1;", {}},
+        {"\xe6\xbc", {}},
+    };
+    for (const Flush& c : cases)
+        EXPECT_EQ(show(decode(c.bytes, true)), show(c.keys)) << ::testing::PrintToString(c.bytes);
+    // Without the quiet moment a lone ESC stays pending.
+    EXPECT_TRUE(decode("\x1b").empty());
+}
