@@ -297,8 +297,7 @@ void appendIsoTime(std::string& out, long long seconds);
 void appendDosTime(std::string& out, uint16_t time, uint16_t date)
 {
     static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int year = (date >> 9) + 1980, month = (date >> 5) & 15, day = date & 31;
-    int hour = time >> 11, minute = (time >> 5) & 63, second = (time & 31) * 2;
+    auto [year, month, day, hour, minute, second] = dosFields(time, date);
     bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (month < 1 || month > 12 || day < 1 || day > Days[month - 1] + (month == 2 && leap) || hour > 23 ||
         minute > 59 || second > 59) {

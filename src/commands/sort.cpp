@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint16_t KeyN = 0x002E;
-constexpr uint16_t KeyU = 0x0016;
-
 // Key dialog grid: N top left, S top right, D bottom left, T bottom right.
 struct KeyItem {
     int col;

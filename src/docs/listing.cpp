@@ -7,6 +7,7 @@
 
 #include "docs/settings.h"
 #include "platform/dos/dos.h"
+#include "platform/sys/dos_time.h"
 #include "screen/keys.h"
 
 namespace {
@@ -206,14 +207,15 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
 // buffer: at least 9 bytes ("YY-MM-DD").
 char* formatDate(uint16_t date, char* buffer)
 {
-    std::snprintf(buffer, 9, "%02d-%02d-%02d", ((date >> 9) + 80) % 100, (date >> 5) & 0x0F, date & 0x1F);
+    DosFields f = dosFields(0, date);
+    std::snprintf(buffer, 9, "%02d-%02d-%02d", f.year % 100, f.month, f.day);
     return buffer;
 }
 
 // buffer: at least 9 bytes ("HH:MM AM"); hours 0-11 with A or P.
 char* formatTime(uint16_t time, char* buffer)
 {
-    int hour = time >> 11;
-    std::snprintf(buffer, 9, "%02d:%02d %cM", hour % 12, (time >> 5) & 0x3F, hour >= 12 ? 'P' : 'A');
+    DosFields f = dosFields(time, 0);
+    std::snprintf(buffer, 9, "%02d:%02d %cM", f.hour % 12, f.minute, f.hour >= 12 ? 'P' : 'A');
     return buffer;
 }

@@ -55,7 +55,7 @@ struct FrameText {
 };
 
 const FrameText FrameTexts[] = {
-    {25, 0, "ZAMORAX  V1.70", AttrYellow},
+    {25, 0, "ZAMORAX  V" ZAMORAX_VERSION, AttrYellow},
     {3, 1, "PATH :", AttrWhite},
     {3, 3, "INFO :", AttrWhite},
     {2, 5, "ﾛ FileName ﾛ", AttrYellow},

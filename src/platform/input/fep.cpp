@@ -192,7 +192,7 @@ int fepStart()
         }
     }
     stateOn = startOn;
-    giveBack.ready = false;
+    giveBack.ready = 0;
     if (driver == FepFcitx5)
         hostPrepare(giveBack, hostFindIn(hostPathDirs(), "fcitx5-remote"), {startOn ? "-o" : "-c"});
     else if (driver == FepIbus)
@@ -209,7 +209,7 @@ void fepEnd()
     setState(startOn);
     stopBuiltin();
     driver = FepNone;
-    giveBack.ready = false;
+    giveBack.ready = 0;
 }
 
 void fepOn() { setState(true); }

@@ -635,7 +635,6 @@ void builtinSetOn(bool on)
     draw();
 }
 
-bool builtinOn() { return fep.on; }
 int builtinMode() { return fep.mode; }
 
 void builtinKey(const KeyEntry& typed, std::vector<KeyEntry>& out)

@@ -32,7 +32,6 @@ void builtinEnd();
 // On and off (CTRL+XFER through the program, fepOn / fepOff). Off drops a
 // reading or conversion under way.
 void builtinSetOn(bool on);
-bool builtinOn();
 int builtinMode();
 // One typed key in; what the program gets for it appended to out (a
 // KeyConverter, keyboard.h).

@@ -197,7 +197,7 @@ int hostRun(HostRun& run)
 
 bool hostPrepare(PreparedRun& run, const std::string& program, const std::vector<std::string>& args)
 {
-    run.ready = false;
+    run.ready = 0;
     size_t used = 0;
     size_t count = 0;
     auto add = [&](const std::string& word) {
@@ -214,7 +214,7 @@ bool hostPrepare(PreparedRun& run, const std::string& program, const std::vector
         if (!add(a))
             return false;
     run.argv[count] = nullptr;
-    run.ready = true;
+    run.ready = 1;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ int hostRun(HostRun& run);
 // A run made ready beforehand, for the signal path: nothing is allocated,
 // looked up or converted when it is started.
 struct PreparedRun {
-    bool ready = false;
+    volatile sig_atomic_t ready = 0;  // read by the signal path
     char storage[1024];  // the program's path, then each argument, NUL-terminated
     char* argv[8];       // into storage; argv[0] is the path
 };

@@ -23,13 +23,14 @@ void dosPackTime(long long seconds, uint16_t* time, uint16_t* date)
 
 long long dosUnpackTime(uint16_t time, uint16_t date)
 {
+    DosFields f = dosFields(time, date);
     struct tm tm {};
-    tm.tm_year = (date >> 9) + 80;
-    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
-    tm.tm_mday = date & 0x1F;
-    tm.tm_hour = time >> 11;
-    tm.tm_min = (time >> 5) & 0x3F;
-    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_year = f.year - 1900;
+    tm.tm_mon = f.month - 1;
+    tm.tm_mday = f.day;
+    tm.tm_hour = f.hour;
+    tm.tm_min = f.minute;
+    tm.tm_sec = f.second;
     tm.tm_isdst = -1;
     return static_cast<long long>(mktime(&tm));
 }

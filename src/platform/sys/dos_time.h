@@ -9,3 +9,13 @@
 void dosPackTime(long long seconds, uint16_t* time, uint16_t* date);
 // Seconds since the epoch of a packed local date and time.
 long long dosUnpackTime(uint16_t time, uint16_t date);
+
+// The fields of a packed date and time, as stored (a month 13 or a day 0
+// stays so): year 1980-2107, month, day, hour, minute, second (even).
+struct DosFields {
+    int year, month, day, hour, minute, second;
+};
+constexpr DosFields dosFields(uint16_t time, uint16_t date)
+{
+    return {(date >> 9) + 1980, (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2};
+}

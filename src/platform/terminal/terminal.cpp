@@ -40,12 +40,13 @@ constexpr char PasteOn[] = "\x1b[?2004h";
 constexpr char PasteOff[] = "\x1b[?2004l";
 
 termios shellModes{};       // the terminal as the program found it
-bool haveShellModes = false;
-bool active = false;        // the presenter has the terminal (the signal path restores then)
-bool released = false;      // a child program has the terminal
+// What the signal path reads is of a type a handler may read.
+volatile sig_atomic_t haveShellModes = 0;
+volatile sig_atomic_t active = 0;    // the presenter has the terminal (the signal path restores then)
+volatile sig_atomic_t released = 0;  // a child program has the terminal
 // A child program ended: what it wrote stays on the normal screen, with the
 // program's console output under it, until the planes change otherwise.
-bool lingering = false;
+volatile sig_atomic_t lingering = 0;
 unsigned lingerChanges = 0;
 bool normalScreenUsed = false;  // a child wrote there: it is cleared at the end
 KeyDecoder decoder;
