@@ -6,6 +6,7 @@ import zam
 from cmdtest import FolderTest, listed_names
 
 KEY_LABELS = {"N": (23, 11), "S": (41, 11), "D": (23, 13), "T": (41, 13)}
+ORDER_LABELS = {"U": ("U:昇　順", 12), "D": ("D:降　順", 14)}
 
 
 def documents(screen):
@@ -99,6 +100,26 @@ class SortTest(FolderTest):
             screen = res.screens[i + 2]
             lit = [label for label, (c, r) in KEY_LABELS.items() if screen.attr(c, r) == 0xE5]
             self.assertEqual(lit, [expected], "after %d moves (%s)" % (i + 1, key))
+
+    def test_order_dialog_cursor_moves_and_return_takes_its_order(self):
+        for n in ("A.JSW", "B.JSW", "C.JSW"):
+            self.doc(n)
+        # The cursor starts on U; up and down both go to the other order.
+        cases = [([], "U"), (["DOWN"], "UD"), (["UP"], "UD"), (["DOWN", "DOWN"], "UDU"),
+                 (["DOWN", "UP"], "UDU"), (["UP", "UP", "UP"], "UDUD")]
+        for moves, lit in cases:
+            with self.subTest(moves=moves):
+                res = self.run_keys(["s", "n"] + moves + ["RETURN", "q"])
+                self.assertEnds(res)
+                for i, expected in enumerate(lit[:len(moves) + 1]):
+                    screen = res.screens[2 + i]
+                    for order, (label, row) in ORDER_LABELS.items():
+                        self.assertEqual(screen.text(36, row, 8), label)
+                        self.assertEqual({screen.attr(36 + c, row) for c in range(8)},
+                                         {0xE5 if order == expected else 0xE1}, "%s after %d moves" % (order, i))
+                ascending = lit[len(moves)] == "U"
+                expected = ["A.JSW", "B.JSW", "C.JSW"] if ascending else ["C.JSW", "B.JSW", "A.JSW"]
+                self.assertEqual(documents(res.screens[-2]), expected)
 
 
 if __name__ == "__main__":
