@@ -126,6 +126,39 @@ TEST_F(Builtin, ARomajiReadingIsShownAndReturnCommitsIt)
     EXPECT_EQ(overlayNow().cursorColumn, -1);
 }
 
+// '<' and '>' stand for the arrow keys, '~' for BS; every other character is typed.
+TEST_F(Builtin, LeftAndRightMoveTheCaretInTheReading)
+{
+    const struct {
+        const char* keys;
+        const char8_t* shown;
+        int caret;  // the cursor's column on the bottom line
+        const char8_t* committed;
+    } cases[] = {
+        {"kaigi<<", u8"あ かいぎ", 5, u8"かいぎ"},
+        {"kaigi<<ro", u8"あ かろいぎ", 7, u8"かろいぎ"},
+        {"kaigi<<ro>", u8"あ かろいぎ", 9, u8"かろいぎ"},
+        {"kaigi<<<<<ni", u8"あ にかいぎ", 5, u8"にかいぎ"},         // ← stops at the start
+        {"kaigi<>>>ku", u8"あ かいぎく", 11, u8"かいぎく"},         // → stops at the end
+        {"kaigi<<k", u8"あ かkいぎ", 6, u8"かｋいぎ"},            // romaji pending at the caret
+        {"kan<i", u8"あ かいん", 7, u8"かいん"},                  // an arrow makes the pending n ん first
+        {"kaigi<~", u8"あ かぎ", 5, u8"かぎ"},                   // BS takes the kana before the caret
+    };
+    for (const auto& c : cases) {
+        for (const char* k = c.keys; *k != '\0'; ++k) {
+            if (*k == '<' || *k == '>' || *k == '~')
+                press(*k == '<' ? Left : *k == '>' ? Right : Bs);
+            else
+                type(std::string(1, *k));
+        }
+        EXPECT_EQ(line(0), utf8(c.shown)) << c.keys;
+        EXPECT_EQ(overlayNow().cursorColumn, c.caret) << c.keys;
+        EXPECT_EQ(got(), "") << c.keys;
+        press(Return);
+        EXPECT_EQ(got(), sjis(c.committed)) << c.keys;
+    }
+}
+
 TEST_F(Builtin, SpaceConvertsAndTheWindowChoosesByNumber)
 {
     type("kaigiroku");
