@@ -1,7 +1,8 @@
 """The built-in converter on a real terminal with no desktop input method
 (DISPLAY unset): a title typed as romaji, converted, a candidate chosen from
 what the screen shows, written as Shift-JIS; the same with the terminal
-resized during the conversion; ESC twice leaves the title as it was."""
+resized during the conversion; a reading edited at a caret moved by the
+arrows; ESC twice leaves the title as it was."""
 import os
 import re
 import shutil
@@ -66,19 +67,19 @@ class BuiltinConverter(unittest.TestCase):
         t.send_keys(number)
         return t.wait_for(lambda rows: not any(re.search(r"[1-9] 会議録", r) for r in rows[:-1]))
 
-    def finish(self, t):
+    def finish(self, t, text="会議録"):
         t.send_keys("Enter")  # commits the conversion into the field
-        rows = t.wait_for(lambda rows: "│ 会議録" in "\n".join(rows))
+        rows = t.wait_for(lambda rows: "│ " + text in "\n".join(rows))
         self.assertEqual(self.bottom(t, rows).rstrip()[:1], MARK)
         t.send_keys("Enter")  # ends the edit
         t.wait_for("変更してもよろしいですか？")
         t.send_keys("Enter")
-        t.wait_for(lambda rows: "会議録" in "\n".join(rows) and "【編集タイトル】" not in "\n".join(rows))
+        t.wait_for(lambda rows: text in "\n".join(rows) and "【編集タイトル】" not in "\n".join(rows))
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
         with open(self.doc, "rb") as f:
             data = f.read()
-        title = "会議録".encode("cp932")
+        title = text.encode("cp932")
         self.assertEqual(data[64:124], title + b"\0" * (60 - len(title)))
         self.assertEqual(data[:64] + data[124:], self.original[:64] + self.original[124:])
         # What the engine learnt stays in its folder of the home.
@@ -108,6 +109,20 @@ class BuiltinConverter(unittest.TestCase):
         line = next(r for r in rows[:-1] if re.search(r"[1-9] 会議録", r))
         self.choose(t, re.search(r"([1-9]) 会議録", line).group(1))
         self.finish(t)
+
+    def test_arrows_move_the_caret_in_the_reading(self):
+        t = self.start()
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK))
+        t.send_text("kaigi")
+        t.wait_for(lambda rows: self.bottom(t, rows).rstrip() == MARK + " かいぎ")
+        t.send_keys("Left", "Left")
+        t.wait_for(lambda rows: t.cursor()[:2] == (5, t.height - 1))   # after か
+        t.send_text("ro")
+        rows = t.wait_for(lambda rows: self.bottom(t, rows).rstrip() == MARK + " かろいぎ")
+        self.assertEqual(t.cursor()[:2], (7, t.height - 1))
+        t.send_keys("Right")
+        t.wait_for(lambda rows: t.cursor()[:2] == (9, t.height - 1))
+        self.finish(t, "かろいぎ")
 
     def test_escape_twice_leaves_the_title_as_it_was(self):
         t = self.start("題名")
