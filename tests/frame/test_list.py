@@ -3,11 +3,13 @@ edges, the key table, leaving the program and reloading after a command."""
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 import needs
 import zam
 from framekit import FolderCase, NOP, names, title, cursor_line, info, indicator, shown
+from zamkit import write_program
 
 LIBEXEC_LHA = os.path.join(os.environ.get("ZAMORAX_LIBEXEC", ""), "lha")
 
@@ -302,6 +304,59 @@ class Reload(FolderCase):
         self.assertExit(r, 0)
         self.assertTrue(any("対象ファイルがありません" in s.row(24) for s in r.screens))
         self.assertTrue(any("終了しますか？" in s for s in r.screens))
+
+
+class ReloadOnTheCursorsName(FolderCase):
+    """Ctrl+R, and the return of the shell, read the folder again and show
+    the page that now holds the name under the cursor, the cursor on it."""
+
+    def setUp(self):
+        super().setUp()
+        self.tools = tempfile.mkdtemp(prefix="zamtools")
+        self.addCleanup(shutil.rmtree, self.tools, True)
+        self.stage = os.path.join(self.tools, "stage")
+
+    def fresh_folders(self):
+        """The folder as ".." and N000-N019 (N010 is row 11, on page 1; N018
+        row 19, on page 2), and A000-A007 set aside for a program to move in."""
+        for f in os.listdir(self.dir):
+            os.remove(self.path(f))
+        numbered(self, 20)
+        shutil.rmtree(self.stage, True)
+        os.mkdir(self.stage)
+        for i in range(8):
+            self.doc(f"A{i:03d}.JSW", f"前{i}", folder=self.stage)
+
+    def test_the_page_of_the_name_after_the_folder_changed(self):
+        on_n010, on_n018 = ["DOWN"] * 11, ["ROLLDOWN"] + ["DOWN"] * 3
+        n = [shown(f"N{i:03d}.JSW") for i in range(20)]
+        shell, ctrl_r = ["x"], ["v", "SPACE", "C-R"]   # the viewer's converter changes the folder
+        cases = [
+            # what, keys to the row, the change, what reloads, (indicator, page, cursor line, name)
+            ("eight documents before it", on_n010, 'mv "%s"/* .' % self.stage, shell,
+             (" 2/2  Page ", n[7:], 3, "N010.JSW")),
+            ("the same by Ctrl+R", on_n010, 'mv "%s"/* .' % self.stage, ctrl_r,
+             (" 2/2  Page ", n[7:], 3, "N010.JSW")),
+            ("ten documents before it gone", on_n018, "rm N00?.JSW", shell,
+             (" 1/1  Page ", [".."] + n[10:], 9, "N018.JSW")),
+            ("nothing changed, on page 2", on_n018, "", ["C-R"],
+             (" 2/2  Page ", n[15:], 3, "N018.JSW")),
+            ("the name itself gone", on_n018, "rm N018.JSW", shell,
+             (" 1/2  Page ", [".."] + n[:15], 0, "..")),
+        ]
+        for what, to_row, change, reload, (page_no, page, line, name) in cases:
+            with self.subTest(what):
+                self.fresh_folders()
+                changer = write_program(os.path.join(self.tools, "change"), change + "\n")
+                self.user_settings("VIWTOOL = change\n")
+                env = {"PATH": self.tools + ":" + os.environ.get("PATH", "/usr/bin:/bin"), "COMSPEC": changer}
+                r = self.run_keys(to_row + reload + ["q"], env=env)
+                self.assertExit(r, 0)
+                s = r.screens[-2]
+                self.assertEqual(indicator(s), page_no, s.dump())
+                self.assertEqual(names(s), page)
+                self.assertEqual(cursor_line(s), line)
+                self.assertEqual(info(s).split()[0], name)
 
 
 if __name__ == "__main__":
