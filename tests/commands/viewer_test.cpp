@@ -1,10 +1,18 @@
-// expandLine: one captured line into a 256-byte slot, tabs expanded.
+// expandLine: one captured line into a 256-byte slot, tabs expanded; a
+// document whose name holds a byte DOS forbids is never given to the converter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "commands/viewer.h"
+#include "docs/catalogue.h"
+#include "docs/settings.h"
+#include "platform/dos/dos_testing.h"
+#include "screen/cells.h"
+#include "screen/keyqueue.h"
+#include "screen/text.h"
 
 namespace {
 
@@ -39,6 +47,77 @@ TEST(ExpandLine, CopiesAndExpandsTabs)
         memset(slot, 0x55, sizeof slot);
         expandLine(slot, c.text.c_str());
         EXPECT_EQ(std::string(slot), c.expected) << "text=" << c.text;
+    }
+}
+
+// Rows of a name of the test's own: the converter records each run, and
+// the one key queued is what a box would wait for.
+class ViewerNames : public DosTest {
+protected:
+    EnvGuard env{{"PATH"}};
+    char name[16] = "";
+    char title[1] = "";
+    FileEntry row{};
+
+    void SetUp() override
+    {
+        DosTest::SetUp();
+        tree.dir("bin");
+        tree.file("bin/conv", "#!/bin/sh\necho \"$@\" >> \"" + tree.path("runs") + "\"\n", 0755);
+        setenv("PATH", tree.path("bin").c_str(), 1);
+        ASSERT_EQ(start("A=%"), 0);
+        resetSettings();
+        std::snprintf(Settings.VIWTOOL, sizeof Settings.VIWTOOL, "conv");
+        archiveMode = 0;
+        row.kind = KindIchitaro;
+        row.name = name;
+        row.title = title;
+        dirCatalogue.entries[0] = &row;
+        dirCatalogue.count = 1;
+    }
+    void TearDown() override
+    {
+        dirCatalogue.entries[0] = nullptr;
+        dirCatalogue.count = 0;
+        keyQueueClear();
+        DosTest::TearDown();
+    }
+    struct Outcome {
+        bool ran;         // the converter was started
+        bool keyTaken;    // a box waited for a key
+        bool screenKept;  // the screen is as it was
+    };
+    Outcome view(const std::string& rowName)
+    {
+        std::snprintf(name, sizeof name, "%s", rowName.c_str());
+        std::filesystem::remove(tree.path("runs"));
+        keyQueueClear();
+        pushKey(0x34, 0, " ", 1);
+        clearScreen(' ', AttrWhite);
+        Planes before = Planes::now();
+        viewDocument(0);
+        return {tree.exists("runs"), keyQueueCount() == 0, Planes::now() == before};
+    }
+};
+
+TEST_F(ViewerNames, ANameWithAForbiddenByteRunsNothingAndShowsNothing)
+{
+    std::string bytes = " \"*+,/:;<=>?[\\]|\x01\x1F\x7F";
+    for (char b : bytes) {
+        for (const char* ext : {".JSW", ".JAW"}) {
+            std::string refused = std::string("A") + b + "B" + ext;
+            Outcome o = view(refused);
+            EXPECT_FALSE(o.ran) << refused;
+            EXPECT_FALSE(o.keyTaken) << refused;
+            EXPECT_TRUE(o.screenKept) << refused;
+        }
+    }
+    // Names DOS allows are viewed by the same steps (5Ch as a second byte is no backslash).
+    for (const char* allowed : {"AB.JSW", "表.JAW"}) {
+        Outcome o = view(allowed);
+        EXPECT_TRUE(o.ran) << allowed;
+        EXPECT_TRUE(o.keyTaken) << allowed;
+        EXPECT_TRUE(o.screenKept) << allowed;
     }
 }
 
