@@ -6,7 +6,7 @@
 set -euo pipefail
 set_name=${1:-test}
 run=(g++ cmake make pkg-config libncurses-dev liblhasa-dev liburing-dev python3 libanthy-dev anthy-common)
-package=("${run[@]}" scdoc dpkg-dev file)
+package=("${run[@]}" scdoc dpkg-dev file lintian)
 test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa libarchive-tools jlha-utils
       clang-19 libclang-rt-19-dev locales time man-db groff-base 7zip strace procps tzdata
       openjdk-17-jdk-headless)

@@ -38,7 +38,12 @@ int runVersion(const CommandLine& cmd)
         return usageError(cmd, "--version takes no operand", cmd.operands[0]);
     if (checkFlags(cmd, 0) != 0)
         return ExitUsage;
-    std::fputs("zamorax " ZAMORAX_VERSION "\n", stdout);
+    std::fputs("zamorax " ZAMORAX_VERSION "\n"
+               "Copyright (C) 2026-2027 ZAMORAX developers\n"
+               "License GPL-3.0-or-later: GNU GPL version 3 or later <https://www.gnu.org/licenses/gpl.html>.\n"
+               "This is free software: you are free to change and redistribute it.\n"
+               "There is NO WARRANTY, to the extent permitted by law.\n",
+               stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

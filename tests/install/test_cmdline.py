@@ -33,7 +33,10 @@ class Options(unittest.TestCase):
         for option in ("--help", "--version"):
             self.assertIn(option, r.stdout)
         r = run(["--version"])
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, f"zamorax {project_version()}\n", ""))
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[0], f"zamorax {project_version()}")
+        self.assertIn("License GPL-3.0-or-later", r.stdout)
 
     def test_wrong_command_lines_give_the_usage_on_stderr_and_status_2(self):
         with tempfile.TemporaryDirectory() as d:

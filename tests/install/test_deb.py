@@ -54,7 +54,27 @@ class DebianPackage(unittest.TestCase):
     def test_the_unpacked_binary_tells_its_version(self):
         r = subprocess.run([os.path.join(self.root, "usr/bin/zamorax"), "--version"], capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, f"zamorax {control_field(self.deb, 'Version')}\n")
+        upstream = control_field(self.deb, "Version").rsplit("-", 1)[0]
+        self.assertEqual(r.stdout.splitlines()[0], f"zamorax {upstream}")
+        self.assertIn("GPL-3.0-or-later", r.stdout)
+
+    def test_lintian_finds_no_error_or_warning_and_the_copyright_is_machine_readable(self):
+        needs.tool("lintian")
+        r = subprocess.run(["lintian", "--fail-on", "error,warning", self.deb], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotRegex(r.stdout, r"(?m)^[EW]: ")
+        doc = os.path.join(self.root, "usr/share/doc/zamorax")
+        with open(os.path.join(doc, "copyright")) as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"), copyright[:80])
+        self.assertIn("License: GPL-3.0+", copyright)
+        changelog = subprocess.run(["gzip", "-dc", os.path.join(doc, "changelog.Debian.gz")],
+                                   capture_output=True, text=True, check=True).stdout
+        self.assertTrue(changelog.startswith(f"zamorax ({control_field(self.deb, 'Version')}) "), changelog[:60])
+        maintainer = control_field(self.deb, "Maintainer")
+        self.assertNotIn("localhost", maintainer)
+        self.assertIn(f"-- {maintainer}  ", changelog)
 
     def test_a_scripted_pack_runs_the_packaged_archiver(self):
         decoys, mark = decoy_lha(self)
