@@ -113,11 +113,24 @@ class CaseRunner(RunnerCase):
                 self.assertEqual(r.stdout.splitlines()[-1], last, r.stdout)
 
 
+# Fails its first try and passes its second: the mark file ($1) tells them
+# apart. It prints $2 when it fails and $3 when it passes.
+FLAKY = """\
+if [ -e "$1" ]; then echo "$3"; exit 0; fi
+: > "$1"; echo "$2"; exit 1
+"""
+
+
 class Tally(RunnerCase):
-    def ctest_junit(self):
-        """Configures and runs a small ctest project; returns its JUnit file."""
+    # The entry's name is longer than ctest's least width for the names.
+    FLAKY_NAME = "e2e.test_timing.UnderLoad.test_fails_its_first_try_and_passes_its_second"
+
+    def ctest_run(self):
+        """Configures and runs a small ctest project with one retry, as
+        scripts/test.sh does; returns its JUnit file and its output."""
         write(self.path("test_sample.py"), SAMPLE)
         write(self.path("late.sh"), "echo 'unittest: 1 passed, 0 failed, 0 skipped'\nsleep 30\n")
+        flaky = write(self.path("flaky.sh"), FLAKY)
         py = f"{sys.executable} {PYUNIT} run {self.dir} test_sample"
         write(self.path("CMakeLists.txt"), f"""
             cmake_minimum_required(VERSION 3.25)
@@ -131,6 +144,9 @@ class Tally(RunnerCase):
             add_test(NAME py_tool COMMAND {py} NeedsATool)
             add_test(NAME py_tool_ci COMMAND {py} NeedsATool)
             add_test(NAME late COMMAND sh {self.path("late.sh")})
+            add_test(NAME {self.FLAKY_NAME} COMMAND sh {flaky} {self.path("mark1")} "" "")
+            add_test(NAME py_flaky COMMAND sh {flaky} {self.path("mark2")}
+                     "unittest: 1 passed, 1 failed, 0 skipped" "unittest: 2 passed, 0 failed, 0 skipped")
             set_tests_properties(skipped py_mixed py_tool py_tool_ci PROPERTIES SKIP_RETURN_CODE 77)
             set_tests_properties(gtest_skip PROPERTIES SKIP_REGULAR_EXPRESSION "\\\\[  SKIPPED \\\\]")
             set_tests_properties(py_mixed py_tool PROPERTIES ENVIRONMENT "PYTHONPATH={LIB}")
@@ -140,38 +156,57 @@ class Tally(RunnerCase):
         build = self.path("build")
         r = subprocess.run([needs.tool("cmake"), "-S", self.dir, "-B", build], capture_output=True, text=True, env=self.env)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        junit = self.path("junit.xml")
-        subprocess.run([needs.tool("ctest"), "-j4", "--output-junit", junit, "--test-output-size-passed", "65536",
-                        "--test-output-truncation", "head"], cwd=build, capture_output=True, env=self.env)
-        return junit
+        junit, log = self.path("junit.xml"), self.path("ctest.log")
+        with open(log, "w") as out:
+            subprocess.run([needs.tool("ctest"), "-j4", "--output-on-failure", "--repeat", "until-pass:2",
+                            "--output-junit", junit, "--test-output-size-passed", "65536",
+                            "--test-output-truncation", "head"], cwd=build, stdout=out, stderr=subprocess.STDOUT,
+                           env=self.env)
+        return junit, log
 
     def test_counts_each_runner_reported_and_fails_when_anything_failed(self):
-        junit = self.ctest_junit()
+        junit, log = self.ctest_run()
         fuzz = write(self.path("fuzz.log"), """\
             fuzz: a_fuzz for 20s
             fuzz: a_fuzz stat::number_of_executed_units: 100
             fuzz: b_fuzz for 20s
             fuzz: b_fuzz FAILED; see build-fuzz/b_fuzz.log and build-fuzz/crashes/
             """)
-        r = self.run_py(TALLY, "--ctest", "normal", junit, "--fuzz", fuzz, "a_fuzz", "b_fuzz", "c_fuzz")
-        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
-        lines = r.stdout.splitlines()
-        # ok + 2 passing cases of Mixed; bad, Mixed's failing case, the CI
-        # case, and late (timed out after printing a pass) failed; the exit
+        # ok, the flaky entry, 2 passing cases of Mixed and the 2 cases of
+        # py_flaky's last try; bad, Mixed's failing case, the CI case, and
+        # late (timed out after printing a pass) failed both tries; the exit
         # code 77, the GoogleTest skip line and the missing tool outside CI
-        # are skips.
-        self.assertIn("normal: 3 passed, 4 failed, 3 skipped", lines)
-        self.assertIn("fuzz: failed: c_fuzz (never started)", lines)
-        self.assertIn("fuzz: 1 passed, 2 failed, 0 skipped", lines)
-        self.assertEqual(lines[-1], "all: 4 passed, 6 failed, 3 skipped")
+        # are skips. Under CI=true the entries that needed their retry fail:
+        # all of the plain one, one case of the Python one.
+        cases = [
+            (None, [f"normal: passed after a retry: {self.FLAKY_NAME}", "normal: passed after a retry: py_flaky",
+                    "normal: 6 passed, 4 failed, 3 skipped"], "all: 7 passed, 6 failed, 3 skipped"),
+            ("true", [f"normal: failed: {self.FLAKY_NAME} (passed after a retry, which CI=true does not accept)",
+                      "normal: failed: py_flaky (passed after a retry, which CI=true does not accept)",
+                      "normal: 4 passed, 6 failed, 3 skipped"], "all: 5 passed, 8 failed, 3 skipped"),
+        ]
+        for ci, said, last in cases:
+            with self.subTest(ci=ci):
+                r = self.run_py(TALLY, "--ctest", "normal", junit, log, "--fuzz", fuzz, "a_fuzz", "b_fuzz", "c_fuzz",
+                                env={"CI": ci} if ci else None)
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                lines = r.stdout.splitlines()
+                for line in said + ["normal: failed: bad", "fuzz: failed: c_fuzz (never started)",
+                                    "fuzz: 1 passed, 2 failed, 0 skipped"]:
+                    self.assertIn(line, lines)
+                self.assertNotIn("retry: ok", r.stdout)
+                self.assertEqual(lines[-1], last)
 
     def test_a_run_without_results_is_a_failure_and_a_clean_one_passes(self):
         empty = write(self.path("empty.xml"), '<?xml version="1.0"?><testsuite tests="0"></testsuite>')
         clean = write(self.path("clean.xml"), '<testsuite><testcase name="A.B" status="run"/></testsuite>')
+        log = write(self.path("ctest.log"), "1/1 Test #1: A.B ..............................   Passed    0.01 sec\n")
         cases = [
-            (["--ctest", "asan", self.path("missing.xml")], 1, "all: 0 passed, 1 failed, 0 skipped"),
-            (["--ctest", "asan", empty], 1, "all: 0 passed, 1 failed, 0 skipped"),
-            (["--ctest", "normal", clean, "--ctest", "asan", clean], 0, "all: 2 passed, 0 failed, 0 skipped"),
+            (["--ctest", "asan", self.path("missing.xml"), log], 1, "all: 0 passed, 1 failed, 0 skipped"),
+            (["--ctest", "asan", empty, log], 1, "all: 0 passed, 1 failed, 0 skipped"),
+            # Without ctest's output a retry could not be seen.
+            (["--ctest", "asan", clean, self.path("missing.log")], 1, "all: 1 passed, 1 failed, 0 skipped"),
+            (["--ctest", "normal", clean, log, "--ctest", "asan", clean, log], 0, "all: 2 passed, 0 failed, 0 skipped"),
         ]
         for args, code, last in cases:
             with self.subTest(args=args):
