@@ -194,7 +194,8 @@ class Tally(RunnerCase):
                 for line in said + ["normal: failed: bad", "fuzz: failed: c_fuzz (never started)",
                                     "fuzz: 1 passed, 2 failed, 0 skipped"]:
                     self.assertIn(line, lines)
-                self.assertNotIn("retry: ok", r.stdout)
+                # bad failed both tries: it is no retry.
+                self.assertEqual(sum("after a retry" in line for line in lines), 2, r.stdout)
                 self.assertEqual(lines[-1], last)
 
     def test_a_run_without_results_is_a_failure_and_a_clean_one_passes(self):
