@@ -6,7 +6,8 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lhatool import FIXTURES, TempDirTest, document, dos_stamp, files_below, japanese_text, members, run, write  # noqa: E402
+import needs  # noqa: E402
+from lhatool import TempDirTest, document, dos_stamp, files_below, japanese_text, members, run, write  # noqa: E402
 
 JAPANESE = "報告書.JSW"
 
@@ -130,7 +131,7 @@ class SmallestLh5(TempDirTest):
         with open("/usr/share/common-licenses/GPL-2", "rb") as f:
             gpl = f.read()
         out = self.subdir("fixture")
-        self.assertEqual(run(["e", os.path.join(FIXTURES, "lha213", "lh5_long.lzh")], out, tool="lhasa").returncode, 0)
+        self.assertEqual(run(["e", needs.fixture("lzh", "lha213", "lh5_long.lzh")], out, tool="lhasa").returncode, 0)
         (long_text,) = files_below(out).values()
         for name, body, record in (("gpl-2", gpl, 6980), ("long.txt", long_text, 83958)):
             with self.subTest(name=name):
