@@ -76,6 +76,8 @@ class FilesItCannotTake(TempDirTest):
         self.assertLeftOut(r, ["café.jsw", "gone.jsw", "unread.jsw"])
         self.assertIn(b"nothing changed", r.stderr)
         self.assertEqual(read(self.path("ARC.LZH")), before)
+        # The new archive was begun (unread.jsw was to be added) and is gone.
+        self.assertFalse([n for n in os.listdir(self.dir) if n.startswith(".lha")])
         r = self.as_nobody("a", "-m", "NEW", "gone.jsw")
         self.assertEqual(r.returncode, 1)
         self.assertFalse(os.path.exists(self.path("NEW.LZH")))

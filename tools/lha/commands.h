@@ -59,11 +59,4 @@ bool isDocumentName(const std::string& name);
 // "lha: WHAT: MESSAGE" on stderr, WHAT made printable.
 void complain(const std::string& what, const std::string& message);
 
-// Removes the temporary file in progress when the program is interrupted.
-void installInterruptCleanup();
-void setPendingTemp(int dirFd, const char* name);  // name nullptr: none pending
-// Creates a new file ".lha" + six random characters in dirFd (O_EXCL,
-// O_NOFOLLOW, mode 0600), registered with setPendingTemp. -1 on failure.
-int createTempAt(int dirFd, std::string& nameOut);
-
 }  // namespace lha

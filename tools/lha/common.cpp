@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,65 +72,6 @@ bool isDocumentName(const std::string& name) {
 void complain(const std::string& what, const std::string& message) {
     std::string line = "lha: " + (what.empty() ? "" : printable(what) + ": ") + message + "\n";
     fputs(line.c_str(), stderr);
-}
-
-namespace {
-volatile sig_atomic_t pendingDir = -1;
-char pendingName[64];
-
-void onInterrupt(int sig) {
-    if (pendingDir >= 0 && pendingName[0]) unlinkat(pendingDir, pendingName, 0);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-}  // namespace
-
-void setPendingTemp(int dirFd, const char* name) {
-    pendingDir = -1;
-    if (name) {
-        std::snprintf(pendingName, sizeof pendingName, "%s", name);
-        pendingDir = dirFd;
-    } else {
-        pendingName[0] = 0;
-    }
-}
-
-int createTempAt(int dirFd, std::string& nameOut) {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".lha";
-        for (int i = 0; i < 6; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            name += kChars[(seed >> 16) % (sizeof kChars - 1)];
-        }
-        // No interruption between making the file and registering it, so the
-        // handler always knows what to remove.
-        sigset_t block, old;
-        sigemptyset(&block);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&block, sig);
-        sigprocmask(SIG_BLOCK, &block, &old);
-        int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        int err = errno;
-        if (fd >= 0) setPendingTemp(dirFd, name.c_str());
-        sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (fd >= 0) {
-            nameOut = name;
-            return fd;
-        }
-        if (err != EEXIST) {
-            errno = err;
-            return -1;
-        }
-    }
-    return -1;
-}
-
-void installInterruptCleanup() {
-    struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &sa, nullptr);
 }
 
 }  // namespace lha

@@ -7,6 +7,7 @@
 
 #include "damage.h"
 #include "header.h"
+#include "platform/sys/unique_fd.h"
 
 namespace lha {
 
@@ -36,19 +37,13 @@ std::string walkDamage(const uint8_t* data, size_t size, int membersRead) {
 }
 
 std::string fileWalkDamage(const std::string& path, int membersRead) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0) close(fd);
-        return "cannot read it again to check its end";
-    }
+    if (!fd || fstat(fd.get(), &st) != 0) return "cannot read it again to check its end";
     size_t size = static_cast<size_t>(st.st_size);
-    if (size == 0) {
-        close(fd);
-        return "";
-    }
-    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
+    if (size == 0) return "";
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    fd.reset();
     if (p == MAP_FAILED) return "cannot read it again to check its end";
     std::string problem = walkDamage(static_cast<const uint8_t*>(p), size, membersRead);
     munmap(p, size);

@@ -23,6 +23,8 @@
 #include "faults.h"
 #include "folded_names.h"
 #include "header.h"
+#include "platform/sys/temp_file.h"
+#include "platform/sys/unique_fd.h"
 #include "sjis.h"
 #include "wildcard.h"
 
@@ -251,60 +253,53 @@ void say(const std::string& text) { fputs((text + "\n").c_str(), stdout); }
 class Directories {
 public:
     Directories() : here_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    Directories(const Directories&) = delete;
-    Directories& operator=(const Directories&) = delete;
-    ~Directories() {
-        if (lastFd_ >= 0) close(lastFd_);
-        if (here_ >= 0) close(here_);
-    }
     // The directory path[0..n) (created when asked), owned by this object;
     // -1 with a message on failure.
     int open(const std::vector<std::string>& path, size_t n, bool create, const std::string& shown) {
-        if (here_ < 0) {
+        if (!here_) {
             complain(shown, std::string("cannot open the current directory: ") + std::strerror(errno));
             return -1;
         }
-        if (n == 0) return here_;
+        if (n == 0) return here_.get();
         std::vector<std::string> want(path.begin(), path.begin() + static_cast<long>(n));
-        if (lastFd_ >= 0 && want == last_) return lastFd_;
-        if (lastFd_ >= 0) close(lastFd_);
-        lastFd_ = -1;
-        last_.clear();
-        int fd = here_;
+        if (last_ && want == lastPath_) return last_.get();
+        last_.reset();
+        lastPath_.clear();
+        UniqueFd below;  // the directory reached so far, when not the current one
+        int fd = here_.get();
         for (size_t i = 0; i < n && fd >= 0; ++i) {
             const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-            int next = openat(fd, path[i].c_str(), flags);
-            if (next < 0 && errno == ENOENT) {
+            UniqueFd next(openat(fd, path[i].c_str(), flags));
+            if (!next && errno == ENOENT) {
                 // One name, any case: a folder there in another case is that folder.
                 std::string other = findFoldedEntry(fd, path[i]);
                 if (!other.empty()) {
-                    next = openat(fd, other.c_str(), flags);
+                    next.reset(openat(fd, other.c_str(), flags));
                 } else if (create) {
                     if (mkdirat(fd, path[i].c_str(), 0777) != 0 && errno != EEXIST) {
                         complain(shown, std::string("cannot create directory: ") + std::strerror(errno));
-                        if (fd != here_) close(fd);
                         return -1;
                     }
-                    next = openat(fd, path[i].c_str(), flags);
+                    next.reset(openat(fd, path[i].c_str(), flags));
                 }
             }
-            if (next < 0)
+            if (!next)
                 complain(shown, errno == ELOOP || errno == ENOTDIR ? "path goes through a link or a file; not extracted"
                                                                     : std::string("cannot open directory: ") + std::strerror(errno));
-            if (fd != here_) close(fd);
-            fd = next;
+            below = std::move(next);
+            fd = below.get();
         }
         if (fd >= 0) {
-            lastFd_ = fd;
-            last_ = std::move(want);
+            last_ = std::move(below);
+            lastPath_ = std::move(want);
         }
         return fd;
     }
 
 private:
-    int here_;
-    int lastFd_ = -1;
-    std::vector<std::string> last_;
+    UniqueFd here_;
+    UniqueFd last_;
+    std::vector<std::string> lastPath_;
 };
 
 // The umask, read once (reading it means setting it).
@@ -325,17 +320,13 @@ void readZoneOnce() {
 
 // Asks on the terminal whether to replace a file. No terminal: no.
 bool askReplace(const std::string& name) {
-    int tty = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) return false;
+    UniqueFd tty(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!tty) return false;
     std::string q = "lha: " + printable(name) + " exists. Replace it? [Y/N] ";
-    bool yes = false;
-    if (write(tty, q.data(), q.size()) == static_cast<ssize_t>(q.size())) {
-        char buf[64];
-        ssize_t n = read(tty, buf, sizeof buf);
-        yes = n > 0 && (buf[0] == 'y' || buf[0] == 'Y');
-    }
-    close(tty);
-    return yes;
+    if (write(tty.get(), q.data(), q.size()) != static_cast<ssize_t>(q.size())) return false;
+    char buf[64];
+    ssize_t n = read(tty.get(), buf, sizeof buf);
+    return n > 0 && (buf[0] == 'y' || buf[0] == 'Y');
 }
 
 std::string folderKeyOf(const std::vector<std::string>& path) {
@@ -432,55 +423,28 @@ Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches
     // of it is left otherwise, even after a kill. A file that replaces one goes
     // through a temporary name (also where the file system has no unnamed
     // files).
-    std::string temp;
-    int fd = -1;
-    bool unnamed = false;
-    // Linking an unnamed file goes through /proc (absent in some chroots).
-    static const bool canLink = access("/proc/self/fd", X_OK) == 0;
-    if (!faultInjected(FaultService::Create, name)) {
-        if (!exists && canLink) {
-            fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            unnamed = fd >= 0;
-        }
-        if (fd < 0) fd = createTempAt(dirFd, temp);
-    }
-    if (fd < 0) {
+    TempFile temp;
+    bool made = !faultInjected(FaultService::Create, name) &&
+                (exists ? temp.createIn(dirFd, name, ".lha") : temp.createUnnamedIn(dirFd, name, mode, ".lha"));
+    if (!made) {
         complain(e.shown, std::string("cannot create a file: ") + std::strerror(errno));
         return Outcome::Failed;
     }
-    bool ok = arc.extractTo(e, fd, name);
+    if (!arc.extractTo(e, temp.fd(), name)) return Outcome::Failed;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_NOW;
     times[1].tv_sec = e.mtime;
     times[1].tv_nsec = 0;
-    if (ok && ((!unnamed && fchmod(fd, mode & ~processUmask()) != 0) || futimens(fd, times) != 0)) {
+    if ((!temp.unnamed() && fchmod(temp.fd(), mode & ~processUmask()) != 0) || futimens(temp.fd(), times) != 0) {
         complain(e.shown, std::string("cannot set its mode and time: ") + std::strerror(errno));
-        ok = false;
+        return Outcome::Failed;
     }
-    bool named = false;
-    if (ok && unnamed) {
-        std::string self = "/proc/self/fd/" + std::to_string(fd);
-        named = !faultInjected(FaultService::Rename, name) &&
-                linkat(AT_FDCWD, self.c_str(), dirFd, name, AT_SYMLINK_FOLLOW) == 0;
-        if (!named) {
-            complain(e.shown, std::string("cannot write: ") + std::strerror(errno));
-            ok = false;
-        }
-    }
-    if (close(fd) != 0 || faultInjected(FaultService::Close, name)) {
-        if (ok) complain(e.shown, std::string("cannot write: ") + std::strerror(errno));
-        ok = false;
-    }
-    if (ok && !unnamed &&
-        (faultInjected(FaultService::Rename, name) || renameat(dirFd, temp.c_str(), dirFd, name) != 0)) {
+    if (faultInjected(FaultService::Close, name) || faultInjected(FaultService::Rename, name) ||
+        temp.commit(TempFile::Sync::Lazy) != TempFile::Commit::Done) {
         complain(e.shown, std::string("cannot write: ") + std::strerror(errno));
-        ok = false;
+        return Outcome::Failed;
     }
-    if (!ok && !unnamed) unlinkat(dirFd, temp.c_str(), 0);
-    if (!ok && named) unlinkat(dirFd, name, 0);
-    if (!unnamed) setPendingTemp(-1, nullptr);
-    if (!ok) return Outcome::Failed;
     folded.added(dirKey, path.back());
     char line[64];
     std::snprintf(line, sizeof line, "  %zu bytes", static_cast<size_t>(e.h->length));

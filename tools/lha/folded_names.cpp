@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/unique_fd.h"
+
 namespace lha {
 
 namespace {
@@ -12,13 +14,11 @@ namespace {
 // Calls f(name) for each entry of dirFd but "." and ".." until it returns true.
 template <typename F>
 void eachEntry(int dirFd, F f) {
-    int fd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* d = fdopendir(fd);
-    if (d == nullptr) {
-        close(fd);
-        return;
-    }
+    UniqueFd fd(openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return;
+    DIR* d = fdopendir(fd.get());
+    if (d == nullptr) return;
+    fd.release();  // closedir closes it
     while (const dirent* de = readdir(d)) {
         std::string n = de->d_name;
         if (n == "." || n == "..") continue;
@@ -54,10 +54,9 @@ std::string findFoldedPath(const std::string& given) {
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : given.substr(0, slash);
     std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
     if (base.empty()) return "";
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return "";
-    std::string found = findFoldedEntry(dirFd, base);
-    close(dirFd);
+    UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd) return "";
+    std::string found = findFoldedEntry(dirFd.get(), base);
     if (found.empty()) return "";
     return slash == std::string::npos ? found : given.substr(0, slash + 1) + found;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform/sys/temp_file.h"
 #include "switches.h"
 #include "sjis.h"
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const char* cs = nl_langinfo(CODESET);
     lha::setTerminalUtf8(cs && (!strcasecmp(cs, "UTF-8") || !strcasecmp(cs, "utf8")));
-    lha::installInterruptCleanup();
+    // A temporary file in progress is removed when the program is interrupted.
+    removeTempFilesOnSignals();
 
     if (argc < 3) {
         fputs(kUsage, stderr);

@@ -1,5 +1,7 @@
-// u and a: add files to an archive, rewriting it through a temporary file in
-// the same directory that replaces the archive only once it is complete.
+// a, u, f, m and d: an archive rewritten through a temporary file in its
+// directory, which replaces the archive only once it is complete. Each
+// command is planned (what goes where), written (the new archive into the
+// temporary file) and committed (the archive replaced).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +20,8 @@
 #include "header.h"
 #include "encode/lh5_encoder.h"
 #include "platform/sys/fdio.h"
+#include "platform/sys/temp_file.h"
+#include "platform/sys/unique_fd.h"
 #include "sjis.h"
 #include "wildcard.h"
 
@@ -226,23 +230,20 @@ bool readWhole(int fd, size_t size, std::vector<uint8_t>& buf) {
 // said, when the archive cannot be written.
 Written writeMember(Output& out, const Input& in, const Switches& sw) {
     static std::vector<uint8_t> data;
-    int fd = open(in.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    UniqueFd fd(open(in.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (!fd || fstat(fd.get(), &st) != 0) {
         leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
-        if (fd >= 0) close(fd);
         return Written::LeftOut;
     }
     if (static_cast<uint64_t>(st.st_size) >= 0xFFFFFFFFull) {
         leaveOut(in.hostPath, "too large for an LZH member (4 GB or more)");
-        close(fd);
         return Written::LeftOut;
     }
-    bool read = readWhole(fd, static_cast<size_t>(st.st_size), data);
-    int readError = errno;
-    close(fd);
+    bool read = readWhole(fd.get(), static_cast<size_t>(st.st_size), data);
+    fd.reset();  // errno stays the read's
     if (!read) {
-        leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(readError));
+        leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
         return Written::LeftOut;
     }
     size_t size = data.size();
@@ -295,230 +296,285 @@ Written writeMember(Output& out, const Input& in, const Switches& sw) {
     return Written::Yes;
 }
 
-std::string directoryOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+// Where a member of the new archive comes from: a member there now, kept as
+// it is, and/or a file to pack. A slot that replaces a member keeps it, to be
+// written as it was when the file cannot be read after all.
+struct Slot {
+    int member = -1;  // index into PackPlan::members, and/or
+    int input = -1;   // index into PackPlan::inputs
+};
 
-}  // namespace
+// What a command is to write, and what it starts from.
+struct PackPlan {
+    std::string archive;  // its path
+    PackMode mode = PackMode::Add;
+    bool exists = false;              // an archive is there now, with
+    struct stat was {};               // its status,
+    Mapping old;                      // its bytes
+    std::vector<MemberSpan> members;  // and its members in them
+    std::vector<Input> inputs;        // the files named, as found
+    std::vector<Slot> slots;          // the new archive's members, in order
+    int leftOut = 0;                  // files named that are not packed, each said
+};
 
-int packCommand(const std::string& given, const std::vector<std::string>& files, PackMode mode,
-                const Switches& sw) {
-    const std::string archive = absoluteArchiveName(archiveName(given), sw);
-    const bool alwaysReplace = mode == PackMode::Add || mode == PackMode::Move;
-    if (files.empty()) {
-        complain(archive, mode == PackMode::Delete ? "no members named" : "no files to add");
-        return 1;
-    }
-    if (!enterHome(sw, false)) return 1;
-    int leftOut = 0;  // named files not packed, each said
-    std::vector<Input> inputs;
-    for (const auto& f : mode == PackMode::Delete ? std::vector<std::string>() : files) {
+// The files named, as found (wildcards; with -r what directories hold), into
+// plan.inputs; each that cannot be taken is said and counted.
+void findInputs(const std::vector<std::string>& files, const Switches& sw, PackPlan& plan) {
+    for (const auto& f : files) {
         std::vector<std::string> found = expandFileName(f, sw);
         if (found.empty()) {
             leaveOut(f, "no files match");
-            ++leftOut;
+            ++plan.leftOut;
         }
-        for (const auto& name : found) collect(name, sw, inputs, leftOut);
+        for (const auto& name : found) collect(name, sw, plan.inputs, plan.leftOut);
     }
-    if (mode != PackMode::Delete && inputs.empty()) {
-        complain(archive, "nothing changed");
-        return 1;
-    }
+}
 
-    // The members already there.
-    Mapping old;
-    std::vector<MemberSpan> members;
-    struct stat ast {};
-    bool exists = false;
-    int afd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-    if (afd >= 0) {
-        exists = true;
-        std::string error;
-        bool ok = fstat(afd, &ast) == 0 && S_ISREG(ast.st_mode) && old.map(afd, static_cast<size_t>(ast.st_size));
-        close(afd);
-        if (!ok) {
-            complain(archive, "cannot read the archive");
-            return 1;
-        }
-        if (!walkArchive(old.data(), old.size(), members, error)) {
-            complain(archive, "not an archive this tool can update (" + error + "); nothing changed");
-            return 1;
-        }
-    } else if (errno != ENOENT) {
-        complain(archive, std::strerror(errno));
-        return 1;
+// The archive there now, if there is one, mapped and walked into plan, each
+// of its members in a slot of its own; false, said, when it cannot be read
+// or is not an archive this tool can update.
+bool readOldArchive(PackPlan& plan) {
+    UniqueFd fd(open(plan.archive.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT) return true;
+        complain(plan.archive, std::strerror(errno));
+        return false;
     }
+    plan.exists = true;
+    bool ok = fstat(fd.get(), &plan.was) == 0 && S_ISREG(plan.was.st_mode) &&
+              plan.old.map(fd.get(), static_cast<size_t>(plan.was.st_size));
+    fd.reset();
+    if (!ok) {
+        complain(plan.archive, "cannot read the archive");
+        return false;
+    }
+    std::string error;
+    if (!walkArchive(plan.old.data(), plan.old.size(), plan.members, error)) {
+        complain(plan.archive, "not an archive this tool can update (" + error + "); nothing changed");
+        return false;
+    }
+    for (size_t i = 0; i < plan.members.size(); ++i) plan.slots.push_back({static_cast<int>(i), -1});
+    return true;
+}
 
-    // Plan: existing members in order, a replaced one in its place, new ones
-    // after. A slot that replaces a member keeps it, to be written as it was
-    // when the file cannot be read after all.
-    struct Slot {
-        int member = -1;  // index into members, and/or
-        int input = -1;   // index into inputs
-    };
-    std::vector<Slot> plan;
-    for (size_t i = 0; i < members.size(); ++i) plan.push_back({static_cast<int>(i), -1});
-    bool changed = false;
-    if (mode == PackMode::Delete) {
-        if (!exists) {
-            complain(archive, "no such archive");
-            return 1;
-        }
-        MemberPatterns patterns(files, sw.fullPaths);
-        std::vector<Slot> kept;
-        for (const Slot& s : plan) {
-            std::vector<std::string> host;
-            for (const auto& p : members[s.member].header.path) host.push_back(nameToHost(p, false));
-            if (patterns.select(joined(host), host.empty() ? "" : host.back())) {
-                if (!sw.quiet) fputs((printable(joined(host)) + "  deleted\n").c_str(), stdout);
-                changed = true;
-            } else {
-                kept.push_back(s);
-            }
-        }
-        if (patterns.reportUnmatched()) {
-            complain(archive, "nothing changed");
-            return 1;
-        }
-        plan = kept;
-        // As MS-DOS LHA does, an archive left with no members is removed.
-        if (plan.empty()) {
-            if (unlink(archive.c_str()) != 0) {
-                complain(archive, std::string("cannot remove the empty archive: ") + std::strerror(errno));
-                return 1;
-            }
-            return 0;
+// d: drops the slots of the members the patterns select, each said. false,
+// said, when there is no archive or a pattern selects no member; otherwise
+// every pattern took a member away.
+bool dropMembers(const std::vector<std::string>& patterns, const Switches& sw, PackPlan& plan) {
+    if (!plan.exists) {
+        complain(plan.archive, "no such archive");
+        return false;
+    }
+    MemberPatterns select(patterns, sw.fullPaths);
+    std::vector<Slot> kept;
+    for (const Slot& s : plan.slots) {
+        std::vector<std::string> host;
+        for (const auto& p : plan.members[s.member].header.path) host.push_back(nameToHost(p, false));
+        if (select.select(joined(host), host.empty() ? "" : host.back())) {
+            if (!sw.quiet) fputs((printable(joined(host)) + "  deleted\n").c_str(), stdout);
+        } else {
+            kept.push_back(s);
         }
     }
+    if (select.reportUnmatched()) {
+        complain(plan.archive, "nothing changed");
+        return false;
+    }
+    plan.slots = std::move(kept);
+    return true;
+}
+
+// Gives each input its slot: the one of the member it replaces (a, m; u and
+// f only with a newer file), else a new one after the others (not for f).
+// Whether any input got one. Said: a file of a stored name that another file
+// already takes (left out), a member not replaced for its stamp.
+bool placeInputs(const Switches& sw, PackPlan& plan) {
+    const bool alwaysReplace = plan.mode == PackMode::Add || plan.mode == PackMode::Move;
+    const std::vector<Input>& inputs = plan.inputs;
     // One name, any case: a file replaces the member of its stored name, else
     // one of that name in another case that no file names exactly; files
     // whose names differ only in case are members of their own.
     auto pathOf = [&](const Slot& s) -> const std::vector<std::string>& {
-        return s.input >= 0 ? inputs[s.input].stored : members[s.member].header.path;
+        return s.input >= 0 ? inputs[s.input].stored : plan.members[s.member].header.path;
     };
     auto namedExactly = [&](const std::vector<std::string>& path) {
         for (const Input& in : inputs)
             if (in.stored == path) return true;
         return false;
     };
+    bool placed = false;
     for (size_t k = 0; k < inputs.size(); ++k) {
         const Input& in = inputs[k];
-        if (exists && in.dev == ast.st_dev && in.ino == ast.st_ino) continue;  // the archive itself
+        if (plan.exists && in.dev == plan.was.st_dev && in.ino == plan.was.st_ino) continue;  // the archive itself
         Slot* same = nullptr;
-        for (auto& s : plan)
+        for (auto& s : plan.slots)
             if (pathOf(s) == in.stored) same = &s;
         if (same && same->input >= 0) {
             const Input& first = inputs[same->input];
             if (first.dev == in.dev && first.ino == in.ino) continue;  // the same file named twice
             leaveOut(in.hostPath, "a file of the same stored name (" + printable(first.hostPath) + ") is added");
-            ++leftOut;
+            ++plan.leftOut;
             continue;
         }
         if (!same)
-            for (auto& s : plan)
+            for (auto& s : plan.slots)
                 if (s.input < 0 && samePath(pathOf(s), in.stored) && !namedExactly(pathOf(s))) same = &s;
-        if (!same && mode == PackMode::Freshen) continue;
+        if (!same && plan.mode == PackMode::Freshen) continue;
         if (same) {
-            if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= members[same->member].header.stamp) {
+            if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= plan.members[same->member].header.stamp) {
                 std::string text = printable(in.shown) + "  skipped (the archive's copy is not older)\n";
                 fputs(text.c_str(), stdout);
                 continue;
             }
             same->input = static_cast<int>(k);
         } else {
-            plan.push_back({-1, static_cast<int>(k)});
+            plan.slots.push_back({-1, static_cast<int>(k)});
         }
-        changed = true;
+        placed = true;
     }
-    if (!changed) {
-        if (leftOut == 0) return 0;
-        complain(archive, "nothing changed");
-        return 1;
-    }
+    return placed;
+}
 
-    std::string dir = directoryOf(archive);
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string temp;
-    int fd = dirFd >= 0 && !faultInjected(FaultService::Create, archive) ? createTempAt(dirFd, temp) : -1;
-    if (fd < 0) {
-        complain(archive, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
-        if (dirFd >= 0) close(dirFd);
+// Plans a command on the archive given: the files named (for d, the patterns
+// of members to drop) and the members there now, into plan. std::nullopt:
+// the new archive is to be written as plan.slots say (none: d took every
+// member). Otherwise the command ends here with that exit status, all said:
+// nothing to do (0), or nothing that can be done, or an error (1).
+std::optional<int> planPack(const std::string& given, const std::vector<std::string>& files, PackMode mode,
+                            const Switches& sw, PackPlan& plan) {
+    plan.archive = absoluteArchiveName(archiveName(given), sw);
+    plan.mode = mode;
+    if (files.empty()) {
+        complain(plan.archive, mode == PackMode::Delete ? "no members named" : "no files to add");
         return 1;
     }
-    auto abandon = [&] {
-        close(fd);
-        unlinkat(dirFd, temp.c_str(), 0);
-        setPendingTemp(-1, nullptr);
-        close(dirFd);
-        complain(archive, exists ? "left as it was" : "not created");
+    if (!enterHome(sw, false)) return 1;
+    if (mode != PackMode::Delete) {
+        findInputs(files, sw, plan);
+        if (plan.inputs.empty()) {
+            complain(plan.archive, "nothing changed");
+            return 1;
+        }
+    }
+    if (!readOldArchive(plan)) return 1;
+    if (mode == PackMode::Delete) return dropMembers(files, sw, plan) ? std::nullopt : std::optional<int>(1);
+    if (!placeInputs(sw, plan)) {
+        if (plan.leftOut == 0) return 0;
+        complain(plan.archive, "nothing changed");
         return 1;
-    };
+    }
+    return std::nullopt;
+}
 
-    Output out(fd, archive);
-    std::vector<size_t> packed;  // the inputs written
-    DosStamp newest = 0;
-    for (const Slot& s : plan) {
+void sayUnchanged(const PackPlan& plan) { complain(plan.archive, plan.exists ? "left as it was" : "not created"); }
+
+// What writing packed.
+struct Packed {
+    std::vector<size_t> inputs;  // the inputs written as members
+    DosStamp newest = 0;         // the newest stamp of the new archive's members
+};
+
+// Writes the new archive that plan describes into temp, made here beside the
+// archive: the members in the plan's order, the end mark, and the mode the
+// archive is to have (its own, or a new file's). true when temp holds the
+// whole new archive; false when the command ends there (exit status 1, all
+// said): temp cannot be made or written, or no file named could be packed
+// after all. Files that cannot be read are counted in plan.leftOut.
+bool writePack(PackPlan& plan, const Switches& sw, TempFile& temp, Packed& packed) {
+    if (faultInjected(FaultService::Create, plan.archive) || !temp.createBeside(plan.archive, ".lha")) {
+        complain(plan.archive, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+        return false;
+    }
+    Output out(temp.fd(), plan.archive);
+    for (const Slot& s : plan.slots) {
         if (s.input >= 0) {
-            Written w = writeMember(out, inputs[s.input], sw);
-            if (w == Written::ArchiveFailed) return abandon();
+            Written w = writeMember(out, plan.inputs[s.input], sw);
+            if (w == Written::ArchiveFailed) {
+                sayUnchanged(plan);
+                return false;
+            }
             if (w == Written::Yes) {
-                packed.push_back(static_cast<size_t>(s.input));
-                newest = std::max(newest, inputs[s.input].stamp);
+                packed.inputs.push_back(static_cast<size_t>(s.input));
+                packed.newest = std::max(packed.newest, plan.inputs[s.input].stamp);
                 continue;
             }
-            ++leftOut;
+            ++plan.leftOut;
             if (s.member < 0) continue;
         }
-        const MemberSpan& m = members[s.member];
-        if (!out.write(old.data() + m.offset, m.length)) {
-            complain(archive, std::string("cannot write: ") + std::strerror(errno));
-            return abandon();
+        const MemberSpan& m = plan.members[s.member];
+        if (!out.write(plan.old.data() + m.offset, m.length)) {
+            complain(plan.archive, std::string("cannot write: ") + std::strerror(errno));
+            sayUnchanged(plan);
+            return false;
         }
-        newest = std::max(newest, m.header.stamp);
+        packed.newest = std::max(packed.newest, m.header.stamp);
     }
-    if (packed.empty() && mode != PackMode::Delete) {
-        close(fd);
-        unlinkat(dirFd, temp.c_str(), 0);
-        setPendingTemp(-1, nullptr);
-        close(dirFd);
-        complain(archive, "nothing changed");
-        return 1;
+    if (packed.inputs.empty() && plan.mode != PackMode::Delete) {
+        complain(plan.archive, "nothing changed");
+        return false;
     }
     const uint8_t end = 0;
     mode_t mask = umask(0);
     umask(mask);
-    mode_t fileMode = exists ? (ast.st_mode & 07777) : (0666 & ~mask);
-    if (!out.write(&end, 1) || !out.flush() || fchmod(fd, fileMode) != 0 || fsync(fd) != 0) {
-        complain(archive, std::string("cannot write: ") + std::strerror(errno));
-        return abandon();
+    mode_t fileMode = plan.exists ? (plan.was.st_mode & 07777) : (0666 & ~mask);
+    if (!out.write(&end, 1) || !out.flush() || fchmod(temp.fd(), fileMode) != 0) {
+        complain(plan.archive, std::string("cannot write: ") + std::strerror(errno));
+        sayUnchanged(plan);
+        return false;
     }
-    std::string base = archive.substr(archive.find_last_of('/') == std::string::npos ? 0 : archive.find_last_of('/') + 1);
-    bool closed = close(fd) == 0 && !faultInjected(FaultService::Close, archive);
-    if (!closed || faultInjected(FaultService::Rename, archive) ||
-        renameat(dirFd, temp.c_str(), dirFd, base.c_str()) != 0) {
-        complain(archive, std::string("cannot replace the archive: ") + std::strerror(errno));
-        unlinkat(dirFd, temp.c_str(), 0);
-        setPendingTemp(-1, nullptr);
-        close(dirFd);
+    return true;
+}
+
+// Puts the whole new archive in temp in the archive's place, on the disk
+// first, and with -t gives it the newest stamp of its members. false, said,
+// when it cannot: the archive is then as it was (unless only its time could
+// not be set).
+bool commitPack(const PackPlan& plan, const Switches& sw, TempFile& temp, DosStamp newest) {
+    TempFile::Commit done = faultInjected(FaultService::Close, plan.archive) ||
+                                    faultInjected(FaultService::Rename, plan.archive)
+                                ? TempFile::Commit::NotPlaced
+                                : temp.commit(TempFile::Sync::Durable);
+    if (done == TempFile::Commit::NotFlushed) {
+        complain(plan.archive, std::string("cannot write: ") + std::strerror(errno));
+        sayUnchanged(plan);
+        return false;
+    }
+    if (done == TempFile::Commit::NotPlaced) {
+        complain(plan.archive, std::string("cannot replace the archive: ") + std::strerror(errno));
+        return false;
+    }
+    return !sw.archiveTime || stampArchive(plan.archive, newest);
+}
+
+// d took every member: as MS-DOS LHA does, the archive is removed.
+int removeEmptyArchive(const std::string& archive) {
+    if (unlink(archive.c_str()) != 0) {
+        complain(archive, std::string("cannot remove the empty archive: ") + std::strerror(errno));
         return 1;
     }
-    setPendingTemp(-1, nullptr);
-    fsync(dirFd);
-    close(dirFd);
-    if (sw.archiveTime && !stampArchive(archive, newest)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+int packCommand(const std::string& given, const std::vector<std::string>& files, PackMode mode,
+                const Switches& sw) {
+    PackPlan plan;
+    if (std::optional<int> ended = planPack(given, files, mode, sw, plan)) return *ended;
+    if (plan.slots.empty()) return removeEmptyArchive(plan.archive);
+    TempFile temp;
+    Packed packed;
+    if (!writePack(plan, sw, temp, packed) || !commitPack(plan, sw, temp, packed.newest)) return 1;
     bool ok = true;
     if (mode == PackMode::Move)
-        for (size_t k : packed)
-            if (unlink(inputs[k].hostPath.c_str()) != 0) {
-                complain(inputs[k].hostPath, std::string("packed, but cannot be removed: ") + std::strerror(errno));
+        for (size_t k : packed.inputs)
+            if (unlink(plan.inputs[k].hostPath.c_str()) != 0) {
+                complain(plan.inputs[k].hostPath, std::string("packed, but cannot be removed: ") + std::strerror(errno));
                 ok = false;
             }
-    if (leftOut > 0) {
-        complain(archive, std::to_string(leftOut) + (leftOut == 1 ? " file" : " files") + " left out, " +
-                              std::to_string(packed.size()) + " packed");
+    if (plan.leftOut > 0) {
+        complain(plan.archive, std::to_string(plan.leftOut) + (plan.leftOut == 1 ? " file" : " files") +
+                                   " left out, " + std::to_string(packed.inputs.size()) + " packed");
         ok = false;
     }
     return ok ? 0 : 1;
