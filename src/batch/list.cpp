@@ -34,6 +34,7 @@
 #include "docs/catalogue.h"
 #include "platform/dos/dos_host.h"
 #include "platform/sys/dos_time.h"
+#include "platform/sys/unique_fd.h"
 #include "platform/text/sjis.h"
 
 namespace {
@@ -163,16 +164,14 @@ ListRecord recordOf(std::string member, int16_t kind, const char* field, int len
 }
 
 // Opens name in dirFd and, unless st is null, fills st from the open file;
-// -1, with the reason added to the errors, when either fails.
-int openListed(int dirFd, const std::string& name, const std::string& folderText, std::string& errors,
-               struct stat* st)
+// nothing, with the reason added to the errors, when either fails.
+UniqueFd openListed(int dirFd, const std::string& name, const std::string& folderText, std::string& errors,
+                    struct stat* st)
 {
-    int fd = openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || (st != nullptr && fstat(fd, st) != 0)) {
+    UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || (st != nullptr && fstat(fd.get(), st) != 0)) {
         addError(errors, folderText, name, nullptr, std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
-        return -1;
+        return UniqueFd();
     }
     return fd;
 }
@@ -192,16 +191,15 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
                   std::vector<ListRecord>& records, std::string& errors)
 {
     struct stat st;
-    int fd = openListed(dirFd, name, folderText, errors, &st);
-    if (fd < 0)
+    UniqueFd fd = openListed(dirFd, name, folderText, errors, &st);
+    if (!fd)
         return;
     TitleField where = titleFieldOf(kindKey(name).c_str());
     char field[64];
-    ssize_t got = pread(fd, field, size_t(where.titleLength), where.titleOffset);
-    int err = errno;
-    close(fd);
+    ssize_t got = pread(fd.get(), field, size_t(where.titleLength), where.titleOffset);
+    fd.reset();  // errno stays the read's
     if (got < 0) {
-        addError(errors, folderText, name, nullptr, std::strerror(err));
+        addError(errors, folderText, name, nullptr, std::strerror(errno));
         return;
     }
     records.push_back(documentRecord(name, field, int(got), st.st_size, st.st_mtime));
@@ -212,11 +210,11 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
 void readArchive(int dirFd, const std::string& name, const std::string& folderText,
                  std::vector<ListRecord>& records, std::string& errors)
 {
-    int fd = openListed(dirFd, name, folderText, errors, nullptr);
-    if (fd < 0)
+    UniqueFd fd = openListed(dirFd, name, folderText, errors, nullptr);
+    if (!fd)
         return;
     static thread_local MemberDecoder decoder;
-    FdArchiveInput input(fd);
+    FdArchiveInput input(fd.get());
     ArchiveWalk walk{};
     walk.archiveFile = &input;
     char member[MemberNameSize];
@@ -254,7 +252,6 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
         addError(errors, folderText, name, nullptr, std::strerror(input.error()));
     else if (walk.stopped == WalkDamaged)
         addError(errors, folderText, name, nullptr, "the archive is damaged after the members listed");
-    close(fd);
 }
 
 void appendJsonString(std::string& out, const std::string& text)
@@ -416,7 +413,7 @@ void readFile(int dirFd, const FileJob& job, const std::string& folderText, cons
 // turn with the parts before and after it.
 struct PendingPart {
     std::string notes;
-    int dirFd = -1;  // the folder's descriptor, closed once written
+    UniqueFd dir;  // the folder's descriptor, closed with the part once written
     std::string prefix;
     std::vector<std::string> names;
     std::vector<FileJob> files;
@@ -499,7 +496,6 @@ void writePart(ListState& state, PendingPart& part)
     state.pool->wait(part.batch);
     for (const PathResult& result : part.results)
         writeResult(state, result);
-    close(part.dirFd);
 }
 
 // Writes the parts whose files are read, in turn; with all, every part,
@@ -519,9 +515,10 @@ void writeReady(ListState& state, bool all)
 
 // The files of one folder (d), read and written in their order: one after
 // the other, or handed to the pool and written when their turn comes.
-void readFiles(ListState& state, int dirFd, std::string notes, const std::string& prefix,
+void readFiles(ListState& state, UniqueFd dir, std::string notes, const std::string& prefix,
                std::vector<std::string> names, std::vector<FileJob> files)
 {
+    const int dirFd = dir.get();
     if (!state.pool->hasThreads() || (state.pending.empty() && files.size() < 2)) {
         writeReady(state, true);
         if (!notes.empty())
@@ -548,12 +545,11 @@ void readFiles(ListState& state, int dirFd, std::string notes, const std::string
                      batched ? &batch[slot] : nullptr);
             writeResult(state, result);
         }
-        close(dirFd);
         return;
     }
     auto part = std::make_unique<PendingPart>();
     part->notes = std::move(notes);
-    part->dirFd = dirFd;
+    part->dir = std::move(dir);
     part->prefix = prefix;
     part->names = std::move(names);
     part->files = std::move(files);
@@ -561,7 +557,7 @@ void readFiles(ListState& state, int dirFd, std::string notes, const std::string
     PendingPart* p = part.get();
     bool json = state.json;
     part->batch = state.pool->submit(p->files.size(), [p, json](size_t i) {
-        readFile(p->dirFd, p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json, p->results[i]);
+        readFile(p->dir.get(), p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json, p->results[i]);
     });
     state.pendingFiles += p->files.size();
     state.pending.push_back(std::move(part));
@@ -655,12 +651,12 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
     for (const std::string& f : folders)
         listFolder(state, joinPath(dir, f), prefix + hostText(f));
 
-    int dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
+    UniqueFd dirFd(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dirFd) {
         sayError(state, shown, std::strerror(errno));
         return;
     }
-    std::string notes = notFiles(state, dirFd, prefix, unlisted);
+    std::string notes = notFiles(state, dirFd.get(), prefix, unlisted);
     // The documents, then the archives, each in DOS order. (The names stay
     // where they are when the vector moves.)
     files.reserve(names.size());
@@ -668,7 +664,7 @@ void listFolder(ListState& state, const std::string& dir, const std::string& sho
         for (size_t i = 0; i < names.size(); ++i)
             if (kinds[i] == group)
                 files.push_back({&names[i], group});
-    readFiles(state, dirFd, std::move(notes), prefix, std::move(names), std::move(files));
+    readFiles(state, std::move(dirFd), std::move(notes), prefix, std::move(names), std::move(files));
 }
 
 // A path given on the command line as the listing writes it: each
