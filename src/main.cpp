@@ -5,6 +5,7 @@
 #include "frame/startup.h"
 #include "platform/terminal/console_open.h"
 #include "platform/dos/dos.h"
+#include "platform/sys/log.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int runScreen(const CommandLine& cmd)
 
 int main(int argc, char** argv)
 {
+    logStart("zamorax");
     CommandLine cmd;
     int status = parseCommandLine(argc, argv, cmd);
     if (status != 0)

@@ -9,6 +9,7 @@
 
 #include "batch/hosttext.h"
 #include "docs/readable.h"
+#include "platform/sys/log.h"
 
 namespace {
 const char Usage[] = "Usage: jstxt [-p] FILE\n";
@@ -16,6 +17,7 @@ const char Usage[] = "Usage: jstxt [-p] FILE\n";
 
 int main(int argc, char** argv)
 {
+    logStart("jstxt");
     const char* file = nullptr;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
     std::string reason;
     if (documentText(file, text, reason) != 0) {
         std::fprintf(stderr, "jstxt: %s: %s\n", hostText(file).c_str(), reason.c_str());
+        logLine("error", logWord(file) + ": " + reason);
         return 1;
     }
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "folded_names.h"
 #include "header.h"
+#include "platform/sys/log.h"
 #include "sjis.h"
 
 namespace lha {
@@ -72,6 +73,7 @@ bool isDocumentName(const std::string& name) {
 void complain(const std::string& what, const std::string& message) {
     std::string line = "lha: " + (what.empty() ? "" : printable(what) + ": ") + message + "\n";
     fputs(line.c_str(), stderr);
+    if (logOn()) logLine("error", (what.empty() ? "" : logWord(what) + ": ") + message);
 }
 
 }  // namespace lha

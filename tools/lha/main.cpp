@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform/sys/log.h"
 #include "platform/sys/temp_file.h"
 #include "switches.h"
 #include "sjis.h"
@@ -42,6 +43,7 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    logStart("lha");
     std::setlocale(LC_ALL, "");
     const char* cs = nl_langinfo(CODESET);
     lha::setTerminalUtf8(cs && (!strcasecmp(cs, "UTF-8") || !strcasecmp(cs, "utf8")));

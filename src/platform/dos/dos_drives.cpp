@@ -385,6 +385,8 @@ int dosSelectDisk(int drive)
 
 int dosDriveReady(int drive)
 {
+    char letter[3] = {static_cast<char>('A' + (drive & 0x1F)), ':', 0};
+    DosCall call("ready", letter);
     if (!dosDrive(drive))
         return 0;
     return dosCheckReady(drive);
@@ -392,6 +394,7 @@ int dosDriveReady(int drive)
 
 int dosGetCwd(char* buf, int size)
 {
+    DosCall call(FaultService::Getcwd, nullptr);
     int drive = dosCurrentDrive();
     if (dosFaulted(FaultService::Getcwd, nullptr, false, drive, DosErrPathNotFound))
         return -1;
@@ -414,6 +417,7 @@ int dosGetCwd(char* buf, int size)
 
 int dosChdir(const char* path)
 {
+    DosCall call(FaultService::Chdir, path);
     std::string name = dosLastComponent(path);
     DosPath p;
     if (dosFaulted(FaultService::Chdir, name.c_str(), false, dosCurrentDrive(), DosErrPathNotFound))

@@ -42,6 +42,13 @@ Handle* handleOf(int h)
     return &handles[k];
 }
 
+// The DOS name of a handle's file, for the log ("" for none).
+const char* nameOfHandle(int h)
+{
+    int k = h - FirstFileHandle;
+    return k >= 0 && k < HandleSlots && handles[k].used ? handles[k].name.c_str() : "";
+}
+
 int addHandle(int fd, int drive, const std::string& name)
 {
     for (int k = 0; k < HandleSlots; ++k) {
@@ -92,6 +99,7 @@ int faultThenResolve(FaultService service, const char* path, bool writing, int p
 
 int createFile(const char* path, uint8_t attrib, bool mustBeNew)
 {
+    DosCall call(FaultService::Create, path);
     DosPath p;
     if (faultThenResolve(FaultService::Create, path, true, DosErrAccessDenied, p) != 0)
         return -1;
@@ -172,6 +180,7 @@ void dosTempUnnamed(bool allowed)
 
 int dosCreateTemp(const char* path)
 {
+    DosCall call(FaultService::Create, path);
     DosPath p;
     if (faultThenResolve(FaultService::Create, path, true, DosErrAccessDenied, p) != 0)
         return -1;
@@ -216,6 +225,7 @@ int openAsHandle(const DosPath& p, int flags, bool writing)
 
 int dosOpenHost(const char* dosPath, int flags, FaultService service)
 {
+    DosCall call(service, dosPath);
     bool writing = (flags & O_ACCMODE) != O_RDONLY;
     DosPath p;
     if (faultThenResolve(service, dosPath, writing, DosErrFileNotFound, p) != 0)
@@ -225,6 +235,7 @@ int dosOpenHost(const char* dosPath, int flags, FaultService service)
 
 int dosTruncateHandle(int handle, long length)
 {
+    DosCall call("truncate", nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -244,6 +255,7 @@ int dosAdoptHostFd(int fd, int drive)
 int dosOpen(const char* path, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    DosCall call(FaultService::Open, path);
     int access = mode & 3;
     if (access > OpenReadWrite) {
         dosSetError(DosErrAccessDenied);
@@ -254,6 +266,7 @@ int dosOpen(const char* path, int mode)
 
 int dosOpenFound(const DosFindData* data)
 {
+    DosCall call(FaultService::Open, data ? data->name : nullptr);
     int dirFd = -1, drive = 0, opened = -1;
     std::string host;
     if (!data || !dosFoundEntry(data, dirFd, host, drive, opened))
@@ -323,12 +336,14 @@ int readHandle(Handle* h, void* buf, unsigned count, off_t at)
 
 int dosRead(int handle, void* buf, unsigned count)
 {
+    DosCall call(FaultService::Read, nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     return h ? readHandle(h, buf, count, -1) : -1;
 }
 
 int dosReadAt(int handle, void* buf, unsigned count, long offset)
 {
+    DosCall call(FaultService::Read, nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -345,6 +360,7 @@ int dosWrite(int handle, const void* buf, unsigned count)
 {
     if (handle == 1 || handle == 2)
         return dosConsoleWrite(buf, count);
+    DosCall call(FaultService::Write, nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -378,6 +394,7 @@ int dosWrite(int handle, const void* buf, unsigned count)
 long dosSeek(int handle, long offset, int whence)
 {
     static const int whences[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    DosCall call(FaultService::Seek, nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -397,6 +414,8 @@ long dosSeek(int handle, long offset, int whence)
 
 int dosClose(int handle)
 {
+    std::string name = nameOfHandle(handle);  // the handle is released before a failure is told
+    DosCall call(FaultService::Close, name.c_str(), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -418,6 +437,7 @@ int dosClose(int handle)
 
 int dosDelete(const char* path)
 {
+    DosCall call(FaultService::Delete, path);
     DosPath p;
     if (faultThenResolve(FaultService::Delete, path, true, DosErrAccessDenied, p) != 0)
         return -1;
@@ -442,6 +462,7 @@ int dosDelete(const char* path)
 
 int dosRename(const char* oldName, const char* newName)
 {
+    DosCall call(FaultService::Rename, oldName);
     std::string name = dosLastComponent(oldName);
     if (dosFaulted(FaultService::Rename, name.c_str(), true, dosCurrentDrive(), DosErrAccessDenied))
         return -1;
@@ -489,6 +510,7 @@ int dosRename(const char* oldName, const char* newName)
 
 int dosGetFileTime(int handle, uint16_t* time, uint16_t* date)
 {
+    DosCall call("gettime", nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;
@@ -519,6 +541,7 @@ int dosMaySetFileTime(int handle)
 
 int dosSetFileTime(int handle, uint16_t time, uint16_t date)
 {
+    DosCall call(FaultService::SetTime, nameOfHandle(handle), handle);
     Handle* h = handleOf(handle);
     if (!h)
         return -1;

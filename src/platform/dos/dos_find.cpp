@@ -378,6 +378,7 @@ int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data)
 
 int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope& scope, DosFindData* data)
 {
+    DosCall call(FaultService::Find, pattern);
     if (!data) {
         dosSetError(DosErrNoMoreFiles);
         return -1;
@@ -419,7 +420,7 @@ int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope
         return 0;
     release(s);
     data->searchId = 0;
-    dosSetError(DosErrNoMoreFiles);
+    dosSetEndOfSearch();
     return -1;
 }
 
@@ -427,14 +428,15 @@ int dosFindNext(DosFindData* data)
 {
     Search* s = searchOf(data);
     if (!s) {
-        dosSetError(DosErrNoMoreFiles);
+        dosSetEndOfSearch();
         return -1;
     }
+    DosCall call(FaultService::Find, s->faultName.c_str());
     if (dosFaulted(FaultService::Find, s->faultName.c_str(), false, s->drive, DosErrNoMoreFiles))
         return -1;
     if (!give(*s, data)) {
         release(*s);
-        dosSetError(DosErrNoMoreFiles);
+        dosSetEndOfSearch();
         return -1;
     }
     return 0;

@@ -140,7 +140,27 @@ bool dosLinkTargetWritable(int drive, const std::string& realTarget, const std::
 int dosOpenForWriting(const DosPath& p, int flags);
 
 // ---- Failures (dos_critical.cpp) ---------------------------------------------
+// One call of a service, from its first line to its return: each failure
+// raised meanwhile is logged under the service word and the DOS name
+// (Shift-JIS; a path as given, or a handle's file name) of the innermost
+// call under way. A failure outside every call (a look-up the machine makes
+// for itself) is no service's failure and is not logged. name must outlive
+// the call; handle is -1 for a call on no handle.
+struct DosCall {
+    DosCall(FaultService service, const char* name, int handle = -1);
+    DosCall(const char* service, const char* name, int handle = -1);
+    ~DosCall();
+    DosCall(const DosCall&) = delete;
+    DosCall& operator=(const DosCall&) = delete;
+    const char* service;
+    const char* name;
+    int handle;
+    DosCall* outer;
+};
 void dosSetError(int code);
+// A search that gives no entry, or no more (DosErrNoMoreFiles): the way
+// every search ends, so not logged as a failure.
+void dosSetEndOfSearch();
 // Outcome of a failed step: DosRetry when the critical-error handler asked
 // to try again, else DosFail (dosLastError set).
 constexpr int DosFail = 0;

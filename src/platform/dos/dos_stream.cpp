@@ -124,6 +124,7 @@ DosFile* dosStreamOfHandle(int handle, bool text, bool canRead, bool canWrite)
 
 DosFile* dosFopen(const char* path, const char* mode)
 {
+    DosCall call(FaultService::Open, path);
     if (!mode || !mode[0] || !std::strchr("rwa", mode[0])) {
         dosSetError(DosErrAccessDenied);
         return nullptr;

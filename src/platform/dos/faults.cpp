@@ -36,6 +36,16 @@ std::FILE* callLog = nullptr;  // ZAMORAX_FAULTS_LOG: every counted call, one li
 const char* const ServiceNames[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename",
                                     "find", "chdir", "getcwd", "settime", "alloc", "memblock", "spawn"};
 
+}  // namespace
+
+const char* faultServiceName(FaultService service)
+{
+    auto k = static_cast<size_t>(service);
+    return k < sizeof ServiceNames / sizeof ServiceNames[0] ? ServiceNames[k] : "?";
+}
+
+namespace {
+
 bool parseNumber(const std::string& s, long& out)
 {
     if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos)

@@ -28,6 +28,8 @@ struct FaultHit {
     bool shortIo;   // do half of the transfer
 };
 
+// The word of a service as rules name it ("open"); "?" past the list.
+const char* faultServiceName(FaultService service);
 // Counts a call of the service (on dosName, may be nullptr) and tells
 // whether a fault was injected for it.
 FaultHit faultCheck(FaultService service, const char* dosName);

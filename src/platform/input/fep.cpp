@@ -16,7 +16,8 @@
 // session); when none answers, or none can be, the driver is builtin if its
 // engine and dictionary are there, else none. ZAMORAX_FEP (fcitx5, ibus,
 // builtin, none) forces the driver; the scripted console (ZAMORAX_SCRIPT)
-// uses none unless told.
+// uses none unless told. The choice, and why each driver before it was not
+// taken, is an "input" line of the log.
 #include "platform/input/fep.h"
 
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "platform/input/fep_builtin.h"
 #include "platform/programs/host_run.h"
 #include "platform/crt/keyboard.h"
+#include "platform/sys/log.h"
 
 namespace {
 
@@ -49,20 +51,36 @@ std::string trimmed(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
+const char* driverName(int kind)
+{
+    switch (kind) {
+    case FepFcitx5: return "fcitx5";
+    case FepIbus: return "ibus";
+    case FepBuiltin: return "builtin";
+    default: return "none";
+    }
+}
+
 // Runs a helper from the host PATH. -1 when it is missing, could not start
-// or hung; else its exit status, with its standard output in out.
-int runHelper(const std::vector<std::string>& args, std::string& out)
+// or hung (why says which); else its exit status, with its standard output
+// in out.
+int runHelper(const std::vector<std::string>& args, std::string& out, std::string& why)
 {
     HostRun run;
     run.program = hostFindIn(hostPathDirs(), args[0]);
-    if (run.program.empty())
+    if (run.program.empty()) {
+        why = args[0] + " not found";
         return -1;
+    }
     run.argv = args;
     run.captureOutput = true;
     run.timeoutMs = HelperLimitMs;
     int status = hostRun(run);
-    if (status < 0)
+    if (status < 0) {
+        why = args[0] + (status == -2 ? " gave no answer within " + std::to_string(HelperLimitMs) + " ms"
+                                      : std::string(" did not start"));
         return -1;
+    }
     out = trimmed(run.output);
     return status;
 }
@@ -71,8 +89,11 @@ int runHelper(const std::vector<std::string>& args, std::string& out)
 // driver becomes none. True when the helper ran and succeeded.
 bool driverCall(const std::vector<std::string>& args, std::string& out)
 {
-    int status = runHelper(args, out);
+    std::string why;
+    int status = runHelper(args, out, why);
     if (status < 0) {
+        if (logOn())
+            logLine("input", std::string(driverName(driver)) + " lost: " + why + "; now none");
         driver = FepNone;
         return false;
     }
@@ -91,18 +112,33 @@ void noteIbusEngine(const std::string& engine)
         ibusJapanese = engine;
 }
 
-// Probes one driver; true when it answers, with its state in on.
-bool probe(int kind, bool& on)
+// What a helper that ran said, for the log: its exit status and answer.
+std::string answerOf(const std::string& helper, int status, const std::string& out)
+{
+    return helper + " exit " + std::to_string(status) + ", answer " + logWord(out);
+}
+
+// Probes one driver; true when it answers, with its state in on. why: what
+// the probe found.
+bool probe(int kind, bool& on, std::string& why)
 {
     std::string out;
     if (kind == FepFcitx5) {
-        if (runHelper({"fcitx5-remote"}, out) != 0 || (out != "1" && out != "2"))
+        int status = runHelper({"fcitx5-remote"}, out, why);
+        if (status < 0)
+            return false;
+        why = answerOf("fcitx5-remote", status, out);
+        if (status != 0 || (out != "1" && out != "2"))
             return false;
         on = out == "2";
         return true;
     }
     if (kind == FepIbus) {
-        if (runHelper({"ibus", "engine"}, out) != 0 || out.empty())
+        int status = runHelper({"ibus", "engine"}, out, why);
+        if (status < 0)
+            return false;
+        why = answerOf("ibus engine", status, out);
+        if (status != 0 || out.empty())
             return false;
         noteIbusEngine(out);
         on = !isLayout(out);
@@ -117,11 +153,15 @@ bool isSet(const char* name)
     return v != nullptr && *v != '\0';
 }
 
-// A desktop input method can only serve a graphical session on this machine.
-bool desktopReachable()
+// A desktop input method can only serve a graphical session on this machine;
+// why says what rules it out.
+bool desktopReachable(std::string& why)
 {
-    if (isSet("SSH_CONNECTION") || isSet("SSH_TTY"))
+    if (isSet("SSH_CONNECTION") || isSet("SSH_TTY")) {
+        why = "an SSH session";
         return false;
+    }
+    why = "no graphical session (DISPLAY and WAYLAND_DISPLAY unset)";
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
@@ -158,12 +198,20 @@ void setState(bool on)
 int fepStart()
 {
     const char* forced = std::getenv("ZAMORAX_FEP");
-    if ((!forced || !*forced) && std::getenv("ZAMORAX_SCRIPT"))
+    // For the log: why the drivers were asked as they were, then what each said.
+    std::string why = forced && *forced ? "ZAMORAX_FEP=" + logWord(forced) : std::string();
+    if ((!forced || !*forced) && std::getenv("ZAMORAX_SCRIPT")) {
         forced = "none";
+        why = "the scripted console";
+    }
     std::vector<int> kinds;
+    std::string found;
     if (!forced || !*forced) {
-        if (desktopReachable())
+        std::string unreachable;
+        if (desktopReachable(unreachable))
             kinds = {FepFcitx5, FepIbus};
+        else
+            found = "; fcitx5 and ibus not asked: " + unreachable;
         kinds.push_back(FepBuiltin);
     } else if (std::strcmp(forced, "fcitx5") == 0)
         kinds = {FepFcitx5};
@@ -171,6 +219,8 @@ int fepStart()
         kinds = {FepIbus};
     else if (std::strcmp(forced, "builtin") == 0)
         kinds = {FepBuiltin};
+    else if (std::strcmp(forced, "none") != 0)
+        why += " (no such driver)";
     stopBuiltin();
     driver = FepNone;
     startOn = false;
@@ -178,19 +228,25 @@ int fepStart()
     ibusLayout = "xkb:jp::jpn";
     for (int kind : kinds) {
         bool on = false;
+        std::string said;
         if (kind == FepBuiltin) {
             if (startBuiltin()) {
                 driver = kind;
                 break;
             }
+            found += "; builtin: no conversion engine or dictionary";
             continue;
         }
-        if (probe(kind, on)) {
+        bool answered = probe(kind, on, said);
+        found += std::string("; ") + driverName(kind) + ": " + said;
+        if (answered) {
             driver = kind;
             startOn = on;
             break;
         }
     }
+    if (logOn())
+        logLine("input", std::string(driverName(driver)) + " chosen" + (why.empty() ? "" : ": " + why) + found);
     stateOn = startOn;
     giveBack.ready = 0;
     if (driver == FepFcitx5)

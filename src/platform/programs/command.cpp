@@ -18,6 +18,7 @@
 #include "platform/dos/dos_host.h"
 #include "platform/dos/faults.h"
 #include "platform/programs/host_run.h"
+#include "platform/sys/log.h"
 #include "platform/text/sjis.h"
 
 // The bundled tools folder relative to the binary's own folder: installed
@@ -224,14 +225,36 @@ void clearScreen()
 
 int lastStatus = 0;
 
+// A command line that runs nothing, for the log: its words (Shift-JIS) and why.
+void logNotRun(const std::vector<std::string>& words, const char* why)
+{
+    if (!logOn())
+        return;
+    std::string line;
+    for (const std::string& word : words)
+        line += logSjisWord(word) + ' ';
+    logLine("run", line + "-> " + why);
+}
+
+// The same for the shell, named by a host path.
+void logShellNotRun(const std::string& shell, const char* why)
+{
+    if (logOn())
+        logLine("run", logWord(shell) + " -> " + why);
+}
+
 // Prepares the run of a command line; false when there is no program to run.
 bool prepare(const std::vector<std::string>& words, HostRun& run)
 {
-    if (faultCheck(FaultService::Spawn, words[0].c_str()).hit)
+    if (faultCheck(FaultService::Spawn, words[0].c_str()).hit) {
+        logNotRun(words, "not run (injected)");
         return false;
+    }
     run.program = findProgram(words[0]);
-    if (run.program.empty())
+    if (run.program.empty()) {
+        logNotRun(words, "not found");
         return false;
+    }
     run.cwd = currentHostDir();
     run.argv.push_back(sjisToUtf8(words[0].data(), words[0].size()));
     for (size_t i = 1; i < words.size(); ++i)
@@ -389,8 +412,14 @@ int comRunShell()
     HostRun run;
     std::string name = shell;
     run.program = name.find('/') != std::string::npos ? name : hostFindIn(hostPathDirs(), name);
-    if (run.program.empty() || !executable(run.program) || faultCheck(FaultService::Spawn, nullptr).hit)
+    if (run.program.empty() || !executable(run.program)) {
+        logShellNotRun(name, "not found");
         return lastStatus = ComNotFound;
+    }
+    if (faultCheck(FaultService::Spawn, nullptr).hit) {
+        logShellNotRun(name, "not run (injected)");
+        return lastStatus = ComNotFound;
+    }
     run.argv.push_back(name);
     run.cwd = currentHostDir();
     lastStatus = runReleased(run);

@@ -15,8 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-
 #include "platform/sys/fdio.h"
+#include "platform/sys/log.h"
+
 extern char** environ;
 
 namespace {
@@ -35,6 +36,16 @@ int statusOf(int raw)
     if (WIFSIGNALED(raw))
         return 128 + WTERMSIG(raw);
     return -1;
+}
+
+// How a run ended, for the log.
+std::string endOf(int raw)
+{
+    if (WIFEXITED(raw))
+        return "exit " + std::to_string(WEXITSTATUS(raw));
+    if (WIFSIGNALED(raw))
+        return "signal " + std::to_string(WTERMSIG(raw));
+    return "status " + std::to_string(raw);
 }
 
 // Reads what the pipe holds now, passing it on to teeFd (-1: nowhere);
@@ -58,8 +69,8 @@ bool drain(int fd, std::string& out, int teeFd)
 }
 
 // Waits for pid, reading pipeFd (-1: none) meanwhile into out and passing
-// it on to teeFd (-1: nowhere); -2 after timeoutMs.
-int waitChild(pid_t pid, int pipeFd, int teeFd, int timeoutMs, std::string& out)
+// it on to teeFd (-1: nowhere); -2 after timeoutMs. ended: how it ended.
+int waitChild(pid_t pid, int pipeFd, int teeFd, int timeoutMs, std::string& out, std::string& ended)
 {
     long long deadline = timeoutMs < 0 ? 0 : nowMs() + timeoutMs;
     bool open = pipeFd >= 0;
@@ -69,14 +80,18 @@ int waitChild(pid_t pid, int pipeFd, int teeFd, int timeoutMs, std::string& out)
         if (r == pid) {
             if (open)
                 drain(pipeFd, out, teeFd);
+            ended = endOf(raw);
             return statusOf(raw);
         }
-        if (r < 0 && errno != EINTR)
+        if (r < 0 && errno != EINTR) {
+            ended = "not waited for: " + logErrno(errno);
             return -1;
+        }
         if (timeoutMs >= 0 && nowMs() >= deadline) {
             kill(pid, SIGKILL);
             while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
             }
+            ended = "killed after " + std::to_string(timeoutMs) + " ms";
             return -2;
         }
         if (open) {
@@ -88,6 +103,16 @@ int waitChild(pid_t pid, int pipeFd, int teeFd, int timeoutMs, std::string& out)
             nanosleep(&pause, nullptr);
         }
     }
+}
+
+void logRun(const HostRun& run, const std::string& ended)
+{
+    if (!logOn())
+        return;
+    std::string line;
+    for (const std::string& word : run.argv)
+        line += logWord(word) + ' ';
+    logLine("run", line + "-> " + ended + " (" + logWord(run.program) + ")");
 }
 
 }  // namespace
@@ -129,8 +154,10 @@ int hostRun(HostRun& run)
     run.errors.clear();
     int pipeFds[2] = {-1, -1};
     bool piped = run.captureOutput || run.keepErrors;
-    if (piped && pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (piped && pipe2(pipeFds, O_CLOEXEC) != 0) {
+        logRun(run, "not started: " + logErrno(errno));
         return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!run.cwd.empty())
@@ -183,15 +210,17 @@ int hostRun(HostRun& run)
         close(pipeFds[1]);
         fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     }
+    std::string ended = "not started: " + logErrno(err);
     if (err == 0)
         status = waitChild(pid, piped ? pipeFds[0] : -1, run.captureOutput ? -1 : 2, run.timeoutMs,
-                           run.captureOutput ? run.output : run.errors);
+                           run.captureOutput ? run.output : run.errors, ended);
     if (piped)
         close(pipeFds[0]);
     if (run.interactive) {
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGQUIT, &oldQuit, nullptr);
     }
+    logRun(run, ended);
     return status;
 }
 

@@ -31,7 +31,8 @@ struct HostRun {
 };
 // Runs and waits. Result: the exit status (128 + signal when a signal ended
 // it), -1 when it could not be started, -2 when the time limit passed (the
-// child was killed).
+// child was killed). Each run is a line of the log: its words, how it
+// ended, the program's path.
 int hostRun(HostRun& run);
 
 // A run made ready beforehand, for the signal path: nothing is allocated,
@@ -44,5 +45,5 @@ struct PreparedRun {
 // false when the words do not fit (the run is then not ready).
 bool hostPrepare(PreparedRun& run, const std::string& program, const std::vector<std::string>& args);
 // Async-signal-safe: starts a ready run quietly (as HostRun::quiet) and
-// waits up to timeoutMs before killing it.
+// waits up to timeoutMs before killing it. Nothing is logged.
 void hostRunPrepared(const PreparedRun& run, int timeoutMs);

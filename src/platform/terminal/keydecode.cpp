@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/sys/log.h"
 #include "platform/text/sjis.h"
 
 namespace {
@@ -324,6 +325,13 @@ Step decodeAt(const unsigned char* s, size_t n)
     return one(i, key(ScanText, 0, std::move(bytes)));
 }
 
+// Bytes that decode to no key, for the log.
+void logUndecoded(const char* bytes, size_t n, const char* note)
+{
+    if (logOn())
+        logLine("key", "undecoded " + logWord(std::string(bytes, n)) + note);
+}
+
 void finishPaste(KeyDecoder& d, std::vector<KeyEntry>& out)
 {
     KeyEntry e;
@@ -422,6 +430,8 @@ void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntr
         }
         if (step.hasKey)
             out.push_back(std::move(step.entry));
+        else if (!step.pasteStart)
+            logUndecoded(buf.data() + pos, step.used, "");
         if (step.pasteStart) {
             d.inPaste = true;
             d.paste.clear();
@@ -446,9 +456,11 @@ void decodeFlush(KeyDecoder& d, std::vector<KeyEntry>& out)
         if (known) {
             e.shift |= grph;
             out.push_back(std::move(e));
+            return;
         }
     }
     // Anything longer is an incomplete sequence or character: dropped.
+    logUndecoded(p.data(), p.size(), " (incomplete)");
 }
 
 bool decodePending(const KeyDecoder& d) { return !d.pending.empty(); }

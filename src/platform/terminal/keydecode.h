@@ -1,5 +1,6 @@
-// Terminal input bytes to PC-98 key entries: a pure function of the bytes
-// (and of what is left pending from earlier bytes).
+// Terminal input bytes to PC-98 key entries: a function of the bytes (and
+// of what is left pending from earlier bytes) whose one other effect is the
+// log's line for bytes it drops.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,10 +15,12 @@ struct KeyDecoder {
 };
 
 // Decodes bytes; complete keys are appended to out, an incomplete sequence
-// at the end stays pending. Unknown sequences are dropped whole.
+// at the end stays pending. Unknown sequences are dropped whole, each a
+// "key" line of the log.
 void decodeKeys(KeyDecoder& decoder, const char* data, size_t len, std::vector<KeyEntry>& out);
 // Input went quiet (about 25 ms): a pending lone ESC is the ESC key, ESC and
-// one byte are that key with GRPH, any other incomplete sequence is dropped.
+// one byte are that key with GRPH, any other incomplete sequence is dropped
+// (a "key" line of the log).
 // A paste stays open until its end marker.
 void decodeFlush(KeyDecoder& decoder, std::vector<KeyEntry>& out);
 // true when bytes wait for more input (the caller then waits ~25 ms).

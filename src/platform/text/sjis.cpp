@@ -440,6 +440,33 @@ std::string sjisToUtf8(const char* sjis, size_t len) { return decodeSjis(sjis, l
 
 std::string sjisToEscapedUtf8(const char* sjis, size_t len) { return decodeSjis(sjis, len, true); }
 
+std::string utf8ToEscaped(const char* utf8, size_t len)
+{
+    std::string out;
+    out.reserve(len);
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    for (size_t i = 0; i < len;) {
+        char32_t ch = 0;
+        int n = s[i] < 0x80 ? 1 : utf8Decode(s + i, len - i, ch);
+        if (n <= 0) {
+            appendEscapedByte(out, s[i++]);
+            continue;
+        }
+        unsigned b = s[i];
+        bool control = b < 0x20 || b == 0x7F || (n == 2 && ch >= 0x80 && ch <= 0x9F);
+        for (int k = 0; k < n; ++k) {
+            if (control)
+                appendEscapedByte(out, s[i + k]);
+            else if (s[i + k] == '\\')
+                out += "\\\\";
+            else
+                out += static_cast<char>(s[i + k]);
+        }
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
 bool utf8ToSjis(const std::string& utf8, std::string& out)
 {
     out.clear();

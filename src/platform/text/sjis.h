@@ -24,6 +24,10 @@ bool utf8ToSjis(const std::string& utf8, std::string& out);
 // byte (or pair) that is no character, and every control byte, is written
 // as "\xNN" (upper-case hex), a backslash as "\\".
 std::string sjisToEscapedUtf8(const char* sjis, size_t len);
+// The same for UTF-8 text: its characters kept, a byte that is no UTF-8 and
+// every control character (C0, DEL, C1) as "\xNN" for each of its bytes, a
+// backslash as "\\".
+std::string utf8ToEscaped(const char* utf8, size_t len);
 
 // A single-byte cell code to the character the PC-98 shows for it: ASCII,
 // half-width katakana (A1h-DFh), the graphics of 80h-9Fh / E0h-FFh.

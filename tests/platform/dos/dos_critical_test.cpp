@@ -1,6 +1,10 @@
 // The critical-error vector: which host errors DOS reports through it, the
 // DOS error the call then returns, and the handler's retry answer.
+#include <functional>
+
+#include "platform/dos/dos_host.h"
 #include "platform/dos/dos_testing.h"
+#include "platform/helpers.h"
 
 namespace {
 
@@ -153,6 +157,73 @@ TEST_F(DosCritical, ADriveWhoseDirectoryIsGoneIsNotReady)
     EXPECT_EQ(dosFindFirst("B:\\*.*", 0, &f), -1);
     EXPECT_EQ(dosCreate("B:\\NEW.JSW", 0), -1);
     EXPECT_EQ(CriticalLog::codes, (std::vector<int>{2, 2, 2}));
+}
+
+TEST_F(DosCritical, EachFailureOfAServiceCallIsALineOfTheLog)
+{
+    tree.file("ro.jsw", "x", 0444);
+    tree.dir("sub");
+    struct Case {
+        const char* fault;
+        std::function<void()> call;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", [] { dosOpen("A:\\NONE\\X.JSW", OpenRead); },
+         {"dos open A:\\\\NONE\\\\X.JSW error 3 (path not found)"}},
+        {"", [] { dosOpen("RO.JSW", OpenWrite); }, {"dos open RO.JSW error 5 (access denied)"}},
+        {"", [] { dosRead(42, nullptr, 1); }, {"dos read \"\" handle 42 error 6 (invalid handle)"}},
+        {"open@1=eacces", [] { dosOpen("DOC.JSW", OpenRead); },
+         {"dos open DOC.JSW error 5 (access denied) errno EACCES (Permission denied) injected"}},
+        {"read@1=eio", [] {
+             int h = dosOpen("DOC.JSW", OpenRead);
+             char buf[4];
+             dosRead(h, buf, 4);
+             dosClose(h);
+         },
+         {"dos read DOC.JSW handle 5 error 30 (read fault) critical 11 on A: answer fail errno EIO "
+          "(Input/output error) injected"}},
+        {"create@1=crit0", [] { dosCreate("SUB\\\x91\xe8.JSW", 0); },
+         {"dos create SUB\\\\" + utf8(u8"題") + ".JSW error 19 (write-protected) critical 0 on A: answer fail injected"}},
+        {"find@1=fail", [] {
+             DosFindData f;
+             dosFindFirst("*.LZH", 0, &f);
+         },
+         {"dos find *.LZH error 18 (no more files) injected"}},
+        // Searches end with DosErrNoMoreFiles: no failure.
+        {"", [] { names("*.*", AttrDirectory); }, {}},
+        {"", [] {
+             DosFindData f;
+             dosFindFirst("*.LZH", 0, &f);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        faults(c.fault);
+        TestLog log;
+        c.call();
+        EXPECT_EQ(log.events(), c.lines);
+    }
+    // A retry answer: a line for each time the error was raised.
+    faults("write:DOC.JSW@1=enospc");
+    CriticalLog::retries = 1;
+    TestLog log;
+    int h = dosOpen("DOC.JSW", OpenWrite);
+    EXPECT_EQ(dosWrite(h, "xyz", 3), 3);
+    dosClose(h);
+    EXPECT_EQ(log.events(), std::vector<std::string>{"dos write DOC.JSW handle 5 error 29 (write fault) critical 10 "
+                                                      "on A: answer retry errno ENOSPC (No space left on device) injected"});
+}
+
+TEST_F(DosCritical, FailuresOutsideAServiceCallAreNotLogged)
+{
+    TestLog log;
+    DosPath p;
+    EXPECT_NE(dosResolve("A:\\NONE\\X.JSW", p), 0);  // the machine's own look-up
+    EXPECT_EQ(dosLastError(), DosErrPathNotFound);
+    EXPECT_TRUE(log.events().empty());
+    EXPECT_EQ(dosOpen("A:\\NONE\\X.JSW", OpenRead), -1);
+    EXPECT_EQ(log.events().size(), 1u);
 }
 
 }  // namespace

@@ -236,6 +236,61 @@ TEST_F(Fep, TheBuiltinConverterWhereNoDesktopMethodCanServe)
     unsetenv("ZAMORAX_SCRIPT");
 }
 
+TEST_F(Fep, TheChoiceIsLoggedWithWhatEachDriverAskedSaid)
+{
+    fcitx("0");
+    ibus("mozc-jp");
+    const struct {
+        const char* variable;  // set for the case (DISPLAY stays set unless it is "-DISPLAY")
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"", "", "input ibus chosen; fcitx5: fcitx5-remote exit 0, answer 0; ibus: ibus engine exit 0, answer mozc-jp"},
+        {"SSH_TTY", "/dev/pts/3", "input builtin chosen; fcitx5 and ibus not asked: an SSH session"},
+        {"-DISPLAY", "", "input builtin chosen; fcitx5 and ibus not asked: no graphical session (DISPLAY and "
+                         "WAYLAND_DISPLAY unset)"},
+        {"ZAMORAX_FEP", "fcitx5", "input none chosen: ZAMORAX_FEP=fcitx5; fcitx5: fcitx5-remote exit 0, answer 0"},
+        {"ZAMORAX_FEP", "kinput", "input none chosen: ZAMORAX_FEP=kinput (no such driver)"},
+        {"ZAMORAX_SCRIPT", "keys", "input none chosen: the scripted console"},
+    };
+    for (const auto& c : cases) {
+        setenv("DISPLAY", ":0", 1);
+        if (std::string(c.variable) == "-DISPLAY")
+            unsetenv("DISPLAY");
+        else if (*c.variable)
+            setenv(c.variable, c.value, 1);
+        TestLog log;
+        fepStart();
+        std::vector<std::string> said;
+        for (const std::string& e : log.events())
+            if (e.compare(0, 6, "input ") == 0)
+                said.push_back(e);
+        EXPECT_EQ(said, std::vector<std::string>{c.line}) << c.variable;
+        fepEnd();
+        if (*c.variable && *c.variable != '-')
+            unsetenv(c.variable);
+    }
+    std::filesystem::remove(tree.path("bin/ibus"));
+    setenv("ZAMORAX_FEP", "ibus", 1);
+    TestLog log;
+    fepStart();
+    EXPECT_EQ(log.events(), std::vector<std::string>{"input none chosen: ZAMORAX_FEP=ibus; ibus: ibus not found"});
+}
+
+TEST_F(Fep, ADriverLostToAHangingHelperIsLogged)
+{
+    fcitx("1");
+    EXPECT_EQ(fepStart(), FepFcitx5);
+    tree.file("hang");
+    TestLog log;
+    fepOn();
+    std::vector<std::string> events = log.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].compare(0, 22, "run fcitx5-remote -o -"), 0) << events[0];
+    EXPECT_NE(events[0].find("-> killed after 500 ms ("), std::string::npos) << events[0];
+    EXPECT_EQ(events[1], "input fcitx5 lost: fcitx5-remote gave no answer within 500 ms; now none");
+}
+
 // The converter sees each typed key only after the program has taken what
 // came before: the keys typed behind CTRL+XFER are converted once it is on.
 TEST_F(Fep, KeysTypedAheadOfTheSwitchAreConverted)

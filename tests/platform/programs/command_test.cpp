@@ -1,6 +1,7 @@
 // The command interpreter, with stand-in programs that record their
 // arguments and working directory.
 #include "platform/dos/dos_testing.h"
+#include "platform/helpers.h"
 #include "platform/programs/command.h"
 #include "platform/crt/crt.h"
 
@@ -103,6 +104,33 @@ TEST_F(Command, ExitStatusAndProgramsThatCannotRun)
     EXPECT_EQ(comRun("rec"), -1);
     EXPECT_FALSE(tree.exists("rec.out"));
     EXPECT_EQ(comRun("rec"), 0);
+}
+
+TEST_F(Command, EachRunIsALineOfTheLogWithItsWordsAndHowItEnded)
+{
+    tree.file("work/Long Name.jsw", "x");
+    tree.file("bin/die", "#!/bin/sh\nkill -9 $$\n", 0755);
+    std::string rec = tree.path("bin/rec");
+    const struct {
+        const char* line;
+        const char* status;  // REC_STATUS
+        const char* fault;
+        std::string event;
+    } cases[] = {
+        {"rec LONGNA~1.JSW \"a b\" -m", "0", "", "run rec \"Long Name.jsw\" \"a b\" -m -> exit 0 (" + rec + ")"},
+        {"rec", "3", "", "run rec -> exit 3 (" + rec + ")"},
+        {"die", "0", "", "run die -> signal 9 (" + tree.path("bin/die") + ")"},
+        {"nosuch \x95\xb6", "0", "", "run nosuch " + utf8(u8"文") + " -> not found"},
+        {"rec x", "0", "spawn@1", "run rec x -> not run (injected)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        setenv("REC_STATUS", c.status, 1);
+        faults(c.fault);
+        TestLog log;
+        comRun(c.line);
+        EXPECT_EQ(log.events(), std::vector<std::string>{c.event});
+    }
 }
 
 TEST_F(Command, TheBundledToolsComeFirst)

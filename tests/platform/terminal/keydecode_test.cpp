@@ -218,3 +218,26 @@ TEST(KeyDecode, QuietInputEndsWhatIsPending)
     // Without the quiet moment a lone ESC stays pending.
     EXPECT_TRUE(decode("\x1b").empty());
 }
+
+TEST(KeyDecode, BytesThatGiveNoKeyAreLoggedAndTheKeysAroundThemKept)
+{
+    struct Logged {
+        std::string bytes;
+        std::vector<KeyEntry> keys;
+        std::vector<std::string> lines;
+    };
+    const Logged cases[] = {
+        {"a\x1b[99~b", {k(0, 0x1D, "a"), k(0, 0x2D, "b")}, {"key undecoded \\x1B[99~"}},
+        {"\x1b[?1;2c\x1b[A", {k(0, 0x3A)}, {"key undecoded \\x1B[?1;2c"}},
+        {"\x1c" "q", {k(0, 0x10, "q")}, {"key undecoded \\x1C"}},
+        {utf8(u8"😀"), {}, {utf8(u8"key undecoded 😀")}},  // no CP932 character
+        {"\xff", {}, {"key undecoded \\xFF"}},
+        {"\x1b[1;", {}, {"key undecoded \\x1B[1; (incomplete)"}},  // then quiet
+        {"\x1b[1;5A\x1b[", {k(0x10, 0x3A), k(0x08, 0x1B, "[")}, {}},
+    };
+    for (const Logged& c : cases) {
+        TestLog log;
+        EXPECT_EQ(show(decode(c.bytes, true)), show(c.keys)) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(log.events(), c.lines) << ::testing::PrintToString(c.bytes);
+    }
+}
