@@ -433,5 +433,8 @@ int comFindProgram(const char* commandLine)
     std::vector<std::string> words = splitWords(commandLine);
     if (words.empty())
         return 0;
-    return equalsIgnoringCase(words[0], "cls") || !findProgram(words[0]).empty() ? 1 : 0;
+    if (equalsIgnoringCase(words[0], "cls") || !findProgram(words[0]).empty())
+        return 1;
+    logNotRun(words, "not found");  // the caller runs nothing: the line that would have run
+    return 0;
 }

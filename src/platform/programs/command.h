@@ -37,5 +37,5 @@ int comRunShell();
 // The result of the last comRun, comRunCaptured or comRunShell.
 int comLastStatus();
 // 1 when the first word of the line names a program that can be run ("cls"
-// included), else 0; nothing is run.
+// included), else 0 (a "not found" run line of the log); nothing is run.
 int comFindProgram(const char* commandLine);
