@@ -79,5 +79,27 @@ class Programs(unittest.TestCase):
         self.assertNotIn("CONVNOISE", t.text())
 
 
+    def test_the_log_has_a_key_it_could_not_read_and_the_shell_it_ran(self):
+        marker = os.path.join(self.dir, "ran")
+        self.program("quick", f': > {marker}\n')
+        log = os.path.join(self.dir, "maint.log")
+        t = self.start(COMSPEC=os.path.join(self.bin, "quick"), ZAMORAX_LOG=log)
+        t.send_text("\x1b[99~x")  # a sequence no key sends, then X at once after it
+        deadline = time.time() + 5
+        while not os.path.exists(marker) and time.time() < deadline:
+            time.sleep(0.02)
+        self.assertTrue(os.path.exists(marker), "the x after the sequence was lost")
+        t.wait_for(lambda rows: "INFO :A.JSW" in rows[3])
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+        with open(log, encoding="utf-8") as f:
+            lines = f.read().split("\n")[:-1]
+        events = [line.split(" ", 3)[3] for line in lines]
+        shell = os.path.join(self.bin, "quick")
+        self.assertEqual([e for e in events if not e.startswith("dos ")],
+                         ["input none chosen: ZAMORAX_FEP=none", "key undecoded \\x1B[99~",
+                          f"run {shell} -> exit 0 ({shell})"])
+        self.assertEqual(len({line.split(" ")[1] for line in lines}), 1, "one process wrote them")
+
 if __name__ == "__main__":
     unittest.main()
