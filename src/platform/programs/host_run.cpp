@@ -210,8 +210,10 @@ int hostRun(HostRun& run)
         close(pipeFds[1]);
         fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
     }
-    std::string ended = "not started: " + logErrno(err);
-    if (err == 0)
+    std::string ended;
+    if (err != 0)
+        ended = "not started: " + logErrno(err);
+    else
         status = waitChild(pid, piped ? pipeFds[0] : -1, run.captureOutput ? -1 : 2, run.timeoutMs,
                            run.captureOutput ? run.output : run.errors, ended);
     if (piped)
