@@ -165,35 +165,45 @@ TEST_F(DosCritical, EachFailureOfAServiceCallIsALineOfTheLog)
     tree.dir("sub");
     struct Case {
         const char* fault;
-        std::function<void()> call;
-        std::vector<std::string> lines;
+        std::function<int()> call;  // the handle the call was on, else -1
+        std::vector<std::string> lines;  // "#": that handle
     } cases[] = {
-        {"", [] { dosOpen("A:\\NONE\\X.JSW", OpenRead); },
+        {"", [] { return dosOpen("A:\\NONE\\X.JSW", OpenRead), -1; },
          {"dos open A:\\\\NONE\\\\X.JSW error 3 (path not found)"}},
-        {"", [] { dosOpen("RO.JSW", OpenWrite); }, {"dos open RO.JSW error 5 (access denied)"}},
-        {"", [] { dosRead(42, nullptr, 1); }, {"dos read \"\" handle 42 error 6 (invalid handle)"}},
-        {"open@1=eacces", [] { dosOpen("DOC.JSW", OpenRead); },
+        {"", [] { return dosOpen("RO.JSW", OpenWrite), -1; }, {"dos open RO.JSW error 5 (access denied)"}},
+        {"", [] { return dosRead(42, nullptr, 1), 42; }, {"dos read \"\" handle # error 6 (invalid handle)"}},
+        {"open@1=eacces", [] { return dosOpen("DOC.JSW", OpenRead), -1; },
          {"dos open DOC.JSW error 5 (access denied) errno EACCES (Permission denied) injected"}},
         {"read@1=eio", [] {
              int h = dosOpen("DOC.JSW", OpenRead);
              char buf[4];
              dosRead(h, buf, 4);
              dosClose(h);
+             return h;
          },
-         {"dos read DOC.JSW handle 5 error 30 (read fault) critical 11 on A: answer fail errno EIO "
+         {"dos read DOC.JSW handle # error 30 (read fault) critical 11 on A: answer fail errno EIO "
           "(Input/output error) injected"}},
-        {"create@1=crit0", [] { dosCreate("SUB\\\x91\xe8.JSW", 0); },
+        {"write:DOC.JSW@1=enospc", [] {
+             CriticalLog::retries = 1;  // a line for each time the error is raised
+             int h = dosOpen("DOC.JSW", OpenWrite);
+             EXPECT_EQ(dosWrite(h, "xyz", 3), 3);
+             dosClose(h);
+             return h;
+         },
+         {"dos write DOC.JSW handle # error 29 (write fault) critical 10 on A: answer retry errno ENOSPC "
+          "(No space left on device) injected"}},
+        {"create@1=crit0", [] { return dosCreate("SUB\\\x91\xe8.JSW", 0), -1; },
          {"dos create SUB\\\\" + utf8(u8"題") + ".JSW error 19 (write-protected) critical 0 on A: answer fail injected"}},
         {"find@1=fail", [] {
              DosFindData f;
-             dosFindFirst("*.LZH", 0, &f);
+             return dosFindFirst("*.LZH", 0, &f), -1;
          },
          {"dos find *.LZH error 18 (no more files) injected"}},
         // Searches end with DosErrNoMoreFiles: no failure.
-        {"", [] { names("*.*", AttrDirectory); }, {}},
+        {"", [] { return names("*.*", AttrDirectory), -1; }, {}},
         {"", [] {
              DosFindData f;
-             dosFindFirst("*.LZH", 0, &f);
+             return dosFindFirst("*.LZH", 0, &f), -1;
          },
          {}},
     };
@@ -201,18 +211,13 @@ TEST_F(DosCritical, EachFailureOfAServiceCallIsALineOfTheLog)
         SCOPED_TRACE(c.fault);
         faults(c.fault);
         TestLog log;
-        c.call();
-        EXPECT_EQ(log.events(), c.lines);
+        std::string handle = std::to_string(c.call());
+        std::vector<std::string> lines = c.lines;
+        for (std::string& line : lines)
+            if (size_t at = line.find('#'); at != std::string::npos)
+                line.replace(at, 1, handle);
+        EXPECT_EQ(log.events(), lines);
     }
-    // A retry answer: a line for each time the error was raised.
-    faults("write:DOC.JSW@1=enospc");
-    CriticalLog::retries = 1;
-    TestLog log;
-    int h = dosOpen("DOC.JSW", OpenWrite);
-    EXPECT_EQ(dosWrite(h, "xyz", 3), 3);
-    dosClose(h);
-    EXPECT_EQ(log.events(), std::vector<std::string>{"dos write DOC.JSW handle 5 error 29 (write fault) critical 10 "
-                                                      "on A: answer retry errno ENOSPC (No space left on device) injected"});
 }
 
 TEST_F(DosCritical, FailuresOutsideAServiceCallAreNotLogged)
