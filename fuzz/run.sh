@@ -28,7 +28,11 @@ if [ "$(cat "$out/obj/compiler" 2>/dev/null)" != "$clang" ]; then
   echo "$clang" >"$out/obj/compiler"
 fi
 
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz)
+# The version the frame shows, as CMake defines it from the project's.
+version=$(sed -n 's/^project(zamorax VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+defines=(-DZAMORAX_VERSION="\"$version\"")
+flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc -Ifuzz
+       "${defines[@]}")
 # (sources are compiled without -Wall: warnings are the normal build's business)
 system_flags=(-finput-charset=UTF-8 -fexec-charset=CP932)
 ncurses=$(pkg-config --cflags ncursesw)
@@ -58,7 +62,7 @@ for src in src/platform/*/*.cpp src/screen/*.cpp src/docs/*.cpp src/frame/*.cpp 
       cmd=("$clang" "${flags[@]}" -Itools/lha $lhasa_cflags) ;;
     *)
       if sed 's://.*$::' "$src" | LC_ALL=C grep -q -P '[\x80-\xFF]'; then
-        cmd=(g++ -std=c++20 -g -O1 -Isrc "${system_flags[@]}")
+        cmd=(g++ -std=c++20 -g -O1 -Isrc "${system_flags[@]}" "${defines[@]}")
       else
         cmd=("$clang" "${flags[@]}")
       fi ;;
