@@ -147,7 +147,7 @@ void browseArchive(int rowIndex, ListLoop listLoop) {
     archiveCatalogue.pageNo = 1;
     archiveCatalogue.top = 0;
     if (readFailed != 0) {
-        showMessage(readFailureText(archivePath));
+        showMessage(readFailureText(archivePath).text);
     } else if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
         showMessage(read == MembersDamaged ? DamagedText : "圧縮ファイル内に対象ファイルが見つかりません");
     } else {

@@ -110,7 +110,7 @@ void showNotePage(char rows[][NoteCells + 2], int count, int extract, int more) 
 // of notes, in the box, a page at a time; each line wrapped at 76 cells
 // without splitting a double-byte character. Nothing when notes is empty.
 void showArchiverNotes(DosFile* notes, int extract) {
-    static char rows[NoteRows][NoteCells + 2];
+    char rows[NoteRows][NoteCells + 2];
     char line[NoteLineSize];
     int count = 0;
     if (dosFseek(notes, 0, 0) != 0) return;

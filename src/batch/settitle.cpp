@@ -108,12 +108,15 @@ int runSetTitle(const CommandLine& cmd)
     char field[80];
     fillTitleField(field, title.c_str(), titleFieldOf(dosName).titleLength);
     int dateKept = 1;
-    const char* failure = writeTitleField(dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept);
+    TitleMessage why;
+    const char* failure = writeTitleField(dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
     if (failure == nullptr && dateKept)
         return 0;
     // Written, but with the time of the write: said, and not a success.
-    if (failure == nullptr)
-        failure = dateNotKeptText(dosName);
+    if (failure == nullptr) {
+        why = dateNotKeptText(dosName);
+        failure = why.text;
+    }
     std::string said;
     if (*failure == '\0')
         said = std::string(firstCritical >= 0 ? criticalText(firstCritical) : "given up") + "; not written";

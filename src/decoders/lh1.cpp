@@ -19,14 +19,14 @@ constexpr uint8_t UpperCodes[] = {1, 3, 8, 12, 24, 16};
 constexpr int UpperShortest = 3;
 
 // The tree every member starts from: all weights 1, each further node
-// joining the next two of the nodes before it. Built once, then copied.
+// joining the next two of the nodes before it. Made at compile time, then copied.
 struct StartTree {
     uint16_t weight[Lh1Nodes + 1];
     uint16_t child[Lh1Nodes];
     uint16_t parent[Lh1Nodes + Lh1Symbols];
 };
 
-StartTree buildStartTree() {
+constexpr StartTree buildStartTree() {
     StartTree t{};
     for (int i = 0; i < Lh1Symbols; i++) {
         t.weight[i] = 1;
@@ -43,11 +43,12 @@ StartTree buildStartTree() {
     return t;
 }
 
+constexpr StartTree Start = buildStartTree();
+
 void startTree(MethodState& st) {
-    static const StartTree start = buildStartTree();
-    std::memcpy(st.weight, start.weight, sizeof st.weight);
-    std::memcpy(st.child, start.child, sizeof st.child);
-    std::memcpy(st.parent, start.parent, sizeof st.parent);
+    std::memcpy(st.weight, Start.weight, sizeof st.weight);
+    std::memcpy(st.child, Start.child, sizeof st.child);
+    std::memcpy(st.parent, Start.parent, sizeof st.parent);
 }
 
 // Points the children of node at their new parent n (a leaf has one).

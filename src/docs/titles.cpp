@@ -29,10 +29,10 @@ constexpr const char WriteFailed[] = "ファイルへの書き込みに失敗し
 constexpr const char DateNotKept[] = "ファイルの日付を保持できませんでした : %s";
 
 // A message with the document's name after " : ".
-const char* withName(const char* format, const char* name)
+TitleMessage withName(const char* format, const char* name)
 {
-    static char message[128];
-    std::snprintf(message, sizeof message, format, name);
+    TitleMessage message;
+    std::snprintf(message.text, sizeof message.text, format, name);
     return message;
 }
 
@@ -40,13 +40,20 @@ const char* withName(const char* format, const char* name)
 {
     if (handle >= 0)
         dosClose(handle);
-    fatalError(withName(format, name), exitCode);
+    fatalError(withName(format, name).text, exitCode);
 }
 
-const char* closeWithText(int handle, const char* format, const char* name)
+// Puts the message in why; its text.
+const char* failWith(const char* format, const char* name, TitleMessage* why)
+{
+    *why = withName(format, name);
+    return why->text;
+}
+
+const char* closeWithText(int handle, const char* format, const char* name, TitleMessage* why)
 {
     dosClose(handle);
-    return withName(format, name);
+    return failWith(format, name, why);
 }
 
 // The writability probe under the critical-error retry rule. false when the
@@ -105,7 +112,7 @@ char* readTitle(const DosFindData* found, int rowIndex)
     return sysStrdup(field);
 }
 
-const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept)
+const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept, TitleMessage* why)
 {
     *dateKept = 1;
     if (!probeDisk())
@@ -114,7 +121,7 @@ const char* writeTitleField(const char* name, const char* titleBytes, int keepDa
     // Read-write: the old field is kept so that a failed write can be undone.
     int handle = dosOpen(name, OpenReadWrite);
     if (handle < 0)
-        return withName(OpenFailed, name);
+        return failWith(OpenFailed, name, why);
     uint16_t time = 0;
     uint16_t date = 0;
     dosGetFileTime(handle, &time, &date);
@@ -124,30 +131,30 @@ const char* writeTitleField(const char* name, const char* titleBytes, int keepDa
         *dateKept = 0;
     TitleField where = titleFieldOf(name);
     if (dosSeek(handle, where.titleOffset, 0) != where.titleOffset)
-        return closeWithText(handle, SeekFailed, name);
+        return closeWithText(handle, SeekFailed, name, why);
     // A file that ends inside the field gives fewer old bytes (or none).
     char oldBytes[FieldCapacity];
     int oldCount = dosRead(handle, oldBytes, static_cast<unsigned>(where.titleLength));
     if (oldCount < 0)
-        return closeWithText(handle, ReadFailed, name);
+        return closeWithText(handle, ReadFailed, name, why);
     if (dosSeek(handle, where.titleOffset, 0) != where.titleOffset)
-        return closeWithText(handle, SeekFailed, name);
+        return closeWithText(handle, SeekFailed, name, why);
     int written = dosWrite(handle, titleBytes, static_cast<unsigned>(where.titleLength));
     if (written < where.titleLength) {
         if (written > 0)
             undoWrite(handle, where, oldBytes, oldCount, time, date);
-        return closeWithText(handle, WriteFailed, name);
+        return closeWithText(handle, WriteFailed, name, why);
     }
     // A time that cannot be put back would leave the file changed in a way
     // keeping the date promises not to: the old field goes back, and it is said.
     if (keepDate != 0 && *dateKept && dosSetFileTime(handle, time, date) != 0) {
         undoWrite(handle, where, oldBytes, oldCount, time, date);
-        return closeWithText(handle, WriteFailed, name);
+        return closeWithText(handle, WriteFailed, name, why);
     }
     // After a failed close nothing tells whether the field reached the disk
     // (a network file system reports a lost write there): said as a failed write.
     if (dosClose(handle) != 0)
-        return withName(WriteFailed, name);
+        return failWith(WriteFailed, name, why);
     return nullptr;
 }
 
@@ -155,7 +162,8 @@ void writeTitle(int rowIndex, const char* titleBytes)
 {
     FileEntry* row = dirCatalogue.entries[rowIndex];
     int dateKept = 1;
-    const char* failure = writeTitleField(row->name, titleBytes, Settings.DATE == 0, &dateKept);
+    TitleMessage why;
+    const char* failure = writeTitleField(row->name, titleBytes, Settings.DATE == 0, &dateKept, &why);
     if (failure != nullptr) {
         if (*failure != '\0')
             showMessage(failure);
@@ -177,15 +185,15 @@ void writeTitle(int rowIndex, const char* titleBytes)
         }
     }
     if (!dateKept)
-        showMessage(dateNotKeptText(row->name));
+        showMessage(dateNotKeptText(row->name).text);
 }
 
-const char* dateNotKeptText(const char* name)
+TitleMessage dateNotKeptText(const char* name)
 {
     return withName(DateNotKept, name);
 }
 
-const char* readFailureText(const char* name)
+TitleMessage readFailureText(const char* name)
 {
     return withName(ReadFailed, name);
 }

@@ -10,19 +10,26 @@ extern const char ArchiveBanner[];
 // only when memory ran out.
 char* readTitle(const DosFindData* found, int rowIndex);
 void writeTitle(int rowIndex, const char* titleBytes);
+// A message about one document: what happened, " : ", its name.
+struct TitleMessage {
+    char text[128];
+};
+
 // The write of writeTitle for the document name (a DOS path): the field's
 // length of titleBytes at its place, the old bytes put back when the write
 // comes short, the date and time kept when keepDate is not 0. nullptr when
 // written; "" when the user gave up in the critical-error box; else the
-// message that says why (the file is as it was; after a failed close, as
-// it was or written: the close is the last step). dateKept: 0 when the date
-// was to be kept but the file is another user's, whose time only its owner
-// may set (the title is written, the file takes the time of the write).
-const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept);
+// text of why, the message that says why (the file is as it was; after a
+// failed close, as it was or written: the close is the last step).
+// dateKept: 0 when the date was to be kept but the file is another user's,
+// whose time only its owner may set (the title is written, the file takes
+// the time of the write).
+const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept,
+                            TitleMessage* why);
 // "the date could not be kept : NAME", the words of dateKept 0.
-const char* dateNotKeptText(const char* name);
+TitleMessage dateNotKeptText(const char* name);
 // "the file could not be read : NAME", the words of a failed read of a document.
-const char* readFailureText(const char* name);
+TitleMessage readFailureText(const char* name);
 // Copies text into an 80-byte field buffer (zero-filled), cut at a
 // character boundary so that at most `length` bytes are used.
 void fillTitleField(char field[80], const char* text, int length);

@@ -4,9 +4,6 @@
 
 namespace {
 
-char clockText[] = "00-00-00 00:00";
-uint8_t calendar[6];
-
 // Two BCD digits of a byte.
 void putBcd(char* out, uint8_t value)
 {
@@ -18,7 +15,9 @@ void putBcd(char* out, uint8_t value)
 
 void drawClock()
 {
+    uint8_t calendar[6];
     biosReadCalendar(calendar);
+    char clockText[] = "00-00-00 00:00";
     putBcd(clockText + 0, calendar[0]);
     // The month is a plain number 1-12 in the high nibble, not BCD.
     int month = calendar[1] >> 4;

@@ -2,14 +2,12 @@
 // double-width repairs, boxes and the list area blanking.
 #include "screen/text.h"
 
+#include <cstring>
+
 #include "platform/crt/crt.h"
 #include "platform/text/sjis.h"
 
 namespace {
-
-// 80 spaces; blankSpan cuts it to the width it needs with a temporary NUL.
-char rowBuffer[TextColumns + 1] =
-    "                                                                                ";
 
 bool isRightHalf(CellCode code)
 {
@@ -25,10 +23,10 @@ void blankSpan(int col, int row, int width)
         return;
     if (width > TextColumns)
         width = TextColumns;
-    char saved = rowBuffer[width];
-    rowBuffer[width] = '\0';
-    putText(col, row, rowBuffer, AttrWhite);
-    rowBuffer[width] = saved;
+    char spaces[TextColumns + 1];
+    std::memset(spaces, ' ', static_cast<size_t>(width));
+    spaces[width] = '\0';
+    putText(col, row, spaces, AttrWhite);
 }
 
 void setTextMode(uint8_t mode)
