@@ -32,6 +32,7 @@ const char* const TermTypes[] = {"xterm-256color", "screen", "screen-256color", 
 
 int master = -1;
 int slave = -1;
+ProgramContext program;  // what the list screen is drawn from
 
 long drain() { return drainPty(master); }
 
@@ -80,7 +81,7 @@ void drawListScreen(int top, int cursor)
     paintFrame();
     putText(9, 1, "A:\\HOME\\ALICE\\DOCS", AttrWhite);
     drawPage(dirCatalogue.entries, top, dirCatalogue.count);
-    showInfo(dirCatalogue.entries, cursor, dirCatalogue.count);
+    showInfo(program, dirCatalogue.entries, cursor, dirCatalogue.count);
     drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite, 7 + cursor - top);
     drawKeyLabels(0, 0, 1);
     drawClock();
@@ -183,7 +184,7 @@ void BM_CursorStep(benchmark::State& state)
             ++cursor;
             ++row;
         }
-        showInfo(dirCatalogue.entries, cursor, dirCatalogue.count);
+        showInfo(program, dirCatalogue.entries, cursor, dirCatalogue.count);
         drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite, 7 + row);
         reference += cellBytes(crtPeekDirtyRows());
         presenterDraw();
@@ -207,7 +208,7 @@ void BM_PageChange(benchmark::State& state)
     for (auto _ : state) {
         top = top == 0 ? PageRows : 0;
         drawPage(dirCatalogue.entries, top, dirCatalogue.count);
-        showInfo(dirCatalogue.entries, top, dirCatalogue.count);
+        showInfo(program, dirCatalogue.entries, top, dirCatalogue.count);
         drawListLine(dirCatalogue.entries, top, 1, AttrWhite, 7);
         reference += cellBytes(crtPeekDirtyRows());
         presenterDraw();

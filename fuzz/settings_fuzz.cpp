@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    resetSettings();
+    SettingsRecord settings;
     char line[256];
     size_t i = 0;
     while (i < size) {
@@ -20,12 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++n;
         std::memcpy(line, data + i, n);
         line[n] = '\0';
-        applySettingsLine(line);
+        applySettingsLine(settings, line);
         i += n;
         if (i < size && data[i] == '\n')
             ++i;
     }
-    for (const char* text : {Settings.MELTOOL, Settings.PAKTOOL, Settings.VIWTOOL}) {
+    for (const char* text : {settings.MELTOOL, settings.PAKTOOL, settings.VIWTOOL}) {
         if (strnlen(text, 80) >= 80)
             std::abort();
     }

@@ -113,7 +113,7 @@ long archiveLength(DosFile* file) {
 
 }  // namespace
 
-void browseArchive(int rowIndex, ListLoop listLoop) {
+void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     if (archiveMode == 1) return;
     setArchiveMode(1);
     snprintf(archivePath, sizeof archivePath, "%s", dirCatalogue.entries[rowIndex]->name);
@@ -159,7 +159,7 @@ void browseArchive(int rowIndex, ListLoop listLoop) {
             drawKeyLabels(archiveMode, suppressKeyLabels, 1);
         }
         currentTop = &archiveCatalogue.top;
-        listLoop(archiveCatalogue.entries, &archiveCatalogue.count);
+        listLoop(ctx, archiveCatalogue.entries, &archiveCatalogue.count);
     }
 
     releaseCatalogue(&archiveCatalogue);

@@ -4,6 +4,7 @@
 
 #include "lzh/lzh.h"
 #include "docs/catalogue.h"
+#include "docs/program.h"
 
 constexpr int ArchivePathSize = 13;   // an 8.3 name of the current directory and a NUL
 
@@ -29,9 +30,9 @@ enum MembersRead {
 MembersRead readArchiveMembers(ArchiveWalk& walk, uint32_t archiveSize);
 
 // The list screen's loop over a catalogue's rows (the frame's runList).
-using ListLoop = void (*)(FileEntry** entries, int16_t* countRef);
+using ListLoop = void (*)(ProgramContext& ctx, FileEntry** entries, int16_t* countRef);
 
 // Opens the archive of directory row rowIndex, runs listLoop on the archive
 // catalogue until the user leaves it, then gives the directory list back
 // as it was. Does nothing while archiveMode is 1.
-void browseArchive(int rowIndex, ListLoop listLoop);
+void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop);

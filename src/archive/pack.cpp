@@ -56,9 +56,9 @@ int isUnfitMemberWord(const char* path) {
     return anySingleByte(path, [](uint8_t b) { return b < 0x20 || b == 0x7F || b == '"' || b == '*' || b == '?'; });
 }
 
-int nextArchiverLine(char line[CommandLineSize], FileEntry** entries, int count, int* next,
-                     const char* archiveName, int extract, int* leftOut) {
-    const char* tool = extract == 1 ? Settings.MELTOOL : Settings.PAKTOOL;
+int nextArchiverLine(const SettingsRecord& settings, char line[CommandLineSize], FileEntry** entries, int count,
+                     int* next, const char* archiveName, int extract, int* leftOut) {
+    const char* tool = extract == 1 ? settings.MELTOOL : settings.PAKTOOL;
     snprintf(line, CommandLineSize, "%s %s ", tool, archiveName);
     int n = 0;
     while (*next < count) {
@@ -138,7 +138,8 @@ void showArchiverNotes(DosFile* notes, int extract) {
 // archiver writes on its standard error, and each row that cannot be named
 // on a line, goes to the notes. A run that failed without a word there
 // keeps the archiver's screen until a key.
-int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract, ArchiverOutcome* outcome) {
+int runArchiver(const SettingsRecord& settings, FileEntry** entries, int count, const char* archiveName, int extract,
+                ArchiverOutcome* outcome) {
     int result = 1;
     char line[CommandLineSize];
     int anyLeftOut = 0;
@@ -149,7 +150,7 @@ int runArchiver(FileEntry** entries, int count, const char* archiveName, int ext
     int i = 0;
     while (i < count && outcome->failed != ComNotFound) {
         int leftOut = -1;
-        if (nextArchiverLine(line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
+        if (nextArchiverLine(settings, line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
             result = 0;
             int status = comRunNoting(line, notes);
             if (status != 0 && outcome->failed == 0) {
@@ -187,25 +188,25 @@ void reportArchiver(ArchiverOutcome* outcome, int extract) {
 
 // The notes and the failed line are said over the screen as it was
 // before the command, once its own boxes are gone.
-int extractMembers(int16_t* cursor, int16_t* row) {
+int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     ArchiverOutcome outcome;
     int result = 1;
     {
         SavedScreen screen;
         showRowText(MeltHint, AttrHint);
-        if (selectRows(archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) return 1;
+        if (selectRows(ctx, archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) return 1;
         if (askConfirm("指定ファイルを解凍します") == 0)
-            result = runArchiver(archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1, &outcome);
+            result = runArchiver(ctx.settings, archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1, &outcome);
         clearMarks(archiveCatalogue.entries, 3, archiveCatalogue.count);
     }
     reportArchiver(&outcome, 1);
     return result;
 }
 
-int packFiles(int16_t* cursor, int16_t* row) {
+int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     if (archiveMode == 1) return 1;
     showRowText(PackHint, AttrHint);
-    if (selectRows(dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1) return 1;
+    if (selectRows(ctx, dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1) return 1;
 
     SavedScreen screen;
     drawBox(29, 11, 50, 13, 4, AttrCyan);
@@ -219,7 +220,7 @@ int packFiles(int16_t* cursor, int16_t* row) {
     if (editLine(35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
         isUnfitArchiverWord(name) == 0) {
         if (askConfirm("指定ファイルを圧縮します") == 0)
-            result = runArchiver(dirCatalogue.entries, dirCatalogue.count, name, 0, &outcome);
+            result = runArchiver(ctx.settings, dirCatalogue.entries, dirCatalogue.count, name, 0, &outcome);
     }
     clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
     screen.restore();

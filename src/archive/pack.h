@@ -2,14 +2,15 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
+#include "docs/program.h"
 #include "platform/dos/dos.h"
 
 constexpr int ArchiverBatch = 5;        // names per command line
 constexpr int CommandLineSize = 256;
 
 // Both 0 when the archiver ran (the directory must be read again), else 1.
-int packFiles(int16_t* cursor, int16_t* row);
-int extractMembers(int16_t* cursor, int16_t* row);
+int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row);
+int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row);
 // What a run of the archiver leaves to say once the caller's screen is
 // back: the first line that did not succeed, and the notes (what the
 // archiver wrote on its standard error, the rows left out).
@@ -22,7 +23,8 @@ struct ArchiverOutcome {
 // five names to a command line: "<tool> <archive>  <name> <name> ...",
 // on the archiver's screen, which the program's screen then replaces.
 // 0 when at least one line was run, else 1.
-int runArchiver(FileEntry** entries, int count, const char* archiveName, int extract, ArchiverOutcome* outcome);
+int runArchiver(const SettingsRecord& settings, FileEntry** entries, int count, const char* archiveName, int extract,
+                ArchiverOutcome* outcome);
 // Shows what runArchiver left in outcome: the notes in a box over the
 // screen, a page at a time until a key, then the failed line on row 24;
 // closes the notes.
@@ -33,8 +35,8 @@ void reportArchiver(ArchiverOutcome* outcome, int extract);
 // its stored member path; one with blanks is put in double quotes. A row
 // whose word cannot stand on the line (isUnfitMemberWord, or no room) ends
 // the line with *leftOut set to its index. Returns the number of words put in.
-int nextArchiverLine(char line[CommandLineSize], FileEntry** entries, int count, int* next,
-                     const char* archiveName, int extract, int* leftOut);
+int nextArchiverLine(const SettingsRecord& settings, char line[CommandLineSize], FileEntry** entries, int count,
+                     int* next, const char* archiveName, int extract, int* leftOut);
 // 1 when a stored member path may not stand as one word naming just that
 // member: empty, starting with "-" (a switch), or holding a control byte,
 // a double quote or a wildcard ("*", "?") among its single-byte characters.

@@ -18,7 +18,7 @@ constexpr int TitleBufferSize = 80;
 // Writes `source` into every row marked 2, in index order. Each target gets
 // at most its own field length, cut before a double-byte character that
 // would not fit whole.
-void writeMarkedTargets(const char* source)
+void writeMarkedTargets(ProgramContext& ctx, const char* source)
 {
     FileEntry** entries = dirCatalogue.entries;
     for (int i = 0; i < dirCatalogue.count; i++) {
@@ -26,7 +26,7 @@ void writeMarkedTargets(const char* source)
             continue;
         char field[TitleBufferSize];
         fillTitleField(field, source, titleFieldOf(entries[i]->name).titleLength);
-        writeTitle(i, field);
+        writeTitle(ctx, i, field);
     }
 }
 
@@ -38,7 +38,7 @@ void endCommand()
 
 }  // namespace
 
-void copyTitles(int16_t* cursor, int16_t* row)
+void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
 {
     FileEntry** entries = dirCatalogue.entries;
     int count = dirCatalogue.count;
@@ -46,10 +46,10 @@ void copyTitles(int16_t* cursor, int16_t* row)
         return;
 
     showRowText(" コピー元のファイルを指定して下さい　RETURN : 決定   ESC : キャンセル ", AttrLabel);
-    if (selectRows(entries, cursor, row, 1, count) == 1)
+    if (selectRows(ctx, entries, cursor, row, 1, count) == 1)
         return;
     showRowText(" コピー先のファイルを指定して下さい　SPACE : 選択／解除　 RETURN : 決定 ", AttrHint);
-    if (selectRows(entries, cursor, row, 2, count) == 0) {
+    if (selectRows(ctx, entries, cursor, row, 2, count) == 0) {
         SavedScreen screen;
         if (askConfirm("タイトルをコピーします") == 0) {
             showWorkBox("コピー処理中です");
@@ -60,23 +60,23 @@ void copyTitles(int16_t* cursor, int16_t* row)
                     break;
                 }
             }
-            writeMarkedTargets(source);
+            writeMarkedTargets(ctx, source);
         }
     }
     endCommand();
 }
 
-void clearTitles(int16_t* cursor, int16_t* row)
+void clearTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
 {
     if (archiveMode == 1 || docEnd < 1)
         return;
 
     showRowText(" クリアするデータファイルを指定して下さい　SPACE : 選択／解除   RETURN : 決定 ", AttrHint);
-    if (selectRows(dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1)
+    if (selectRows(ctx, dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1)
         return;
     if (askConfirm("タイトルをクリアします") == 0) {
         showWorkBox("クリア処理中です");
-        writeMarkedTargets("");
+        writeMarkedTargets(ctx, "");
     }
     endCommand();
 }

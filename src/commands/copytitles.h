@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
 
-void copyTitles(int16_t* cursor, int16_t* row);
-void clearTitles(int16_t* cursor, int16_t* row);
+#include "docs/program.h"
+
+void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row);
+void clearTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row);

@@ -35,13 +35,13 @@ void clearMarks(FileEntry** entries, uint16_t mask, int count)
 // markValue 1: one row, chosen by RETURN. markValue 2: SPACE toggles, RETURN
 // confirms (or marks the cursor row when nothing is marked). 0 confirmed,
 // 1 cancelled (all marks removed, page redrawn from the current top).
-int selectRows(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t markValue, int count)
+int selectRows(ProgramContext& ctx, FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t markValue, int count)
 {
     int marked = 0;  // rows marked by this call, less those unmarked again
     for (;;) {
         FileEntry* e = entries[*cursor];
         TextAttr attr = markAttr(e->mark);
-        showInfo(entries, *cursor, count);
+        showInfo(ctx, entries, *cursor, count);
         drawListLine(entries, *cursor, 1, attr, FirstListRow + *row);
 
         uint8_t ch = 0;

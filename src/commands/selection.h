@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
+#include "docs/program.h"
 
-int selectRows(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t markValue, int count);
+int selectRows(ProgramContext& ctx, FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t markValue, int count);
 void clearMarks(FileEntry** entries, uint16_t mask, int count);

@@ -26,17 +26,18 @@ constexpr int DocJsw = 2;
 constexpr int DocJaw = 3;
 
 // The box needs 1 to 21 lines to stay on the screen.
-int viewLines()
+int viewLines(const SettingsRecord& settings)
 {
-    int n = Settings.VIWLINE;
+    int n = settings.VIWLINE;
     return n < 1 ? 1 : (n > 21 ? 21 : n);
 }
 
 // Runs the converter on `name` and fills the slots with its first lines.
 // The run's status (comRun's convention), its command line in command.
-int readConvertedLines(char* slots, int lines, const char* name, char* command, size_t size)
+int readConvertedLines(const SettingsRecord& settings, char* slots, int lines, const char* name, char* command,
+                       size_t size)
 {
-    snprintf(command, size, "%s", Settings.VIWTOOL);
+    snprintf(command, size, "%s", settings.VIWTOOL);
     appendNameWord(command, size, name);
     DosFile* text = comRunCaptured(command);
     if (text == nullptr)
@@ -81,7 +82,7 @@ void expandLine(char* slot, const char* text)
     slot[out] = '\0';
 }
 
-void viewDocument(int index)
+void viewDocument(ProgramContext& ctx, int index)
 {
     if (archiveMode == 1)
         return;
@@ -92,7 +93,7 @@ void viewDocument(int index)
     if (hasForbiddenNameChar(e->name, 1))
         return;
 
-    int lines = viewLines();
+    int lines = viewLines(ctx.settings);
     auto* slots = static_cast<char*>(sysAlloc(static_cast<size_t>(lines) * SlotSize));
     if (slots == nullptr)
         fatalError("メモリ不足で作業領域が作成できません", 1);
@@ -100,8 +101,8 @@ void viewDocument(int index)
         slots[i] = '\0';
 
     // A converter that cannot run or fails is said on row 24, with no box.
-    char command[sizeof Settings.VIWTOOL + 16];
-    int status = readConvertedLines(slots, lines, e->name, command, sizeof command);
+    char command[sizeof ctx.settings.VIWTOOL + 16];
+    int status = readConvertedLines(ctx.settings, slots, lines, e->name, command, sizeof command);
     if (status == 0) {
         SavedScreen screen;
         drawBox(0, 21 - lines, 79, 23, 4, AttrYellow);

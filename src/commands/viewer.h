@@ -1,4 +1,5 @@
 #pragma once
+#include "docs/program.h"
 
-void viewDocument(int index);
+void viewDocument(ProgramContext& ctx, int index);
 void expandLine(char* slot, const char* text);

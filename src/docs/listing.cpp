@@ -97,7 +97,7 @@ void formatSize(uint32_t size, char* buffer, size_t length)
 
 }  // namespace
 
-void showInfo(FileEntry** entries, int index, int count)
+void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
 {
     const FileEntry* row = entries[index];
     char date[16];
@@ -117,7 +117,7 @@ void showInfo(FileEntry** entries, int index, int count)
     std::snprintf(padded, sizeof padded, "%-*.*s", InfoWidth, InfoWidth, text);
     putText(9, 3, padded, AttrWhite);
 
-    if (Settings.FPMODE == 0)
+    if (ctx.settings.FPMODE == 0)
         std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(), (count - 1) / PageRows + 1);
     else
         std::snprintf(text, sizeof text, " %4d Files", count);

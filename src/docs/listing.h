@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
+#include "docs/program.h"
 #include "screen/text.h"
 
 constexpr int FirstListRow = 7;  // screen row of list line 0; lines 0-15 on rows 7-22
@@ -12,7 +13,7 @@ int drawPage(FileEntry** entries, int top, int count);
 void drawListLine(FileEntry** entries, int index, int highlight, TextAttr attr, int listRow);
 // The information line of row index (name, size, date, time, kind) and the
 // page or file count on row 1.
-void showInfo(FileEntry** entries, int index, int count);
+void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count);
 void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count);
 char* formatDate(uint16_t date, char* buffer);
 char* formatTime(uint16_t time, char* buffer);

@@ -10,12 +10,8 @@
 #include "screen/keys.h"
 
 namespace {
-constexpr SettingsRecord DefaultSettings = {0, "lha e -m", "lha u -m", "jstxt -p", 10, 0};
-}  // namespace
 
-SettingsRecord Settings = DefaultSettings;
-
-namespace {
+constexpr SettingsRecord DefaultSettings{};
 
 constexpr int ValueInteger = 0;
 constexpr int ValueText = 1;
@@ -26,17 +22,17 @@ constexpr int CandidateMax = 255;    // characters of a PATH candidate
 struct SettingSlot {
     const char* key;
     int type;
-    int16_t* number;  // ValueInteger
-    char* text;       // ValueText, 80 bytes
+    int16_t SettingsRecord::*number;  // ValueInteger
+    char (SettingsRecord::*text)[80]; // ValueText
 };
 
-const SettingSlot SettingsTable[] = {
-    {"DATE", ValueInteger, &Settings.DATE, nullptr},
-    {"MELTOOL", ValueText, nullptr, Settings.MELTOOL},
-    {"PAKTOOL", ValueText, nullptr, Settings.PAKTOOL},
-    {"VIWTOOL", ValueText, nullptr, Settings.VIWTOOL},
-    {"VIWLINE", ValueInteger, &Settings.VIWLINE, nullptr},
-    {"FPMODE", ValueInteger, &Settings.FPMODE, nullptr},
+constexpr SettingSlot SettingsTable[] = {
+    {"DATE", ValueInteger, &SettingsRecord::DATE, nullptr},
+    {"MELTOOL", ValueText, nullptr, &SettingsRecord::MELTOOL},
+    {"PAKTOOL", ValueText, nullptr, &SettingsRecord::PAKTOOL},
+    {"VIWTOOL", ValueText, nullptr, &SettingsRecord::VIWTOOL},
+    {"VIWLINE", ValueInteger, &SettingsRecord::VIWLINE, nullptr},
+    {"FPMODE", ValueInteger, &SettingsRecord::FPMODE, nullptr},
 };
 
 // White space as the C library's scanf and isspace see it.
@@ -122,12 +118,12 @@ bool makeSettingsCandidate(const char* element, int length, char* out)
     return true;
 }
 
-void resetSettings()
+void resetSettings(SettingsRecord& settings)
 {
-    Settings = DefaultSettings;
+    settings = DefaultSettings;
 }
 
-void applySettingsLine(const char* line)
+void applySettingsLine(SettingsRecord& settings, const char* line)
 {
     const char* word = line;
     while (*word == ' ' || *word == '\t')
@@ -142,9 +138,9 @@ void applySettingsLine(const char* line)
             std::memcmp(slot.key, word, wordLength) != 0)
             continue;
         if (slot.type == ValueInteger)
-            scanInteger(word + wordLength, slot.number);
+            scanInteger(word + wordLength, &(settings.*slot.number));
         else
-            scanText(line, slot.text);
+            scanText(line, settings.*slot.text);
         return;
     }
 }
@@ -187,7 +183,7 @@ DosFile* openSettingsFile(int* from)
 
 }  // namespace
 
-int readSettings(char* digest)
+int readSettings(SettingsRecord& settings, char* digest)
 {
     int from;
     DosFile* file = openSettingsFile(&from);
@@ -203,7 +199,7 @@ int readSettings(char* digest)
         sha256Add(hash, line, length);
         if (length > 0 && line[length - 1] == '\n')
             line[length - 1] = '\0';
-        applySettingsLine(line);
+        applySettingsLine(settings, line);
     }
     dosFclose(file);
     char hex[65];
@@ -213,16 +209,16 @@ int readSettings(char* digest)
     return from;
 }
 
-bool toolsAreDefault()
+bool toolsAreDefault(const SettingsRecord& settings)
 {
-    return std::strcmp(Settings.MELTOOL, DefaultSettings.MELTOOL) == 0 &&
-           std::strcmp(Settings.PAKTOOL, DefaultSettings.PAKTOOL) == 0 &&
-           std::strcmp(Settings.VIWTOOL, DefaultSettings.VIWTOOL) == 0;
+    return std::strcmp(settings.MELTOOL, DefaultSettings.MELTOOL) == 0 &&
+           std::strcmp(settings.PAKTOOL, DefaultSettings.PAKTOOL) == 0 &&
+           std::strcmp(settings.VIWTOOL, DefaultSettings.VIWTOOL) == 0;
 }
 
-void resetTools()
+void resetTools(SettingsRecord& settings)
 {
-    std::memcpy(Settings.MELTOOL, DefaultSettings.MELTOOL, sizeof Settings.MELTOOL);
-    std::memcpy(Settings.PAKTOOL, DefaultSettings.PAKTOOL, sizeof Settings.PAKTOOL);
-    std::memcpy(Settings.VIWTOOL, DefaultSettings.VIWTOOL, sizeof Settings.VIWTOOL);
+    std::memcpy(settings.MELTOOL, DefaultSettings.MELTOOL, sizeof settings.MELTOOL);
+    std::memcpy(settings.PAKTOOL, DefaultSettings.PAKTOOL, sizeof settings.PAKTOOL);
+    std::memcpy(settings.VIWTOOL, DefaultSettings.VIWTOOL, sizeof settings.VIWTOOL);
 }

@@ -158,12 +158,12 @@ const char* writeTitleField(const char* name, const char* titleBytes, int keepDa
     return nullptr;
 }
 
-void writeTitle(int rowIndex, const char* titleBytes)
+void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
 {
     FileEntry* row = dirCatalogue.entries[rowIndex];
     int dateKept = 1;
     TitleMessage why;
-    const char* failure = writeTitleField(row->name, titleBytes, Settings.DATE == 0, &dateKept, &why);
+    const char* failure = writeTitleField(row->name, titleBytes, ctx.settings.DATE == 0, &dateKept, &why);
     if (failure != nullptr) {
         if (*failure != '\0')
             showMessage(failure);
@@ -176,7 +176,7 @@ void writeTitle(int rowIndex, const char* titleBytes)
     sysFree(row->title);
     row->title = title;
 
-    if (Settings.DATE != 0 || !dateKept) {
+    if (ctx.settings.DATE != 0 || !dateKept) {
         DosFindData data;
         if (dosFindFirst(row->name, FindAnyFile, &data) == 0) {
             row->time = data.time;

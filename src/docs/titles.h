@@ -1,5 +1,6 @@
 // Reading and writing the title field of documents.
 #pragma once
+#include "docs/program.h"
 #include "platform/dos/dos.h"
 
 extern const char DirectoryBanner[];
@@ -9,7 +10,7 @@ extern const char ArchiveBanner[];
 // catalogue, whose kind is set; ends the program on read failures. nullptr
 // only when memory ran out.
 char* readTitle(const DosFindData* found, int rowIndex);
-void writeTitle(int rowIndex, const char* titleBytes);
+void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes);
 // A message about one document: what happened, " : ", its name.
 struct TitleMessage {
     char text[128];

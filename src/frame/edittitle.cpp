@@ -19,7 +19,7 @@ constexpr int TitleBufferSize = 80;
 
 // One pass through the edit field. 0 when the command is done (written,
 // cancelled, or ended without a change), 1 to edit again (No).
-int editPass(int index, char* title)
+int editPass(ProgramContext& ctx, int index, char* title)
 {
     drawBox(0, 10, 79, 12, 4, AttrCyan);
     putText(2, 10, "【編集タイトル】", AttrCyan);
@@ -34,7 +34,7 @@ int editPass(int index, char* title)
     suppressKeyLabels = 1;
     putText(20, 24, "変更してもよろしいですか？", AttrYellow);
     if (askYesNo(50, 24, AttrYellow) == 0) {
-        writeTitle(index, title);
+        writeTitle(ctx, index, title);
         return 0;
     }
     suppressKeyLabels = 0;
@@ -44,7 +44,7 @@ int editPass(int index, char* title)
 
 }  // namespace
 
-void editTitle(int index)
+void editTitle(ProgramContext& ctx, int index)
 {
     if (archiveMode == 1)
         return;
@@ -56,7 +56,7 @@ void editTitle(int index)
     if (length > TitleBufferSize - 1)
         length = TitleBufferSize - 1;
     std::memcpy(title, current, length);
-    while (editPass(index, title) == 1) {
+    while (editPass(ctx, index, title) == 1) {
     }
     screen.restore();
     suppressKeyLabels = 0;

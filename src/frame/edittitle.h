@@ -1,4 +1,5 @@
 // The edit-title command.
 #pragma once
+#include "docs/program.h"
 
-void editTitle(int index);
+void editTitle(ProgramContext& ctx, int index);

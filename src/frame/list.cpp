@@ -31,6 +31,7 @@ namespace {
 
 // The state of one run of the loop; cursor = top + row.
 struct ListRun {
+    ProgramContext& ctx;
     FileEntry** entries;
     int16_t* countRef;
     int16_t cursor;
@@ -69,7 +70,7 @@ void enterRow(ListRun& run)
         return;
     FileEntry* row = rowUnderCursor(run);
     if (row->kind == KindArchive) {
-        browseArchive(run.cursor, runList);
+        browseArchive(run.ctx, run.cursor, runList);
     } else if (row->kind == KindDirectory) {
         if (changeDirectory(row->name) != 0) {
             drawKeyLabels(archiveMode, 0, 1);
@@ -78,7 +79,7 @@ void enterRow(ListRun& run)
         AppMode = ModePath;
         run.leave = true;
     } else {
-        editTitle(run.cursor);
+        editTitle(run.ctx, run.cursor);
     }
 }
 
@@ -92,14 +93,14 @@ void moveRow(ListRun& run)
 void copyCommand(ListRun& run)
 {
     beginPrompting();
-    copyTitles(&run.cursor, &run.row);
+    copyTitles(run.ctx, &run.cursor, &run.row);
     endPrompting();
 }
 
 void clearCommand(ListRun& run)
 {
     beginPrompting();
-    clearTitles(&run.cursor, &run.row);
+    clearTitles(run.ctx, &run.cursor, &run.row);
     endPrompting();
 }
 
@@ -155,7 +156,7 @@ void driveCommand(ListRun& run)
 void packCommand(ListRun& run)
 {
     beginPrompting();
-    if (packFiles(&run.cursor, &run.row) == 0)
+    if (packFiles(run.ctx, &run.cursor, &run.row) == 0)
         reloadRequested = 1;
     endPrompting();
 }
@@ -168,13 +169,13 @@ void launchCommand(ListRun& run)
 
 void viewCommand(ListRun& run)
 {
-    viewDocument(run.cursor);
+    viewDocument(run.ctx, run.cursor);
 }
 
 void extractCommand(ListRun& run)
 {
     beginPrompting();
-    if (extractMembers(&run.cursor, &run.row) == 0)
+    if (extractMembers(run.ctx, &run.cursor, &run.row) == 0)
         reloadRequested = 1;
     endPrompting();
     clearListArea();
@@ -192,9 +193,9 @@ void titleListCommand(ListRun&)
     endPrompting();
 }
 
-void toggleIndicator(ListRun&)
+void toggleIndicator(ListRun& run)
 {
-    Settings.FPMODE = Settings.FPMODE == 0 ? 1 : 0;
+    run.ctx.settings.FPMODE = run.ctx.settings.FPMODE == 0 ? 1 : 0;
 }
 
 void quitProgram(ListRun& run)
@@ -330,9 +331,9 @@ void redrawListScreen(FileEntry** entries, int count)
 
 }  // namespace
 
-void runList(FileEntry** entries, int16_t* countRef)
+void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef)
 {
-    ListRun run{entries, countRef, 0, 0, 0, false};
+    ListRun run{ctx, entries, countRef, 0, 0, 0, false};
     if (archiveMode == 0 && returnToParent == 1) {
         run.cursor = savedCursor;
         run.row = static_cast<int16_t>(savedCursor - savedTop);
@@ -340,7 +341,7 @@ void runList(FileEntry** entries, int16_t* countRef)
     while (!run.leave) {
         if (takeLostScreen() == 1)
             redrawListScreen(entries, *countRef);
-        showInfo(entries, run.cursor, *countRef);
+        showInfo(ctx, entries, run.cursor, *countRef);
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);
         uint8_t ch = 0;
         run.key = readKey(&ch);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "docs/catalogue.h"
+#include "docs/program.h"
 
 // 1: read the folder again, cursor on the first row (the archiver ran);
 // 2: read it again, cursor on the same name where it still exists (a
@@ -10,4 +11,4 @@ extern int16_t reloadRequested;
 constexpr int16_t ReloadFromTop = 1;
 constexpr int16_t ReloadKeepingCursor = 2;
 
-void runList(FileEntry** entries, int16_t* countRef);
+void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef);

@@ -6,6 +6,7 @@
 
 #include "commands/drives.h"
 #include "docs/catalogue.h"
+#include "docs/program.h"
 #include "docs/settings.h"
 #include "frame/list.h"
 #include "frame/loader.h"
@@ -79,26 +80,26 @@ void makeFrameLine(const FrameRow& row, char* out)
     *p = '\0';
 }
 
-void runDirectoryList()
+void runDirectoryList(ProgramContext& ctx)
 {
     setArchiveMode(0);
     currentTop = &dirCatalogue.top;
-    runList(dirCatalogue.entries, &dirCatalogue.count);
+    runList(ctx, dirCatalogue.entries, &dirCatalogue.count);
 }
 
 struct ModeStep {
     int16_t mode;
-    void (*step)();
+    void (*step)(ProgramContext& ctx);
 };
 
 const ModeStep ModeSteps[] = {
-    {ModeFrame, drawFrame},
-    {ModePath, showPath},
-    {ModeLoad, loadDirectory},
+    {ModeFrame, [](ProgramContext&) { drawFrame(); }},
+    {ModePath, [](ProgramContext&) { showPath(); }},
+    {ModeLoad, [](ProgramContext&) { loadDirectory(); }},
     {ModeList, runDirectoryList},
 };
 
-void runModeLoop()
+void runModeLoop(ProgramContext& ctx)
 {
     while (AppMode != ModeEnd) {
         const ModeStep* found = nullptr;
@@ -108,7 +109,7 @@ void runModeLoop()
         }
         if (found == nullptr)
             return;
-        found->step();
+        found->step(ctx);
     }
 }
 
@@ -194,10 +195,11 @@ int zamoraxMain()
     }
     selectStartDrive();
     currentDrive = startDir[0];
+    ProgramContext ctx;
     char digest[65];
-    int from = readSettings(digest);
-    trustStartSettings(from, digest);
-    runModeLoop();
+    int from = readSettings(ctx.settings, digest);
+    trustStartSettings(ctx.settings, from, digest);
+    runModeLoop(ctx);
     restoreStartState();
     return 0;
 }

@@ -23,10 +23,10 @@ constexpr int BoxTop = 7;
 constexpr int ValueRoom = 56;   // bytes of a command shown after "KEY = "
 
 // Draws the question over a blank screen; 0 when answered Yes.
-int askAboutTools()
+int askAboutTools(const SettingsRecord& settings)
 {
     const ToolLine tools[] = {
-        {"MELTOOL", Settings.MELTOOL}, {"PAKTOOL", Settings.PAKTOOL}, {"VIWTOOL", Settings.VIWTOOL}};
+        {"MELTOOL", settings.MELTOOL}, {"PAKTOOL", settings.PAKTOOL}, {"VIWTOOL", settings.VIWTOOL}};
     clearScreen(' ', AttrWhite);
     drawBox(BoxLeft, BoxTop, BoxRight, BoxTop + 8, 4, AttrRed);
     putText(BoxLeft + 3, BoxTop + 1, "このディレクトリの ZAM.CFG は次のコマンドを実行します", AttrYellow);
@@ -49,17 +49,17 @@ int askAboutTools()
 
 }  // namespace
 
-void trustStartSettings(int from, const char* digest)
+void trustStartSettings(SettingsRecord& settings, int from, const char* digest)
 {
-    if (from != SettingsFromStartDir || toolsAreDefault())
+    if (from != SettingsFromStartDir || toolsAreDefault(settings))
         return;
     int answer = trustAnswer(digest);
     if (answer == -1) {
-        answer = askAboutTools() == 0 ? 1 : 0;
+        answer = askAboutTools(settings) == 0 ? 1 : 0;
         if (rememberTrust(digest, answer) != 0)
             showMessage("回答を記録できません（次回も確認します）");
         clearScreen(' ', AttrWhite);
     }
     if (answer != 1)
-        resetTools();
+        resetTools(settings);
 }

@@ -25,14 +25,15 @@ struct Rows {
 };
 
 // The lines for all rows; leftOut (when given) gets the rows left out.
-std::vector<std::string> lines(Rows& r, const char* archive, int extract, std::vector<int>* leftOut = nullptr) {
+std::vector<std::string> lines(const SettingsRecord& settings, Rows& r, const char* archive, int extract,
+                               std::vector<int>* leftOut = nullptr) {
     std::vector<std::string> out;
     int next = 0;
     int count = int(r.table.size());
     while (next < count) {
         char line[CommandLineSize];
         int left = -1;
-        if (nextArchiverLine(line, r.table.data(), count, &next, archive, extract, &left) > 0) out.push_back(line);
+        if (nextArchiverLine(settings, line, r.table.data(), count, &next, archive, extract, &left) > 0) out.push_back(line);
         if (left >= 0 && leftOut != nullptr) leftOut->push_back(left);
     }
     return out;
@@ -46,7 +47,7 @@ std::vector<std::string> names(int n) {
 
 class PackTest : public ::testing::Test {
 protected:
-    void SetUp() override { resetSettings(); }
+    SettingsRecord settings;
 };
 
 TEST_F(PackTest, MarkedRowsGoFiveToALineInCatalogueOrder) {
@@ -62,7 +63,7 @@ TEST_F(PackTest, MarkedRowsGoFiveToALineInCatalogueOrder) {
     };
     for (const auto& c : cases) {
         Rows r(names(c.rows), c.marked);
-        EXPECT_EQ(lines(r, c.extract ? "DOCS.LZH" : "NEW", c.extract), c.expect) << c.what;
+        EXPECT_EQ(lines(settings, r, c.extract ? "DOCS.LZH" : "NEW", c.extract), c.expect) << c.what;
     }
 }
 
@@ -72,7 +73,7 @@ TEST_F(PackTest, ExtractNamesEachStoredPathAndSaysWhatItLeavesOut) {
     std::string members[] = {"A.JSW", "My Doc.jsw", "-x.jsw", "two/A.JSW", "b*.jsw", "\x95\x5C \"q\".JSW", "D.JSW"};
     for (size_t i = 0; i < r.rows.size(); i++) r.rows[i].member = members[i].data();
     std::vector<int> leftOut;
-    EXPECT_EQ(lines(r, "DOCS.LZH", 1, &leftOut),
+    EXPECT_EQ(lines(settings, r, "DOCS.LZH", 1, &leftOut),
               (std::vector<std::string>{"lha e -m DOCS.LZH  A.JSW \"My Doc.jsw\"", "lha e -m DOCS.LZH  two/A.JSW",
                                         "lha e -m DOCS.LZH  D.JSW"}));
     EXPECT_EQ(leftOut, (std::vector<int>{2, 4, 5}));
@@ -84,17 +85,17 @@ TEST_F(PackTest, AWordThatDoesNotFitGoesOnTheNextLineOrIsLeftOut) {
     std::string members[] = {long1 + ".JSW", long1 + ".JSH", long2 + ".JSW"};
     for (size_t i = 0; i < r.rows.size(); i++) r.rows[i].member = members[i].data();
     std::vector<int> leftOut;
-    EXPECT_EQ(lines(r, "DOCS.LZH", 1, &leftOut),
+    EXPECT_EQ(lines(settings, r, "DOCS.LZH", 1, &leftOut),
               (std::vector<std::string>{"lha e -m DOCS.LZH  " + members[0], "lha e -m DOCS.LZH  " + members[1]}));
     EXPECT_EQ(leftOut, std::vector<int>{2});
 }
 
 TEST_F(PackTest, TheToolTextComesFromTheSettings) {
-    applySettingsLine("MELTOOL = unlzh -x");
-    applySettingsLine("PAKTOOL = mklzh");
+    applySettingsLine(settings, "MELTOOL = unlzh -x");
+    applySettingsLine(settings, "PAKTOOL = mklzh");
     Rows r(names(2), {1});
-    EXPECT_EQ(lines(r, "ARC.LZH", 1), std::vector<std::string>{"unlzh -x ARC.LZH  F2.JSW"});
-    EXPECT_EQ(lines(r, "ARC", 0), std::vector<std::string>{"mklzh ARC  F2.JSW"});
+    EXPECT_EQ(lines(settings, r, "ARC.LZH", 1), std::vector<std::string>{"unlzh -x ARC.LZH  F2.JSW"});
+    EXPECT_EQ(lines(settings, r, "ARC", 0), std::vector<std::string>{"mklzh ARC  F2.JSW"});
 }
 
 TEST_F(PackTest, NamesFitForTheArchiverCommandLine) {

@@ -58,6 +58,7 @@ protected:
     char name[16] = "";
     char title[1] = "";
     FileEntry row{};
+    ProgramContext ctx;
 
     void SetUp() override
     {
@@ -66,8 +67,7 @@ protected:
         tree.file("bin/conv", "#!/bin/sh\necho \"$@\" >> \"" + tree.path("runs") + "\"\n", 0755);
         setenv("PATH", tree.path("bin").c_str(), 1);
         ASSERT_EQ(start("A=%"), 0);
-        resetSettings();
-        std::snprintf(Settings.VIWTOOL, sizeof Settings.VIWTOOL, "conv");
+        std::snprintf(ctx.settings.VIWTOOL, sizeof ctx.settings.VIWTOOL, "conv");
         archiveMode = 0;
         row.kind = KindIchitaro;
         row.name = name;
@@ -95,7 +95,7 @@ protected:
         pushKey(0x34, 0, " ", 1);
         clearScreen(' ', AttrWhite);
         Planes before = Planes::now();
-        viewDocument(0);
+        viewDocument(ctx, 0);
         return {tree.exists("runs"), keyQueueCount() == 0, Planes::now() == before};
     }
 };

@@ -26,6 +26,7 @@ protected:
         clearScreen(' ', AttrWhite);
     }
     void TearDown() override { releaseCatalogue(&dirCatalogue); }
+    ProgramContext ctx;
     void add(int16_t kind, const char* name, const char* title, uint8_t attrib = 0x20)
     {
         appendRow(&dirCatalogue, makeRow(kind, name, title, attrib));
@@ -275,10 +276,10 @@ TEST_F(ListLines, InfoLineIsWholeAfterALongerOne)
     for (const Case& c : cases) {
         dirCatalogue.entries[0]->size = c.size;
         dirCatalogue.entries[0]->time = 0x6000;  // 12:00 PM
-        showInfo(dirCatalogue.entries, 0, dirCatalogue.count);
+        showInfo(ctx, dirCatalogue.entries, 0, dirCatalogue.count);
         EXPECT_EQ(bytesAt(9 + 15, 3, 8), c.shown) << c.size;
         dirCatalogue.entries[1]->size = 1;
-        showInfo(dirCatalogue.entries, 1, dirCatalogue.count);
+        showInfo(ctx, dirCatalogue.entries, 1, dirCatalogue.count);
         std::string line = bytesAt(9, 3, 55);
         EXPECT_EQ(line.find_last_not_of(' '), std::string("A.JSW                 1  80-01-01   00:00 AM").size() - 1)
             << line;

@@ -55,59 +55,60 @@ TEST(SettingsLine, OneLineSetsOneValue)
         {"", 0, 10, 0, Mel, Pak},
         {"   ", 0, 10, 0, Mel, Pak},
     };
+    SettingsRecord settings;
     for (const LineCase& c : cases) {
-        resetSettings();
-        applySettingsLine(c.line);
-        EXPECT_EQ(Settings.DATE, c.DATE) << c.line;
-        EXPECT_EQ(Settings.VIWLINE, c.VIWLINE) << c.line;
-        EXPECT_EQ(Settings.FPMODE, c.FPMODE) << c.line;
-        EXPECT_STREQ(Settings.MELTOOL, c.MELTOOL) << c.line;
-        EXPECT_STREQ(Settings.PAKTOOL, c.PAKTOOL) << c.line;
-        EXPECT_STREQ(Settings.VIWTOOL, "jstxt -p") << c.line;
+        resetSettings(settings);
+        applySettingsLine(settings, c.line);
+        EXPECT_EQ(settings.DATE, c.DATE) << c.line;
+        EXPECT_EQ(settings.VIWLINE, c.VIWLINE) << c.line;
+        EXPECT_EQ(settings.FPMODE, c.FPMODE) << c.line;
+        EXPECT_STREQ(settings.MELTOOL, c.MELTOOL) << c.line;
+        EXPECT_STREQ(settings.PAKTOOL, c.PAKTOOL) << c.line;
+        EXPECT_STREQ(settings.VIWTOOL, "jstxt -p") << c.line;
     }
 }
 
 TEST(SettingsLine, LaterLinesOverrideEarlierOnes)
 {
-    resetSettings();
-    applySettingsLine("VIWTOOL = one");
-    applySettingsLine("UNKNOWN = two");
-    applySettingsLine("VIWLINE = 3");
-    applySettingsLine("VIWTOOL = three");
-    EXPECT_STREQ(Settings.VIWTOOL, "three");
-    EXPECT_EQ(Settings.VIWLINE, 3);
+    SettingsRecord settings;
+    applySettingsLine(settings, "VIWTOOL = one");
+    applySettingsLine(settings, "UNKNOWN = two");
+    applySettingsLine(settings, "VIWLINE = 3");
+    applySettingsLine(settings, "VIWTOOL = three");
+    EXPECT_STREQ(settings.VIWTOOL, "three");
+    EXPECT_EQ(settings.VIWLINE, 3);
 }
 
 TEST(SettingsLine, LongTextValuesAreCutAt79Bytes)
 {
-    resetSettings();
+    SettingsRecord settings;
     std::string line = "MELTOOL = " + std::string(100, 'x') + " ; rest";
-    applySettingsLine(line.c_str());
-    EXPECT_EQ(std::string(Settings.MELTOOL), std::string(79, 'x'));
+    applySettingsLine(settings, line.c_str());
+    EXPECT_EQ(std::string(settings.MELTOOL), std::string(79, 'x'));
 
     // 40 double-byte characters are 80 bytes: the cut keeps 39 whole ones.
     std::string kanji;
     for (int i = 0; i < 40; ++i)
         kanji += "漢";
     line = "VIWTOOL = " + kanji;
-    applySettingsLine(line.c_str());
-    EXPECT_EQ(std::strlen(Settings.VIWTOOL), 78u);
-    EXPECT_EQ(std::string(Settings.VIWTOOL), kanji.substr(0, 78));
+    applySettingsLine(settings, line.c_str());
+    EXPECT_EQ(std::strlen(settings.VIWTOOL), 78u);
+    EXPECT_EQ(std::string(settings.VIWTOOL), kanji.substr(0, 78));
     // One ASCII byte first: 79 bytes end on a whole character.
     line = "VIWTOOL = a" + kanji;
-    applySettingsLine(line.c_str());
-    EXPECT_EQ(std::string(Settings.VIWTOOL), "a" + kanji.substr(0, 78));
+    applySettingsLine(settings, line.c_str());
+    EXPECT_EQ(std::string(settings.VIWTOOL), "a" + kanji.substr(0, 78));
 }
 
 TEST(SettingsLine, BinaryGarbageChangesNothingItDoesNotName)
 {
-    resetSettings();
+    SettingsRecord settings;
     const char garbage[] = "\x81\xff\x01\x7f=\x1b[2J;\xfc\xfc";
-    applySettingsLine(garbage);
-    applySettingsLine("\xff\xfe\xfd");
-    applySettingsLine("MELTOOL\x01= x");
-    EXPECT_STREQ(Settings.MELTOOL, Mel);
-    EXPECT_EQ(Settings.VIWLINE, 10);
+    applySettingsLine(settings, garbage);
+    applySettingsLine(settings, "\xff\xfe\xfd");
+    applySettingsLine(settings, "MELTOOL\x01= x");
+    EXPECT_STREQ(settings.MELTOOL, Mel);
+    EXPECT_EQ(settings.VIWLINE, 10);
 }
 
 TEST(SettingsCandidate, BackslashOnlyWhereTheElementLacksOne)

@@ -58,7 +58,6 @@ protected:
     {
         ASSERT_TRUE(dir.ok());
         keyQueueClear();
-        Settings.DATE = 0;
     }
     void TearDown() override
     {
@@ -66,6 +65,7 @@ protected:
         releaseCatalogue(&dirCatalogue);
     }
     TempDir dir;
+    ProgramContext ctx;
 };
 
 TEST_F(Titles, ReadTitleTakesTheFieldUpToTheFirstNul)
@@ -170,7 +170,7 @@ TEST_F(Titles, WriteTitleWritesExactlyTheFieldAndUpdatesTheRow)
         row->mark = 2;
         char buffer[80];
         fillTitleField(buffer, c.text.c_str(), 64);
-        writeTitle(0, buffer);
+        writeTitle(ctx, 0, buffer);
 
         std::string want = original;
         want.replace(64, c.length, std::string(buffer, c.length));
@@ -189,7 +189,7 @@ TEST_F(Titles, WithDate0TheExactTimestampIsKept)
     FileEntry* row = rowFor("KEEP.JSW", KindIchitaro);
     row->time = 0x1234;
     row->date = 0x2345;
-    writeTitle(0, field("new", 60).c_str());
+    writeTitle(ctx, 0, field("new", 60).c_str());
     EXPECT_TRUE(sameTime(dir.mtime("KEEP.JSW"), timespec{981173106, 123456789}));
     EXPECT_EQ(row->time, 0x1234);
     EXPECT_EQ(row->date, 0x2345);
@@ -210,7 +210,7 @@ TEST_F(Titles, WithDate0AnothersFileTakesTheTimeOfTheWriteAndItIsSaid)
     pushKey(0x1D, 0, "a", 1);
     time_t before = time(nullptr);
     ASSERT_EQ(seteuid(65534), 0);
-    writeTitle(0, field("new", 60).c_str());
+    writeTitle(ctx, 0, field("new", 60).c_str());
     ASSERT_EQ(seteuid(0), 0);
     EXPECT_EQ(biosKeyWaiting(), 0) << "a message took the key";
     EXPECT_STREQ(row->title, "new");
@@ -224,12 +224,12 @@ TEST_F(Titles, WithDate0AnothersFileTakesTheTimeOfTheWriteAndItIsSaid)
 
 TEST_F(Titles, WithDate1TheFileAndTheRowGetTheTimeOfTheWrite)
 {
-    Settings.DATE = 1;
+    ctx.settings.DATE = 1;
     dir.write("NOW.JSW", documentBytes(200, "old"));
     dir.setMtime("NOW.JSW", 981173106, 0);
     FileEntry* row = rowFor("NOW.JSW", KindIchitaro);
     time_t before = time(nullptr);
-    writeTitle(0, field("new", 60).c_str());
+    writeTitle(ctx, 0, field("new", 60).c_str());
 
     timespec written = dir.mtime("NOW.JSW");
     EXPECT_GE(written.tv_sec, before);
@@ -248,7 +248,7 @@ TEST_F(Titles, DocumentThatCannotBeOpenedIsReportedAndLeftAlone)
     for (const char* name : {"RO.JSW", "GONE.JSW"}) {
         FileEntry* row = rowFor(name, KindIchitaro);
         pushKey(0x1D, 0, "a", 1);
-        writeTitle(0, field("new", 60).c_str());
+        writeTitle(ctx, 0, field("new", 60).c_str());
         EXPECT_EQ(biosKeyWaiting(), 0) << name << ": the message took the key";
         EXPECT_STREQ(row->title, "old title") << name;
     }
@@ -263,7 +263,7 @@ TEST_F(Titles, AUsersFileNamedLikeTheProbeIsNeverTouched)
     dir.setMtime("ZAMTST.$$$", 981173106, 5);
     dir.write("DOC.JSW", documentBytes(200, "old"));
     FileEntry* row = rowFor("DOC.JSW", KindIchitaro);
-    writeTitle(0, field("new", 60).c_str());
+    writeTitle(ctx, 0, field("new", 60).c_str());
     EXPECT_EQ(dir.read("ZAMTST.$$$"), "my own notes");
     EXPECT_TRUE(sameTime(dir.mtime("ZAMTST.$$$"), timespec{981173106, 5}));
     EXPECT_STREQ(row->title, "new");
@@ -288,7 +288,7 @@ TEST_P(WriteTitleFaults, LeaveTheFileAsItWasOrWriteIt)
 {
     const WriteFault& f = GetParam();
     expectChildExit(f.faults, [&] {
-        Settings.DATE = 0;
+        ProgramContext ctx;
         dosSetCriticalHandler(onCriticalError);
         TempDir d;
         const std::string original = documentBytes(200, std::string(60, 'o'));
@@ -297,7 +297,7 @@ TEST_P(WriteTitleFaults, LeaveTheFileAsItWasOrWriteIt)
         FileEntry* row = rowFor("DOC.JSW", KindIchitaro);
         for (const char* k = f.keys; *k; ++k)
             pushKey(*k == '\x1B' ? 0x00 : 0x1D, 0, k, 1);
-        writeTitle(0, field(std::string(60, 'n').c_str(), 60).c_str());
+        writeTitle(ctx, 0, field(std::string(60, 'n').c_str(), 60).c_str());
 
         std::string want = original;
         if (f.written)
