@@ -139,6 +139,7 @@ std::string dosPath(const std::string& host) {
 void ListTitles(benchmark::State& state) {
     std::string archive = dosPath(root + "/BIG.LZH");
     int rows = 0;
+    ProgramContext ctx;
     for (auto _ : state) {
         DosFile* file = dosFopen(archive.c_str(), "rb");
         if (file == nullptr) {
@@ -148,15 +149,15 @@ void ListTitles(benchmark::State& state) {
         DosArchiveInput input(file);
         ArchiveWalk walk{};
         walk.archiveFile = &input;
-        archiveCatalogue.count = 0;
-        MembersRead read = readArchiveMembers(walk, 0xFFFFFFFFu);
+        ctx.list.archive.count = 0;
+        MembersRead read = readArchiveMembers(ctx, walk, 0xFFFFFFFFu);
         dosFclose(file);
         if (read != MembersAll) {
             state.SkipWithError("the walk did not reach the archive's end");
             return;
         }
-        rows = archiveCatalogue.count;
-        releaseCatalogue(&archiveCatalogue);
+        rows = ctx.list.archive.count;
+        releaseCatalogue(&ctx.list.archive);
     }
     state.counters["rows"] = rows;
     if (rows != 512) state.SkipWithError("not every member was listed");

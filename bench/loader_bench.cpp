@@ -289,16 +289,17 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
+    ProgramContext ctx;
     CpuSplit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         dosDirectoryChanged(dir);
         state.ResumeTiming();
-        loadDirectory();
-        benchmark::DoNotOptimize(dirCatalogue.count);
+        loadDirectory(ctx);
+        benchmark::DoNotOptimize(ctx.list.dir.count);
     }
     cpu.report(state);
-    state.counters["rows"] = dirCatalogue.count;
+    state.counters["rows"] = ctx.list.dir.count;
 }
 
 void LoadDocumentsMapped(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS"); }
@@ -350,11 +351,12 @@ void LoadScanFirst(benchmark::State& state)
         return;
     }
     std::string many = root + "/MANY";
+    ProgramContext ctx;
     for (auto _ : state) {
         state.PauseTiming();
         dosDirectoryChanged(many);
         state.ResumeTiming();
-        loadDirectory();
+        loadDirectory(ctx);
     }
 }
 
@@ -364,14 +366,15 @@ void LoadScanReturn(benchmark::State& state)
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
-    loadDirectory();
+    ProgramContext ctx;
+    loadDirectory(ctx);
     for (auto _ : state) {
         state.PauseTiming();
         dosChdir("SUB");
-        loadDirectory();
+        loadDirectory(ctx);
         dosChdir("..");
         state.ResumeTiming();
-        loadDirectory();
+        loadDirectory(ctx);
     }
 }
 

@@ -12,45 +12,47 @@
 
 namespace {
 
-void fillPage()
+void fillPage(Catalogue& dir)
 {
-    releaseCatalogue(&dirCatalogue);
+    releaseCatalogue(&dir);
     for (int i = 0; i < PageRows; ++i) {
         char name[13];
         std::snprintf(name, sizeof name, "REPORT%02d.JSW", i);
         auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
         *row = FileEntry{static_cast<uint16_t>(i % 3), KindIchitaro, sysStrdup(name), 0x20, 0, 0, 4096,
                          sysStrdup("平成十年度　第三四半期　営業報告書（関東地区）改訂版ＡＢ"), nullptr};
-        dirCatalogue.entries[dirCatalogue.count++] = row;
+        dir.entries[dir.count++] = row;
     }
 }
 
 void BM_DrawPage(benchmark::State& state)
 {
-    fillPage();
+    ListState list;
+    fillPage(list.dir);
     clearScreen(' ', AttrWhite);
     for (auto _ : state) {
-        int empty = drawPage(dirCatalogue.entries, 0, dirCatalogue.count);
+        int empty = drawPage(list.dir.entries, 0, list.dir.count);
         benchmark::DoNotOptimize(empty);
     }
     state.SetItemsProcessed(state.iterations() * PageRows);
-    releaseCatalogue(&dirCatalogue);
+    releaseCatalogue(&list.dir);
 }
 BENCHMARK(BM_DrawPage);
 
 // Moving the cursor within a page: the old line and the new one.
 void BM_CursorLine(benchmark::State& state)
 {
-    fillPage();
-    drawPage(dirCatalogue.entries, 0, dirCatalogue.count);
+    ListState list;
+    fillPage(list.dir);
+    drawPage(list.dir.entries, 0, list.dir.count);
     int16_t cursor = 0;
     int16_t row = 0;
     for (auto _ : state) {
-        drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite, FirstListRow + row);
-        moveCursor(dirCatalogue.entries, &cursor, &row, row == PageRows - 1 ? KeyHome : KeyDown,
-                   dirCatalogue.count);
+        drawListLine(list.dir.entries, cursor, 1, AttrWhite, FirstListRow + row);
+        moveCursor(list, list.dir.entries, &cursor, &row, row == PageRows - 1 ? KeyHome : KeyDown,
+                   list.dir.count);
     }
-    releaseCatalogue(&dirCatalogue);
+    releaseCatalogue(&list.dir);
 }
 BENCHMARK(BM_CursorLine);
 

@@ -54,7 +54,7 @@ bool openPty()
 
 void fillCatalogue()
 {
-    if (dirCatalogue.count > 0)
+    if (program.list.dir.count > 0)
         return;
     static const char* const Titles[] = {
         "平成十年度　第三四半期　営業報告書（関東地区）",
@@ -69,7 +69,7 @@ void fillCatalogue()
         auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
         *row = FileEntry{static_cast<uint16_t>(0), KindIchitaro, sysStrdup(name), 0x20, 0x2465, 0x4800, 4096,
                          sysStrdup(Titles[i % 5]), nullptr};
-        dirCatalogue.entries[dirCatalogue.count++] = row;
+        program.list.dir.entries[program.list.dir.count++] = row;
     }
 }
 
@@ -80,9 +80,9 @@ void drawListScreen(int top, int cursor)
     fillCatalogue();
     paintFrame();
     putText(9, 1, "A:\\HOME\\ALICE\\DOCS", AttrWhite);
-    drawPage(dirCatalogue.entries, top, dirCatalogue.count);
-    showInfo(program, dirCatalogue.entries, cursor, dirCatalogue.count);
-    drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite, 7 + cursor - top);
+    drawPage(program.list.dir.entries, top, program.list.dir.count);
+    showInfo(program, program.list.dir.entries, cursor, program.list.dir.count);
+    drawListLine(program.list.dir.entries, cursor, 1, AttrWhite, 7 + cursor - top);
     drawKeyLabels(0, 0, 1);
     drawClock();
 }
@@ -176,7 +176,7 @@ void BM_CursorStep(benchmark::State& state)
     int16_t cursor = 0, row = 0;
     long bytes = 0, reference = 0;
     for (auto _ : state) {
-        drawListLine(dirCatalogue.entries, cursor, 0, AttrWhite, 7 + row);
+        drawListLine(program.list.dir.entries, cursor, 0, AttrWhite, 7 + row);
         if (row == PageRows - 1) {
             cursor = 0;
             row = 0;
@@ -184,8 +184,8 @@ void BM_CursorStep(benchmark::State& state)
             ++cursor;
             ++row;
         }
-        showInfo(program, dirCatalogue.entries, cursor, dirCatalogue.count);
-        drawListLine(dirCatalogue.entries, cursor, 1, AttrWhite, 7 + row);
+        showInfo(program, program.list.dir.entries, cursor, program.list.dir.count);
+        drawListLine(program.list.dir.entries, cursor, 1, AttrWhite, 7 + row);
         reference += cellBytes(crtPeekDirtyRows());
         presenterDraw();
         bytes += drain();
@@ -207,9 +207,9 @@ void BM_PageChange(benchmark::State& state)
     long bytes = 0, reference = 0;
     for (auto _ : state) {
         top = top == 0 ? PageRows : 0;
-        drawPage(dirCatalogue.entries, top, dirCatalogue.count);
-        showInfo(program, dirCatalogue.entries, top, dirCatalogue.count);
-        drawListLine(dirCatalogue.entries, top, 1, AttrWhite, 7);
+        drawPage(program.list.dir.entries, top, program.list.dir.count);
+        showInfo(program, program.list.dir.entries, top, program.list.dir.count);
+        drawListLine(program.list.dir.entries, top, 1, AttrWhite, 7);
         reference += cellBytes(crtPeekDirtyRows());
         presenterDraw();
         bytes += drain();

@@ -18,8 +18,6 @@
 #include "screen/stack.h"
 #include "screen/text.h"
 
-char archivePath[ArchivePathSize];
-
 namespace {
 
 constexpr int DecodedSize = 256;
@@ -33,10 +31,10 @@ constexpr char TooManyFormat[] = "対象ファイルが多いため、%d番目�
 // name for a file name spelt otherwise (members a.jsw and A.JSW: A.JSW and
 // A~1.JSW, as Melt writes them side by side; ONE\OK.JSW and TWO\OK.JSW
 // are both OK.JSW).
-void memberRowName(const char* stored, char out[13]) {
+void memberRowName(const Catalogue& archive, const char* stored, char out[13]) {
     int alias = dosShortNameOf(stored, 0, out);
-    for (int n = 0, i = 0; i < archiveCatalogue.count; i++) {
-        const FileEntry* row = archiveCatalogue.entries[i];
+    for (int n = 0, i = 0; i < archive.count; i++) {
+        const FileEntry* row = archive.entries[i];
         if (strcmp(row->name, out) != 0) continue;
         const char* slash = strrchr(row->member, '/');
         if (alias == 0 && strcmp(slash != nullptr ? slash + 1 : row->member, stored) == 0) continue;
@@ -73,28 +71,27 @@ FileEntry* makeMemberRow(const char* name, const char* path, const MemberFields&
     return row;
 }
 
-MemberDecoder decoder;
-
 }  // namespace
 
-MembersRead readArchiveMembers(ArchiveWalk& walk, uint32_t archiveSize) {
+MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize) {
     char stored[MemberNameSize];
     char name[13];
     uint8_t decoded[DecodedSize];
+    MemberDecoder decoder{};
     while (readMemberHeader(walk, stored)) {
-        memberRowName(stored, name);
+        memberRowName(ctx.list.archive, stored, name);
         if (documentTypeIndex(name) == 0) continue;
         // The member ends where the search for the next header begins; past
         // the archive's end its start would be decoded from bytes that are not there.
         if (walk.scanPos > archiveSize) return MembersDamaged;
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) continue;
-        if (archiveCatalogue.count == archiveCatalogue.capacity) return MembersTooMany;
+        if (ctx.list.archive.count == ctx.list.archive.capacity) return MembersTooMany;
         FileEntry* row = makeMemberRow(name, walk.memberPath, walk.memberFields, decoded);
         if (row == nullptr) fatalError("メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
-        archiveCatalogue.entries[archiveCatalogue.count++] = row;
+        ctx.list.archive.entries[ctx.list.archive.count++] = row;
 
         char progress[80];
-        snprintf(progress, sizeof progress, " %s (%3d) ", "圧縮ファイル内を検索中です", archiveCatalogue.count);
+        snprintf(progress, sizeof progress, " %s (%3d) ", "圧縮ファイル内を検索中です", ctx.list.archive.count);
         putText(centerColumn(progress), 12, progress, AttrHint);
     }
     if (walk.stopped == WalkUnreadable) return MembersUnreadable;
@@ -114,21 +111,21 @@ long archiveLength(DosFile* file) {
 }  // namespace
 
 void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
-    if (archiveMode == 1) return;
-    setArchiveMode(1);
-    snprintf(archivePath, sizeof archivePath, "%s", dirCatalogue.entries[rowIndex]->name);
+    if (ctx.list.archiveMode == 1) return;
+    setArchiveMode(ctx.list, 1);
+    snprintf(ctx.list.archivePath, sizeof ctx.list.archivePath, "%s", ctx.list.dir.entries[rowIndex]->name);
 
-    DosFile* file = dosFopen(archivePath, "rb");
+    DosFile* file = dosFopen(ctx.list.archivePath, "rb");
     if (file == nullptr) {
-        setArchiveMode(0);
+        setArchiveMode(ctx.list, 0);
         char text[80];
-        snprintf(text, sizeof text, "圧縮ファイルがオープン出来ませんでした : %s", archivePath);
+        snprintf(text, sizeof text, "圧縮ファイルがオープン出来ませんでした : %s", ctx.list.archivePath);
         showMessage(text);
         // The message took row 24 from the labels, which are drawn only on a change.
-        drawKeyLabels(archiveMode, suppressKeyLabels, 1);
+        drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
         return;
     }
-    archiveCatalogue.count = 0;
+    ctx.list.archive.count = 0;
     SavedScreen screen;
     clearListArea();
 
@@ -137,33 +134,33 @@ void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     walk.archiveFile = &input;
     long length = archiveLength(file);
     MembersRead read = length < 0 ? MembersUnreadable
-                                  : readArchiveMembers(walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
+                                  : readArchiveMembers(ctx, walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
     // A read or seek error ends the walk as the end of the archive would:
     // the rows before it are not the archive's contents, and the failure is
     // said as for a document (after the critical-error box of a read fault).
     int readFailed = dosFerror(file) != 0 || read == MembersUnreadable;
     dosFclose(file);
 
-    archiveCatalogue.pageNo = 1;
-    archiveCatalogue.top = 0;
+    ctx.list.archive.pageNo = 1;
+    ctx.list.archive.top = 0;
     if (readFailed != 0) {
-        showMessage(readFailureText(archivePath).text);
-    } else if (drawPage(archiveCatalogue.entries, 0, archiveCatalogue.count) == 1) {
+        showMessage(readFailureText(ctx.list.archivePath).text);
+    } else if (drawPage(ctx.list.archive.entries, 0, ctx.list.archive.count) == 1) {
         showMessage(read == MembersDamaged ? DamagedText : "圧縮ファイル内に対象ファイルが見つかりません");
     } else {
         // Rows the list does not hold are said before it runs.
         if (read != MembersAll) {
             char tooMany[80];
-            snprintf(tooMany, sizeof tooMany, TooManyFormat, archiveCatalogue.capacity + 1);
+            snprintf(tooMany, sizeof tooMany, TooManyFormat, ctx.list.archive.capacity + 1);
             showMessage(read == MembersDamaged ? DamagedText : tooMany);
-            drawKeyLabels(archiveMode, suppressKeyLabels, 1);
+            drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
         }
-        currentTop = &archiveCatalogue.top;
-        listLoop(ctx, archiveCatalogue.entries, &archiveCatalogue.count);
+        ctx.list.currentTop = &ctx.list.archive.top;
+        listLoop(ctx, ctx.list.archive.entries, &ctx.list.archive.count);
     }
 
-    releaseCatalogue(&archiveCatalogue);
-    setArchiveMode(0);
-    currentTop = &dirCatalogue.top;
+    releaseCatalogue(&ctx.list.archive);
+    setArchiveMode(ctx.list, 0);
+    ctx.list.currentTop = &ctx.list.dir.top;
     // Without a saved screen (DOS memory ran out) the list draws itself again.
 }

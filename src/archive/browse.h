@@ -6,11 +6,6 @@
 #include "docs/catalogue.h"
 #include "docs/program.h"
 
-constexpr int ArchivePathSize = 13;   // an 8.3 name of the current directory and a NUL
-
-// The archive being browsed, a name relative to the current directory.
-extern char archivePath[ArchivePathSize];
-
 // What reading an archive's members came to.
 enum MembersRead {
     MembersAll,          // every document member the archiver reaches is a row
@@ -27,7 +22,7 @@ enum MembersRead {
 // and keeps the member's stored path for extraction. A document member
 // whose data runs past archiveSize (the archive's length in bytes) is no
 // row: it ends the reading as MembersDamaged.
-MembersRead readArchiveMembers(ArchiveWalk& walk, uint32_t archiveSize);
+MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize);
 
 // The list screen's loop over a catalogue's rows (the frame's runList).
 using ListLoop = void (*)(ProgramContext& ctx, FileEntry** entries, int16_t* countRef);

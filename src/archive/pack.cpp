@@ -194,19 +194,19 @@ int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     {
         SavedScreen screen;
         showRowText(MeltHint, AttrHint);
-        if (selectRows(ctx, archiveCatalogue.entries, cursor, row, 2, archiveCatalogue.count) == 1) return 1;
+        if (selectRows(ctx, ctx.list.archive.entries, cursor, row, 2, ctx.list.archive.count) == 1) return 1;
         if (askConfirm("指定ファイルを解凍します") == 0)
-            result = runArchiver(ctx.settings, archiveCatalogue.entries, archiveCatalogue.count, archivePath, 1, &outcome);
-        clearMarks(archiveCatalogue.entries, 3, archiveCatalogue.count);
+            result = runArchiver(ctx.settings, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1, &outcome);
+        clearMarks(ctx.list.archive.entries, 3, ctx.list.archive.count);
     }
     reportArchiver(&outcome, 1);
     return result;
 }
 
 int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
-    if (archiveMode == 1) return 1;
+    if (ctx.list.archiveMode == 1) return 1;
     showRowText(PackHint, AttrHint);
-    if (selectRows(ctx, dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1) return 1;
+    if (selectRows(ctx, ctx.list.dir.entries, cursor, row, 2, ctx.list.dir.count) == 1) return 1;
 
     SavedScreen screen;
     drawBox(29, 11, 50, 13, 4, AttrCyan);
@@ -220,11 +220,11 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     if (editLine(35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
         isUnfitArchiverWord(name) == 0) {
         if (askConfirm("指定ファイルを圧縮します") == 0)
-            result = runArchiver(ctx.settings, dirCatalogue.entries, dirCatalogue.count, name, 0, &outcome);
+            result = runArchiver(ctx.settings, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
     }
-    clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
+    clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);
     screen.restore();
-    drawPage(dirCatalogue.entries, *currentTop, dirCatalogue.count);
+    drawPage(ctx.list.dir.entries, *ctx.list.currentTop, ctx.list.dir.count);
     reportArchiver(&outcome, 0);
     return result;
 }

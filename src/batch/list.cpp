@@ -31,7 +31,7 @@
 #include "batch/batch.h"
 #include "batch/hosttext.h"
 #include "batch/workers.h"
-#include "docs/catalogue.h"
+#include "docs/kinds.h"
 #include "platform/dos/dos_host.h"
 #include "platform/sys/dos_time.h"
 #include "platform/sys/unique_fd.h"

@@ -20,8 +20,8 @@ constexpr int TitleBufferSize = 80;
 // would not fit whole.
 void writeMarkedTargets(ProgramContext& ctx, const char* source)
 {
-    FileEntry** entries = dirCatalogue.entries;
-    for (int i = 0; i < dirCatalogue.count; i++) {
+    FileEntry** entries = ctx.list.dir.entries;
+    for (int i = 0; i < ctx.list.dir.count; i++) {
         if (entries[i]->mark != 2)
             continue;
         char field[TitleBufferSize];
@@ -30,19 +30,19 @@ void writeMarkedTargets(ProgramContext& ctx, const char* source)
     }
 }
 
-void endCommand()
+void endCommand(ProgramContext& ctx)
 {
-    clearMarks(dirCatalogue.entries, 3, dirCatalogue.count);
-    drawPage(dirCatalogue.entries, *currentTop, dirCatalogue.count);
+    clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);
+    drawPage(ctx.list.dir.entries, *ctx.list.currentTop, ctx.list.dir.count);
 }
 
 }  // namespace
 
 void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
 {
-    FileEntry** entries = dirCatalogue.entries;
-    int count = dirCatalogue.count;
-    if (archiveMode == 1 || docEnd < 2)
+    FileEntry** entries = ctx.list.dir.entries;
+    int count = ctx.list.dir.count;
+    if (ctx.list.archiveMode == 1 || ctx.list.docEnd < 2)
         return;
 
     showRowText(" コピー元のファイルを指定して下さい　RETURN : 決定   ESC : キャンセル ", AttrLabel);
@@ -63,20 +63,20 @@ void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
             writeMarkedTargets(ctx, source);
         }
     }
-    endCommand();
+    endCommand(ctx);
 }
 
 void clearTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
 {
-    if (archiveMode == 1 || docEnd < 1)
+    if (ctx.list.archiveMode == 1 || ctx.list.docEnd < 1)
         return;
 
     showRowText(" クリアするデータファイルを指定して下さい　SPACE : 選択／解除   RETURN : 決定 ", AttrHint);
-    if (selectRows(ctx, dirCatalogue.entries, cursor, row, 2, dirCatalogue.count) == 1)
+    if (selectRows(ctx, ctx.list.dir.entries, cursor, row, 2, ctx.list.dir.count) == 1)
         return;
     if (askConfirm("タイトルをクリアします") == 0) {
         showWorkBox("クリア処理中です");
         writeMarkedTargets(ctx, "");
     }
-    endCommand();
+    endCommand(ctx);
 }

@@ -15,9 +15,7 @@
 #include "screen/text.h"
 
 char startDir[260];
-char currentDrive;
 int16_t driveCount;
-char currentPath[260];
 
 namespace {
 
@@ -43,7 +41,7 @@ void showInvalidDrive()
 // The drive prompt loop: 0 when another drive is now current (currentDrive
 // set), 1 when nothing changed; then the old drive is selected again,
 // whatever an attempt on the way left selected.
-int promptDrive()
+int promptDrive(ProgramContext& ctx)
 {
     auto last = static_cast<signed char>(0x40 + driveCount);
     char line[32];
@@ -59,13 +57,13 @@ int promptDrive()
         if (c >= 'A' && c <= last) {  // signed: bytes from 80h up never match
             putCell(32, 13, static_cast<uint8_t>(c), AttrWhite);
             hideCursor();
-            if (c == currentDrive)
+            if (c == ctx.list.currentDrive)
                 break;
             critError = -1;
             selectDrive(c);
             otherSelected = true;
             // Room for a host-deep path, not only the 80 bytes of a DOS one.
-            char path[sizeof currentPath] = "";
+            char path[sizeof ctx.list.currentPath] = "";
             dosGetCwd(path, sizeof path);
             if (critError != -1) {
                 if (!critAbandon)
@@ -74,7 +72,7 @@ int promptDrive()
             }
             if (path[0] != c)
                 break;
-            currentDrive = c;
+            ctx.list.currentDrive = c;
             return 0;
         }
         if (c == EscChar) {
@@ -84,7 +82,7 @@ int promptDrive()
         showInvalidDrive();
     }
     if (otherSelected)
-        selectDrive(currentDrive);
+        selectDrive(ctx.list.currentDrive);
     return 1;
 }
 
@@ -98,9 +96,9 @@ void beginProgram()
 
 }  // namespace
 
-int changeDirectory(const char* name)
+int changeDirectory(ProgramContext& ctx, const char* name)
 {
-    if (archiveMode == 1)
+    if (ctx.list.archiveMode == 1)
         return 1;
     // A directory that cannot be made current (gone, or deeper than a DOS
     // path holds) is said, and the list stays as it is: the program never
@@ -112,26 +110,26 @@ int changeDirectory(const char* name)
         return 1;
     }
     clearListArea();
-    returnToParent = 0;
+    ctx.list.returnToParent = 0;
     if (strcmp(name, "..") == 0) {
-        returnToParent = 1;
-        const char* sep = strrchr(currentPath, '\\');
-        snprintf(returnName, sizeof returnName, "%.12s", sep ? sep + 1 : currentPath);
+        ctx.list.returnToParent = 1;
+        const char* sep = strrchr(ctx.list.currentPath, '\\');
+        snprintf(ctx.list.returnName, sizeof ctx.list.returnName, "%.12s", sep ? sep + 1 : ctx.list.currentPath);
     }
     return 0;
 }
 
-int changeDrive()
+int changeDrive(ProgramContext& ctx)
 {
-    if (archiveMode == 1)
+    if (ctx.list.archiveMode == 1)
         return 1;
     SavedScreen screen;
     drawBox(23, 10, 56, 14, 4, AttrCyan);
     putText(25, 11, "変更ドライブを入力してください", AttrYellow);
-    return promptDrive();
+    return promptDrive(ctx);
 }
 
-void runDosShell()
+void runDosShell(ProgramContext& ctx)
 {
     SavedScreen screen;
     beginProgram();
@@ -141,14 +139,14 @@ void runDosShell()
     fepResume();
     hideCursor();
     // Whatever the user did in the shell, the program's drive and directory come back.
-    selectDrive(currentPath[0]);
-    dosChdir(currentPath);
+    selectDrive(ctx.list.currentPath[0]);
+    dosChdir(ctx.list.currentPath);
 }
 
-int launchApplication(int index)
+int launchApplication(ProgramContext& ctx, int index)
 {
-    const FileEntry* e = dirCatalogue.entries[index];
-    if (archiveMode == 1 || e->kind < KindIchitaro || e->kind > KindSanshiro)
+    const FileEntry* e = ctx.list.dir.entries[index];
+    if (ctx.list.archiveMode == 1 || e->kind < KindIchitaro || e->kind > KindSanshiro)
         return 0;
     // The name comes from the directory search (an 8.3 name without blanks)
     // and is passed as one word; no shell ever reads the line.

@@ -125,11 +125,11 @@ int hasForbiddenNameChar(const char* text, int allowDot)
     return 0;
 }
 
-void renameEntry(int index)
+void renameEntry(ProgramContext& ctx, int index)
 {
-    if (archiveMode == 1)
+    if (ctx.list.archiveMode == 1)
         return;
     SavedScreen screen;
-    while (renameAttempt(dirCatalogue.entries[index]) == 1) {
+    while (renameAttempt(ctx.list.dir.entries[index]) == 1) {
     }
 }

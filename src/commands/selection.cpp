@@ -48,7 +48,7 @@ int selectRows(ProgramContext& ctx, FileEntry** entries, int16_t* cursor, int16_
         uint16_t code = readKey(&ch);
         if (code == KeyEsc) {
             clearMarks(entries, 3, count);
-            drawPage(entries, *currentTop, count);
+            drawPage(entries, *ctx.list.currentTop, count);
             return 1;
         }
         if (code == KeyReturn) {
@@ -61,7 +61,7 @@ int selectRows(ProgramContext& ctx, FileEntry** entries, int16_t* cursor, int16_
                 break;
             }
         } else if (isMotionKey(code)) {
-            moveCursor(entries, cursor, row, code, count);
+            moveCursor(ctx.list, entries, cursor, row, code, count);
         } else if (markValue != 1 && ch == ' ' && isMarkableKind(e)) {
             // Recognised by its character, so it works with the KANA lock on.
             if (e->mark == 0) {

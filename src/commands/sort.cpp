@@ -72,11 +72,11 @@ void drawKeyBox(const char* const* labels)
 }
 
 // Exchange sort over the positions dirCount .. docEnd-1; order 0 ascending.
-void sortDocuments(Compare compare, int order)
+void sortDocuments(ListState& list, Compare compare, int order)
 {
-    FileEntry** e = dirCatalogue.entries;
-    for (int i = dirCount; i < docEnd - 1; i++) {
-        for (int j = i + 1; j < docEnd; j++) {
+    FileEntry** e = list.dir.entries;
+    for (int i = list.dirCount; i < list.docEnd - 1; i++) {
+        for (int j = i + 1; j < list.docEnd; j++) {
             int c = compare(e[i], e[j]);
             if ((order == 0 && c > 0) || (order == 1 && c < 0)) {
                 FileEntry* t = e[i];
@@ -178,7 +178,7 @@ int chooseSortOrder(const char* const* labels)
     }
 }
 
-int sortCatalogue()
+int sortCatalogue(ProgramContext& ctx)
 {
     SavedScreen keyBox;
     drawKeyBox(KeyLabels);
@@ -198,7 +198,7 @@ int sortCatalogue()
         }
         SavedScreen progressBox;
         showWorkBox("ソート処理中です");
-        sortDocuments(Comparisons[key - 1], order);
+        sortDocuments(ctx.list, Comparisons[key - 1], order);
         return 0;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
+#include "docs/program.h"
 
-int sortCatalogue();
+int sortCatalogue(ProgramContext& ctx);
 int chooseSortKey(const char* const* labels);
 int chooseSortOrder(const char* const* labels);
 int compareText(const char* a, const char* b);

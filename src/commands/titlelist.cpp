@@ -20,11 +20,11 @@ constexpr int PathSize = 260;
 // "%s\ZAMLST.$$$" of the TMP directory, else of currentPath, without a
 // doubled backslash. A final 5Ch that is the second byte of a double-byte
 // character belongs to the name and stays.
-void listFileName(char* out, size_t size)
+void listFileName(const ProgramContext& ctx, char* out, size_t size)
 {
     const char* tmp = dosGetEnv("TMP");
     char dir[PathSize];
-    snprintf(dir, sizeof dir, "%s", tmp ? tmp : currentPath);
+    snprintf(dir, sizeof dir, "%s", tmp ? tmp : ctx.list.currentPath);
     int len = static_cast<int>(strlen(dir));
     if (len > 0 && dir[len - 1] == '\\' && !isTrailAt(dir, len - 1))
         dir[len - 1] = '\0';
@@ -50,10 +50,10 @@ DosFile* openListFile(const char* path, bool* abandoned)
 }
 
 // false when the text could not be written.
-bool writeHeader(DosFile* f)
+bool writeHeader(const ProgramContext& ctx, DosFile* f)
 {
     char pattern[16];
-    snprintf(pattern, sizeof pattern, "%.2s\\*.*", currentPath);
+    snprintf(pattern, sizeof pattern, "%.2s\\*.*", ctx.list.currentPath);
     // A search with the volume attribute alone finds the label and nothing else.
     DosFindData found = {};
     bool labelled = dosFindFirst(pattern, AttrVolume, &found) == 0;
@@ -62,9 +62,9 @@ bool writeHeader(DosFile* f)
 
     char line[PathSize + 64];
     if (labelled)
-        snprintf(line, sizeof line, "\n===== Ｖolume : %s     Ｄirectory : %s =====\n\n", found.name, currentPath);
+        snprintf(line, sizeof line, "\n===== Ｖolume : %s     Ｄirectory : %s =====\n\n", found.name, ctx.list.currentPath);
     else
-        snprintf(line, sizeof line, "\n===== Ｖolume : なし     Ｄirectory : %s =====\n\n", currentPath);
+        snprintf(line, sizeof line, "\n===== Ｖolume : なし     Ｄirectory : %s =====\n\n", ctx.list.currentPath);
     return dosFputs(line, f) >= 0;
 }
 
@@ -80,12 +80,12 @@ bool writeDocumentLine(DosFile* f, const FileEntry* e)
 
 // The section after what the file held: whole, or not at all (the file is
 // cut back to its old end) and said.
-void writeSection(DosFile* f)
+void writeSection(const ProgramContext& ctx, DosFile* f)
 {
     long start = dosFseek(f, 0, 2) == 0 ? dosFtell(f) : -1;
-    bool ok = start >= 0 && writeHeader(f);
-    for (int i = 0; ok && i < dirCatalogue.count; i++) {
-        const FileEntry* e = dirCatalogue.entries[i];
+    bool ok = start >= 0 && writeHeader(ctx, f);
+    for (int i = 0; ok && i < ctx.list.dir.count; i++) {
+        const FileEntry* e = ctx.list.dir.entries[i];
         if (e->kind != KindDirectory && e->kind != KindArchive)
             ok = writeDocumentLine(f, e);
     }
@@ -100,16 +100,16 @@ void writeSection(DosFile* f)
 
 }  // namespace
 
-void writeTitleList()
+void writeTitleList(ProgramContext& ctx)
 {
     SavedScreen screen;
     if (askConfirm("リストファイルを出力します") == 0) {
         char path[PathSize + 16];
-        listFileName(path, sizeof path);
+        listFileName(ctx, path, sizeof path);
         bool abandoned = false;
         DosFile* f = openListFile(path, &abandoned);
         if (f) {
-            writeSection(f);
+            writeSection(ctx, f);
         } else if (!abandoned) {
             showMessage("リストファイルがオープンできません");
         }

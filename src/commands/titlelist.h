@@ -1,3 +1,4 @@
 #pragma once
+#include "docs/program.h"
 
-void writeTitleList();
+void writeTitleList(ProgramContext& ctx);

@@ -84,9 +84,9 @@ void expandLine(char* slot, const char* text)
 
 void viewDocument(ProgramContext& ctx, int index)
 {
-    if (archiveMode == 1)
+    if (ctx.list.archiveMode == 1)
         return;
-    const FileEntry* e = dirCatalogue.entries[index];
+    const FileEntry* e = ctx.list.dir.entries[index];
     int type = documentTypeIndex(e->name);
     if (type != DocJsw && type != DocJaw)
         return;

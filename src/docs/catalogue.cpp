@@ -7,24 +7,10 @@
 #include "platform/dos/memory.h"
 #include "screen/keys.h"
 
-namespace {
-
-FileEntry* dirRows[DirCapacity];
-FileEntry* archiveRows[ArchiveCapacity];
-
-}  // namespace
-
-Catalogue dirCatalogue = {dirRows, 0, 0, 1, DirCapacity};
-Catalogue archiveCatalogue = {archiveRows, 0, 0, 1, ArchiveCapacity};
-
-int16_t archiveMode = 0;
-int16_t* currentTop = &dirCatalogue.top;
-int16_t dirCount = 0;
-int16_t docEnd = 0;
-int16_t returnToParent = 0;
-char returnName[13] = "";
-int16_t savedTop = 0;
-int16_t savedCursor = 0;
+ListState::ListState()
+    : dir{dirRows, 0, 0, 1, DirCapacity}, archive{archiveRows, 0, 0, 1, ArchiveCapacity}, currentTop(&dir.top)
+{
+}
 
 void releaseCatalogue(Catalogue* cat)
 {
@@ -39,14 +25,14 @@ void releaseCatalogue(Catalogue* cat)
     cat->count = 0;
 }
 
-int16_t* currentPageNo()
+int16_t* currentPageNo(ListState& list)
 {
-    return archiveMode ? &archiveCatalogue.pageNo : &dirCatalogue.pageNo;
+    return list.archiveMode ? &list.archive.pageNo : &list.dir.pageNo;
 }
 
-void setArchiveMode(int16_t mode)
+void setArchiveMode(ListState& list, int16_t mode)
 {
-    archiveMode = mode;
+    list.archiveMode = mode;
     setKeyLabelSet(mode);
 }
 

@@ -16,10 +16,10 @@ constexpr int NameColumn = 2;
 constexpr int TitleColumn = 17;
 
 // Shows page p: top := 16p through currentTop, then the page is drawn.
-void showPage(FileEntry** entries, int page, int count)
+void showPage(ListState& list, FileEntry** entries, int page, int count)
 {
-    *currentTop = static_cast<int16_t>(page * PageRows);
-    drawPage(entries, *currentTop, count);
+    *list.currentTop = static_cast<int16_t>(page * PageRows);
+    drawPage(entries, *list.currentTop, count);
 }
 
 
@@ -118,7 +118,7 @@ void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
     putText(9, 3, padded, AttrWhite);
 
     if (ctx.settings.FPMODE == 0)
-        std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(), (count - 1) / PageRows + 1);
+        std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(ctx.list), (count - 1) / PageRows + 1);
     else
         std::snprintf(text, sizeof text, " %4d Files", count);
     putText(65, 1, text, AttrWhite);
@@ -129,12 +129,12 @@ void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
         blankSpan(64, 3, 12);
 }
 
-void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count)
+void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count)
 {
     int page = *cursor / PageRows;
     int lastPage = (count - 1) / PageRows;
     TextAttr a = markAttr(entries[*cursor]->mark);
-    int16_t* pageNo = currentPageNo();
+    int16_t* pageNo = currentPageNo(list);
 
     // The cursor line stands on row FirstListRow + *row.
     if (key != KeyUp && key != KeyDown)
@@ -143,7 +143,7 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
     switch (key) {
     case KeyHome:
         if (page > 0)
-            showPage(entries, 0, count);
+            showPage(list, entries, 0, count);
         *cursor = 0;
         *row = 0;
         *pageNo = 1;
@@ -152,7 +152,7 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
     case KeyLeft:
         if (page > 0) {
             *pageNo = static_cast<int16_t>(page);
-            showPage(entries, page - 1, count);
+            showPage(list, entries, page - 1, count);
             *cursor = static_cast<int16_t>(PageRows * (page - 1));
         } else {
             *cursor = 0;
@@ -163,7 +163,7 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
     case KeyRight:
         if (page < lastPage) {
             *pageNo = static_cast<int16_t>(page + 2);
-            showPage(entries, page + 1, count);
+            showPage(list, entries, page + 1, count);
             *cursor = static_cast<int16_t>(PageRows * (page + 1));
             *row = 0;
         } else {
@@ -181,7 +181,7 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
         } else {
             --*cursor;
             *pageNo = static_cast<int16_t>(page);
-            showPage(entries, page - 1, count);
+            showPage(list, entries, page - 1, count);
             *row = PageRows - 1;
         }
         break;
@@ -194,7 +194,7 @@ void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key
             ++*row;
         } else {
             ++*cursor;
-            showPage(entries, page + 1, count);
+            showPage(list, entries, page + 1, count);
             *pageNo = static_cast<int16_t>(page + 2);
             *row = 0;
         }

@@ -14,6 +14,6 @@ void drawListLine(FileEntry** entries, int index, int highlight, TextAttr attr, 
 // The information line of row index (name, size, date, time, kind) and the
 // page or file count on row 1.
 void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count);
-void moveCursor(FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count);
+void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count);
 char* formatDate(uint16_t date, char* buffer);
 char* formatTime(uint16_t time, char* buffer);

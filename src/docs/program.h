@@ -3,8 +3,10 @@
 // command and to what it calls. Nothing above the machine keeps state of
 // its own elsewhere.
 #pragma once
+#include "docs/catalogue.h"
 #include "docs/settings.h"
 
 struct ProgramContext {
     SettingsRecord settings;  // as ZAM.CFG set them; F changes FPMODE
+    ListState list;
 };

@@ -79,9 +79,9 @@ void undoWrite(int handle, TitleField field, const char* oldBytes, int oldCount,
 
 }  // namespace
 
-char* readTitle(const DosFindData* found, int rowIndex)
+char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
 {
-    const FileEntry* row = dirCatalogue.entries[rowIndex];
+    const FileEntry* row = ctx.list.dir.entries[rowIndex];
     if (row->kind == KindDirectory)
         return sysStrdup(DirectoryBanner);
     if (row->kind == KindArchive)
@@ -160,7 +160,7 @@ const char* writeTitleField(const char* name, const char* titleBytes, int keepDa
 
 void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
 {
-    FileEntry* row = dirCatalogue.entries[rowIndex];
+    FileEntry* row = ctx.list.dir.entries[rowIndex];
     int dateKept = 1;
     TitleMessage why;
     const char* failure = writeTitleField(row->name, titleBytes, ctx.settings.DATE == 0, &dateKept, &why);

@@ -9,7 +9,7 @@ extern const char ArchiveBanner[];
 // A new owned string (sysAlloc) for row rowIndex of the directory
 // catalogue, whose kind is set; ends the program on read failures. nullptr
 // only when memory ran out.
-char* readTitle(const DosFindData* found, int rowIndex);
+char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex);
 void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes);
 // A message about one document: what happened, " : ", its name.
 struct TitleMessage {

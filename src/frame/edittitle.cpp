@@ -23,7 +23,7 @@ int editPass(ProgramContext& ctx, int index, char* title)
 {
     drawBox(0, 10, 79, 12, 4, AttrCyan);
     putText(2, 10, "【編集タイトル】", AttrCyan);
-    int titleLength = titleFieldOf(dirCatalogue.entries[index]->name).titleLength;
+    int titleLength = titleFieldOf(ctx.list.dir.entries[index]->name).titleLength;
     fepOn();
     int16_t editModified = 0;
     int result = editLine(2, 11, title, titleLength + 1, &editModified);
@@ -38,7 +38,7 @@ int editPass(ProgramContext& ctx, int index, char* title)
         return 0;
     }
     suppressKeyLabels = 0;
-    drawKeyLabels(archiveMode, 0, 1);
+    drawKeyLabels(ctx.list.archiveMode, 0, 1);
     return 1;
 }
 
@@ -46,12 +46,12 @@ int editPass(ProgramContext& ctx, int index, char* title)
 
 void editTitle(ProgramContext& ctx, int index)
 {
-    if (archiveMode == 1)
+    if (ctx.list.archiveMode == 1)
         return;
     SavedScreen screen;
     // Zero-filled, so the field is written as the text followed by NULs.
     char title[TitleBufferSize] = {};
-    const char* current = dirCatalogue.entries[index]->title;
+    const char* current = ctx.list.dir.entries[index]->title;
     size_t length = std::strlen(current);
     if (length > TitleBufferSize - 1)
         length = TitleBufferSize - 1;
@@ -60,5 +60,5 @@ void editTitle(ProgramContext& ctx, int index)
     }
     screen.restore();
     suppressKeyLabels = 0;
-    drawKeyLabels(archiveMode, 0, 1);
+    drawKeyLabels(ctx.list.archiveMode, 0, 1);
 }

@@ -25,8 +25,6 @@
 #include "screen/stack.h"
 #include "screen/text.h"
 
-int16_t reloadRequested;
-
 namespace {
 
 // The state of one run of the loop; cursor = top + row.
@@ -55,11 +53,11 @@ void beginPrompting()
 }
 
 // The prompt's line, wider than the labels' block, goes whole.
-void endPrompting()
+void endPrompting(ProgramContext& ctx)
 {
     suppressKeyLabels = 0;
     clearRow(24);
-    drawKeyLabels(archiveMode, 0, 1);
+    drawKeyLabels(ctx.list.archiveMode, 0, 1);
 }
 
 void doNothing(ListRun&) {}
@@ -72,8 +70,8 @@ void enterRow(ListRun& run)
     if (row->kind == KindArchive) {
         browseArchive(run.ctx, run.cursor, runList);
     } else if (row->kind == KindDirectory) {
-        if (changeDirectory(row->name) != 0) {
-            drawKeyLabels(archiveMode, 0, 1);
+        if (changeDirectory(run.ctx, row->name) != 0) {
+            drawKeyLabels(run.ctx.list.archiveMode, 0, 1);
             return;
         }
         AppMode = ModePath;
@@ -87,30 +85,30 @@ void moveRow(ListRun& run)
 {
     if (*run.countRef == 0)
         return;
-    moveCursor(run.entries, &run.cursor, &run.row, run.key, *run.countRef);
+    moveCursor(run.ctx.list, run.entries, &run.cursor, &run.row, run.key, *run.countRef);
 }
 
 void copyCommand(ListRun& run)
 {
     beginPrompting();
     copyTitles(run.ctx, &run.cursor, &run.row);
-    endPrompting();
+    endPrompting(run.ctx);
 }
 
 void clearCommand(ListRun& run)
 {
     beginPrompting();
     clearTitles(run.ctx, &run.cursor, &run.row);
-    endPrompting();
+    endPrompting(run.ctx);
 }
 
 void sortCommand(ListRun& run)
 {
-    if (docEnd < 2 || sortCatalogue() != 0)
+    if (run.ctx.list.docEnd < 2 || sortCatalogue(run.ctx) != 0)
         return;
     drawPage(run.entries, 0, *run.countRef);
-    *currentTop = 0;
-    *currentPageNo() = 1;
+    *run.ctx.list.currentTop = 0;
+    *currentPageNo(run.ctx.list) = 1;
     run.cursor = 0;
     run.row = 0;
 }
@@ -118,36 +116,36 @@ void sortCommand(ListRun& run)
 void renameInDirectory(ListRun& run)
 {
     FileEntry* row = rowUnderCursor(run);
-    if (docEnd == 0 || row->kind == KindDirectory || row->kind == KindArchive)
+    if (run.ctx.list.docEnd == 0 || row->kind == KindDirectory || row->kind == KindArchive)
         return;
     beginPrompting();
-    renameEntry(run.cursor);
-    endPrompting();
+    renameEntry(run.ctx, run.cursor);
+    endPrompting(run.ctx);
 }
 
 void renameInArchive(ListRun& run)
 {
     beginPrompting();
-    renameEntry(run.cursor);
-    endPrompting();
+    renameEntry(run.ctx, run.cursor);
+    endPrompting(run.ctx);
 }
 
 // Whatever a program did to the folder shows when it returns.
-void shellCommand(ListRun&)
+void shellCommand(ListRun& run)
 {
-    runDosShell();
-    if (archiveMode == 0)
-        reloadRequested = ReloadKeepingCursor;
+    runDosShell(run.ctx);
+    if (run.ctx.list.archiveMode == 0)
+        run.ctx.list.reloadRequested = ReloadKeepingCursor;
 }
 
-void refreshCommand(ListRun&)
+void refreshCommand(ListRun& run)
 {
-    reloadRequested = ReloadKeepingCursor;
+    run.ctx.list.reloadRequested = ReloadKeepingCursor;
 }
 
 void driveCommand(ListRun& run)
 {
-    if (changeDrive() == 0) {
+    if (changeDrive(run.ctx) == 0) {
         AppMode = ModePath;
         run.leave = true;
     }
@@ -157,14 +155,14 @@ void packCommand(ListRun& run)
 {
     beginPrompting();
     if (packFiles(run.ctx, &run.cursor, &run.row) == 0)
-        reloadRequested = 1;
-    endPrompting();
+        run.ctx.list.reloadRequested = 1;
+    endPrompting(run.ctx);
 }
 
 void launchCommand(ListRun& run)
 {
-    if (launchApplication(run.cursor) == 1)
-        reloadRequested = ReloadKeepingCursor;
+    if (launchApplication(run.ctx, run.cursor) == 1)
+        run.ctx.list.reloadRequested = ReloadKeepingCursor;
 }
 
 void viewCommand(ListRun& run)
@@ -176,21 +174,21 @@ void extractCommand(ListRun& run)
 {
     beginPrompting();
     if (extractMembers(run.ctx, &run.cursor, &run.row) == 0)
-        reloadRequested = 1;
-    endPrompting();
+        run.ctx.list.reloadRequested = 1;
+    endPrompting(run.ctx);
     clearListArea();
-    drawPage(run.entries, *currentTop, *run.countRef);
+    drawPage(run.entries, *run.ctx.list.currentTop, *run.countRef);
 }
 
-void helpCommand(ListRun&)
+void helpCommand(ListRun& run)
 {
-    showHelp(archiveMode);
+    showHelp(run.ctx.list.archiveMode);
 }
 
-void titleListCommand(ListRun&)
+void titleListCommand(ListRun& run)
 {
-    writeTitleList();
-    endPrompting();
+    writeTitleList(run.ctx);
+    endPrompting(run.ctx);
 }
 
 void toggleIndicator(ListRun& run)
@@ -270,17 +268,17 @@ void actOnKey(ListRun& run)
 {
     for (const ListKey& k : ListKeys) {
         if (k.code == run.key) {
-            (archiveMode == 0 ? k.inDirectory : k.inArchive)(run);
+            (run.ctx.list.archiveMode == 0 ? k.inDirectory : k.inArchive)(run);
             return;
         }
     }
 }
 
 // The row of name in the catalogue, or 0 when it is gone.
-int16_t rowOfName(const char* name)
+int16_t rowOfName(const ListState& list, const char* name)
 {
-    for (int16_t i = 0; i < dirCatalogue.count; ++i) {
-        if (std::strcmp(dirCatalogue.entries[i]->name, name) == 0)
+    for (int16_t i = 0; i < list.dir.count; ++i) {
+        if (std::strcmp(list.dir.entries[i]->name, name) == 0)
             return i;
     }
     return 0;
@@ -293,26 +291,26 @@ int16_t rowOfName(const char* name)
 // AppMode; "stays" means load the same directory again.
 void reloadIfRequested(ListRun& run)
 {
-    if (archiveMode != 0 || reloadRequested == 0)
+    if (run.ctx.list.archiveMode != 0 || run.ctx.list.reloadRequested == 0)
         return;
     char name[13] = "";
-    if (reloadRequested == ReloadKeepingCursor && run.cursor < *run.countRef)
+    if (run.ctx.list.reloadRequested == ReloadKeepingCursor && run.cursor < *run.countRef)
         std::snprintf(name, sizeof name, "%s", run.entries[run.cursor]->name);
-    returnToParent = 0;
-    loadDirectory();
-    int16_t cursor = name[0] != '\0' ? rowOfName(name) : 0;
+    run.ctx.list.returnToParent = 0;
+    loadDirectory(run.ctx);
+    int16_t cursor = name[0] != '\0' ? rowOfName(run.ctx.list, name) : 0;
     auto top = static_cast<int16_t>(cursor / PageRows * PageRows);
-    if (top != dirCatalogue.top) {
-        dirCatalogue.top = top;
-        dirCatalogue.pageNo = static_cast<int16_t>(top / PageRows + 1);
+    if (top != run.ctx.list.dir.top) {
+        run.ctx.list.dir.top = top;
+        run.ctx.list.dir.pageNo = static_cast<int16_t>(top / PageRows + 1);
         clearListArea();
-        drawPage(dirCatalogue.entries, top, dirCatalogue.count);
+        drawPage(run.ctx.list.dir.entries, top, run.ctx.list.dir.count);
     }
     run.cursor = cursor;
     run.row = static_cast<int16_t>(cursor - top);
-    *run.countRef = dirCatalogue.count;
-    reloadRequested = 0;
-    if (dirCatalogue.count == 0) {
+    *run.countRef = run.ctx.list.dir.count;
+    run.ctx.list.reloadRequested = 0;
+    if (run.ctx.list.dir.count == 0) {
         run.leave = true;
         if (AppMode == ModeList)
             AppMode = ModeLoad;
@@ -321,12 +319,12 @@ void reloadIfRequested(ListRun& run)
 
 // The whole list screen again, after a dialog that could not save the
 // screen below it has left its drawing there.
-void redrawListScreen(FileEntry** entries, int count)
+void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
 {
     paintFrame();
-    paintPath();
-    drawPage(entries, *currentTop, count);
-    drawKeyLabels(archiveMode, suppressKeyLabels, 1);
+    paintPath(ctx);
+    drawPage(entries, *ctx.list.currentTop, count);
+    drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
 }
 
 }  // namespace
@@ -334,13 +332,13 @@ void redrawListScreen(FileEntry** entries, int count)
 void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef)
 {
     ListRun run{ctx, entries, countRef, 0, 0, 0, false};
-    if (archiveMode == 0 && returnToParent == 1) {
-        run.cursor = savedCursor;
-        run.row = static_cast<int16_t>(savedCursor - savedTop);
+    if (ctx.list.archiveMode == 0 && ctx.list.returnToParent == 1) {
+        run.cursor = ctx.list.savedCursor;
+        run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);
     }
     while (!run.leave) {
         if (takeLostScreen() == 1)
-            redrawListScreen(entries, *countRef);
+            redrawListScreen(ctx, entries, *countRef);
         showInfo(ctx, entries, run.cursor, *countRef);
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);
         uint8_t ch = 0;

@@ -46,14 +46,14 @@ int formatCount(int count, char out[16])
 // A pass's line shorter than the one before it blanks what that one drew.
 // Within a pass only the count's changed digits are drawn again while
 // the line keeps its width (the text before it stands where it was drawn).
-void showProgress(const char* text, TextAttr attr, bool whole)
+void showProgress(int rows, const char* text, TextAttr attr, bool whole)
 {
     static int lastColumn = 0;
     static int lastWidth = 0;
     static int countColumn = 0;
     static char shown[16];  // the count as drawn at countColumn
     char count[16];
-    int length = formatCount(dirCatalogue.count, count);
+    int length = formatCount(rows, count);
     int width = countColumn - lastColumn + length;
     if (!whole && width == lastWidth) {
         for (int k = 0; k < length; ++k)
@@ -128,22 +128,22 @@ const char* noMemoryText(PassGroup group, int rowsOfPass)
 
 // After a directory row: the return check puts the page and the cursor on
 // the directory just left through "..".
-void countRow(PassGroup group, const DosFindData& found)
+void countRow(ListState& list, PassGroup group, const DosFindData& found)
 {
     if (group == GroupArchives)
         return;
-    docEnd += 1;
+    list.docEnd += 1;
     if (group != GroupDirectories)
         return;
-    dirCount += 1;
-    if (returnToParent != 0 && std::strcmp(found.name, returnName) == 0) {
-        savedTop = static_cast<int16_t>((dirCount - 1) / PageRows * PageRows);
-        savedCursor = static_cast<int16_t>(dirCount - 1);
+    list.dirCount += 1;
+    if (list.returnToParent != 0 && std::strcmp(found.name, list.returnName) == 0) {
+        list.savedTop = static_cast<int16_t>((list.dirCount - 1) / PageRows * PageRows);
+        list.savedCursor = static_cast<int16_t>(list.dirCount - 1);
     }
 }
 
 // No pass adds a row once the catalogue holds 1024.
-void runPass(const LoadPass& pass)
+void runPass(ProgramContext& ctx, const LoadPass& pass)
 {
     DosFindData found;
     int rowsOfPass = 0;
@@ -153,27 +153,27 @@ void runPass(const LoadPass& pass)
          r = dosFindNext(&found)) {
         if (!passTakes(pass.group, found))
             continue;
-        if (dirCatalogue.count >= DirCapacity) {
+        if (ctx.list.dir.count >= DirCapacity) {
             dosFindClose(&found);
             return;
         }
-        if (addRow(&found) != 0)
+        if (addRow(ctx, &found) != 0)
             fatalError(noMemoryText(pass.group, rowsOfPass), 1);
         ++rowsOfPass;
-        countRow(pass.group, found);
+        countRow(ctx.list, pass.group, found);
         if (pass.progress != nullptr)
-            showProgress(pass.progress, pass.attr, rowsOfPass == 1);
+            showProgress(ctx.list.dir.count, pass.progress, pass.attr, rowsOfPass == 1);
     }
 }
 
 // Nothing to list: say so, then ask whether to end; No offers a drive change.
-void askOnEmpty()
+void askOnEmpty(ProgramContext& ctx)
 {
     showMessage("対象ファイルがありません。何かキーを押してください");
     SavedScreen screen;
     if (askQuit() == 0)
         AppMode = ModeEnd;
-    else if (changeDrive() == 0)
+    else if (changeDrive(ctx) == 0)
         AppMode = ModePath;
 }
 
@@ -186,13 +186,13 @@ void releaseRow(FileEntry* row)
 
 }  // namespace
 
-int addRow(const DosFindData* found)
+int addRow(ProgramContext& ctx, const DosFindData* found)
 {
     auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
     if (row == nullptr)
         return -1;
-    int16_t index = dirCatalogue.count;
-    dirCatalogue.entries[index] = row;
+    int16_t index = ctx.list.dir.count;
+    ctx.list.dir.entries[index] = row;
     row->mark = 0;
     row->kind = (found->attrib & AttrDirectory) ? KindDirectory : kindOfName(found->name);
     row->name = sysStrdup(found->name);
@@ -203,40 +203,40 @@ int addRow(const DosFindData* found)
     row->date = found->date;
     row->size = found->size;
     if (row->name != nullptr)
-        row->title = readTitle(found, index);
+        row->title = readTitle(ctx, found, index);
     if (row->title == nullptr) {
-        dirCatalogue.entries[index] = nullptr;
+        ctx.list.dir.entries[index] = nullptr;
         releaseRow(row);
         return -1;
     }
-    dirCatalogue.count = static_cast<int16_t>(index + 1);
+    ctx.list.dir.count = static_cast<int16_t>(index + 1);
     return 0;
 }
 
-void loadDirectory()
+void loadDirectory(ProgramContext& ctx)
 {
-    releaseCatalogue(&dirCatalogue);
-    dirCount = 0;
-    dirCatalogue.count = 0;
-    docEnd = 0;
-    reloadRequested = 0;
-    savedTop = 0;
-    savedCursor = 0;
+    releaseCatalogue(&ctx.list.dir);
+    ctx.list.dirCount = 0;
+    ctx.list.dir.count = 0;
+    ctx.list.docEnd = 0;
+    ctx.list.reloadRequested = 0;
+    ctx.list.savedTop = 0;
+    ctx.list.savedCursor = 0;
     clearListArea();
 
     for (const LoadPass& pass : LoadPasses)
-        runPass(pass);
+        runPass(ctx, pass);
 
-    if (returnToParent == 1) {
-        dirCatalogue.pageNo = static_cast<int16_t>(savedTop / PageRows + 1);
-        dirCatalogue.top = savedTop;
+    if (ctx.list.returnToParent == 1) {
+        ctx.list.dir.pageNo = static_cast<int16_t>(ctx.list.savedTop / PageRows + 1);
+        ctx.list.dir.top = ctx.list.savedTop;
     } else {
-        dirCatalogue.pageNo = 1;
-        dirCatalogue.top = 0;
+        ctx.list.dir.pageNo = 1;
+        ctx.list.dir.top = 0;
     }
-    if (drawPage(dirCatalogue.entries, dirCatalogue.top, dirCatalogue.count) == 0) {
+    if (drawPage(ctx.list.dir.entries, ctx.list.dir.top, ctx.list.dir.count) == 0) {
         AppMode = ModeList;
         return;
     }
-    askOnEmpty();
+    askOnEmpty(ctx);
 }

@@ -1,8 +1,9 @@
 // Directory loading in three passes.
 #pragma once
+#include "docs/program.h"
 #include "platform/dos/dos.h"
 
-void loadDirectory();
+void loadDirectory(ProgramContext& ctx);
 // Makes row `count` of the directory catalogue from find data; 0, or -1
 // when memory ran out (the caller reports it).
-int addRow(const DosFindData* found);
+int addRow(ProgramContext& ctx, const DosFindData* found);

@@ -82,9 +82,9 @@ void makeFrameLine(const FrameRow& row, char* out)
 
 void runDirectoryList(ProgramContext& ctx)
 {
-    setArchiveMode(0);
-    currentTop = &dirCatalogue.top;
-    runList(ctx, dirCatalogue.entries, &dirCatalogue.count);
+    setArchiveMode(ctx.list, 0);
+    ctx.list.currentTop = &ctx.list.dir.top;
+    runList(ctx, ctx.list.dir.entries, &ctx.list.dir.count);
 }
 
 struct ModeStep {
@@ -94,8 +94,8 @@ struct ModeStep {
 
 const ModeStep ModeSteps[] = {
     {ModeFrame, [](ProgramContext&) { drawFrame(); }},
-    {ModePath, [](ProgramContext&) { showPath(); }},
-    {ModeLoad, [](ProgramContext&) { loadDirectory(); }},
+    {ModePath, showPath},
+    {ModeLoad, loadDirectory},
     {ModeList, runDirectoryList},
 };
 
@@ -140,27 +140,27 @@ void drawFrame()
     AppMode = ModePath;
 }
 
-void paintPath()
+void paintPath(ProgramContext& ctx)
 {
     // The path's room is blanked first (never the page indicator).
     char blank[PathRoom + 1];
     std::snprintf(blank, sizeof blank, "%*s", PathRoom, "");
     putText(PathColumn, 1, blank, AttrWhite);
-    dosGetCwd(currentPath, sizeof currentPath);
+    dosGetCwd(ctx.list.currentPath, sizeof ctx.list.currentPath);
     // A deep path is shown as far as it fits on the row, never wrapped
     // over the frame; currentPath itself stays whole.
     char shown[PathRoom + 1];
-    int length = static_cast<int>(std::strlen(currentPath));
+    int length = static_cast<int>(std::strlen(ctx.list.currentPath));
     if (length > PathRoom)
-        length = splitsAt(currentPath, PathRoom - 1) ? PathRoom - 1 : PathRoom;
-    std::memcpy(shown, currentPath, length);
+        length = splitsAt(ctx.list.currentPath, PathRoom - 1) ? PathRoom - 1 : PathRoom;
+    std::memcpy(shown, ctx.list.currentPath, length);
     shown[length] = '\0';
     putText(PathColumn, 1, shown, AttrWhite);
 }
 
-void showPath()
+void showPath(ProgramContext& ctx)
 {
-    paintPath();
+    paintPath(ctx);
     AppMode = ModeLoad;
 }
 
@@ -194,8 +194,8 @@ int zamoraxMain()
         return 1;
     }
     selectStartDrive();
-    currentDrive = startDir[0];
     ProgramContext ctx;
+    ctx.list.currentDrive = startDir[0];
     char digest[65];
     int from = readSettings(ctx.settings, digest);
     trustStartSettings(ctx.settings, from, digest);

@@ -24,7 +24,7 @@ Member document(const std::string& name, const Bytes& title, const std::string& 
 class BrowseTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        releaseCatalogue(&archiveCatalogue);
+        releaseCatalogue(&ctx.list.archive);
         closeArchive();
     }
     // Reads the archive made of these members (its last cut bytes
@@ -34,14 +34,15 @@ protected:
         for (const Bytes& m : members) bytes.insert(bytes.end(), m.begin(), m.end());
         bytes.resize(bytes.size() - cut);
         EXPECT_TRUE(openArchive(dir.write("A.LZH", bytes)));
-        archiveCatalogue.count = 0;
-        outcome = readArchiveMembers(testWalk, uint32_t(bytes.size()));
+        ctx.list.archive.count = 0;
+        outcome = readArchiveMembers(ctx, testWalk, uint32_t(bytes.size()));
         std::vector<std::string> names;
-        for (int i = 0; i < archiveCatalogue.count; i++) names.push_back(archiveCatalogue.entries[i]->name);
+        for (int i = 0; i < ctx.list.archive.count; i++) names.push_back(ctx.list.archive.entries[i]->name);
         return names;
     }
-    std::string title(int i) { return archiveCatalogue.entries[i]->title; }
+    std::string title(int i) { return ctx.list.archive.entries[i]->title; }
     TempDir dir;
+    ProgramContext ctx;
     MembersRead outcome = MembersAll;
 };
 
@@ -59,7 +60,7 @@ TEST_F(BrowseTest, Lh5AndStoredDocumentsBecomeRowsInArchiveOrder) {
                                            level1Member(document("PLAN.JSH", {'p'})), level1Member(document("SUB.LZH", {'z'}))});
     ASSERT_EQ(names, (std::vector<std::string>{"STORED.JSW", "REPORT.JSW", "PLAN.JSH"}));
     EXPECT_EQ(title(0), "s");
-    const FileEntry* r = archiveCatalogue.entries[1];
+    const FileEntry* r = ctx.list.archive.entries[1];
     EXPECT_EQ(r->kind, KindIchitaro);
     EXPECT_EQ(r->mark, 0);
     EXPECT_EQ(r->size, 2000u);
@@ -67,7 +68,7 @@ TEST_F(BrowseTest, Lh5AndStoredDocumentsBecomeRowsInArchiveOrder) {
     EXPECT_EQ(r->date, 0x2E8F);
     EXPECT_EQ(r->attrib, 0x21);
     EXPECT_EQ(title(1), "r");
-    EXPECT_EQ(archiveCatalogue.entries[2]->kind, KindHanako);
+    EXPECT_EQ(ctx.list.archive.entries[2]->kind, KindHanako);
 }
 
 TEST_F(BrowseTest, TheTitleFieldLengthFollowsTheKind) {
@@ -76,9 +77,9 @@ TEST_F(BrowseTest, TheTitleFieldLengthFollowsTheKind) {
     };
     for (const auto& c : cases) {
         read({level1Member(document(c.name, Long))});
-        ASSERT_EQ(archiveCatalogue.count, 1) << c.name;
+        ASSERT_EQ(ctx.list.archive.count, 1) << c.name;
         EXPECT_EQ(title(0), std::string(c.length, 'T')) << c.name;
-        releaseCatalogue(&archiveCatalogue);
+        releaseCatalogue(&ctx.list.archive);
         closeArchive();
     }
 }
@@ -86,7 +87,7 @@ TEST_F(BrowseTest, TheTitleFieldLengthFollowsTheKind) {
 TEST_F(BrowseTest, TitlesKeepFFhBytesAndEndAtTheirFirstNul) {
     read({level1Member(document("FF.JSW", {0xFF, 'a', 0xFF, 0xFF, 'b'})),
           level1Member(document("NUL.JSW", {'x', 'y', 0, 'z'}))});
-    ASSERT_EQ(archiveCatalogue.count, 2);
+    ASSERT_EQ(ctx.list.archive.count, 2);
     EXPECT_EQ(title(0), "\xFF" "a\xFF\xFF" "b");
     EXPECT_EQ(title(1), "xy");
 }
@@ -97,7 +98,7 @@ TEST_F(BrowseTest, AMemberThatDecodesToNothingHasAnEmptyTitle) {
     Member bad = document("BAD.JSW", {});
     bad.data = Bytes{0x00, 0x10, 0xFF, 0xFF, 0xFF};   // code-length count 31
     read({level1Member(document("GOOD.JSW", Long)), level1Member(bad)});
-    ASSERT_EQ(archiveCatalogue.count, 2);
+    ASSERT_EQ(ctx.list.archive.count, 2);
     EXPECT_EQ(title(1), "");
 }
 
@@ -117,7 +118,7 @@ TEST_F(BrowseTest, AtMost512RowsAreListedAndMoreAreSaid) {
     std::vector<std::string> names = read(members);
     ASSERT_EQ(names.size(), 512u);
     EXPECT_EQ(outcome, MembersAll);
-    releaseCatalogue(&archiveCatalogue);
+    releaseCatalogue(&ctx.list.archive);
     closeArchive();
 
     members.push_back(last);
@@ -146,7 +147,7 @@ TEST_F(BrowseTest, AMemberCutShortOrADamagedHeaderIsSaid) {
         std::vector<std::string> names = read(c.members, c.cut);
         EXPECT_EQ(names.size(), c.rows) << c.what;
         EXPECT_EQ(outcome, c.outcome) << c.what;
-        releaseCatalogue(&archiveCatalogue);
+        releaseCatalogue(&ctx.list.archive);
         closeArchive();
     }
 }

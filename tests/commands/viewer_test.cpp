@@ -68,17 +68,17 @@ protected:
         setenv("PATH", tree.path("bin").c_str(), 1);
         ASSERT_EQ(start("A=%"), 0);
         std::snprintf(ctx.settings.VIWTOOL, sizeof ctx.settings.VIWTOOL, "conv");
-        archiveMode = 0;
+        ctx.list.archiveMode = 0;
         row.kind = KindIchitaro;
         row.name = name;
         row.title = title;
-        dirCatalogue.entries[0] = &row;
-        dirCatalogue.count = 1;
+        ctx.list.dir.entries[0] = &row;
+        ctx.list.dir.count = 1;
     }
     void TearDown() override
     {
-        dirCatalogue.entries[0] = nullptr;
-        dirCatalogue.count = 0;
+        ctx.list.dir.entries[0] = nullptr;
+        ctx.list.dir.count = 0;
         keyQueueClear();
         DosTest::TearDown();
     }

@@ -58,14 +58,15 @@ TEST(Kinds, TitleGeometryByKindAndExtension)
 
 TEST(Catalogues, CapacitiesAndRelease)
 {
-    EXPECT_EQ(dirCatalogue.capacity, 1024);
-    EXPECT_EQ(archiveCatalogue.capacity, 512);
-    fillCatalogue(&archiveCatalogue, 512, "T");
-    EXPECT_EQ(archiveCatalogue.entries[511]->name, std::string("F511.JSW"));
-    releaseCatalogue(&archiveCatalogue);
-    EXPECT_EQ(archiveCatalogue.count, 0);
-    releaseCatalogue(&archiveCatalogue);  // an empty catalogue releases nothing
-    EXPECT_EQ(archiveCatalogue.count, 0);
+    ListState list;
+    EXPECT_EQ(list.dir.capacity, 1024);
+    EXPECT_EQ(list.archive.capacity, 512);
+    fillCatalogue(&list.archive, 512, "T");
+    EXPECT_EQ(list.archive.entries[511]->name, std::string("F511.JSW"));
+    releaseCatalogue(&list.archive);
+    EXPECT_EQ(list.archive.count, 0);
+    releaseCatalogue(&list.archive);  // an empty catalogue releases nothing
+    EXPECT_EQ(list.archive.count, 0);
 }
 
 }  // namespace

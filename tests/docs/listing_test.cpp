@@ -20,16 +20,16 @@ class ListLines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        archiveMode = 0;
-        currentTop = &dirCatalogue.top;
-        releaseCatalogue(&dirCatalogue);
+        ctx.list.archiveMode = 0;
+        ctx.list.currentTop = &ctx.list.dir.top;
+        releaseCatalogue(&ctx.list.dir);
         clearScreen(' ', AttrWhite);
     }
-    void TearDown() override { releaseCatalogue(&dirCatalogue); }
+    void TearDown() override { releaseCatalogue(&ctx.list.dir); }
     ProgramContext ctx;
     void add(int16_t kind, const char* name, const char* title, uint8_t attrib = 0x20)
     {
-        appendRow(&dirCatalogue, makeRow(kind, name, title, attrib));
+        appendRow(&ctx.list.dir, makeRow(kind, name, title, attrib));
     }
 };
 
@@ -48,12 +48,12 @@ TEST_F(ListLines, NamesArePaddedAroundTheDot)
         {"12345678.JAC", 0x21, "12345678.JAC"},
     };
     for (const Case& c : cases) {
-        releaseCatalogue(&dirCatalogue);
+        releaseCatalogue(&ctx.list.dir);
         add(KindIchitaro, c.name, "");
-        dirCatalogue.entries[0]->attrib = c.attrib;
-        drawListLine(dirCatalogue.entries, 0, 0, AttrWhite, 9);
+        ctx.list.dir.entries[0]->attrib = c.attrib;
+        drawListLine(ctx.list.dir.entries, 0, 0, AttrWhite, 9);
         EXPECT_EQ(bytesAt(2, 9, 12), c.shown) << c.name;
-        EXPECT_STREQ(dirCatalogue.entries[0]->name, c.name) << "the row keeps its name";
+        EXPECT_STREQ(ctx.list.dir.entries[0]->name, c.name) << "the row keeps its name";
     }
 }
 
@@ -61,7 +61,7 @@ TEST_F(ListLines, TitleIsPaddedToSixtyCellsAndHighlightAddsReverse)
 {
     putText(77, 9, "|||", AttrCyan);
     add(KindIchitaro, "REPORT.JSW", "abc");
-    drawListLine(dirCatalogue.entries, 0, 1, AttrYellow, 9);
+    drawListLine(ctx.list.dir.entries, 0, 1, AttrYellow, 9);
     EXPECT_EQ(titleCells(9), "abc" + std::string(57, ' '));
     EXPECT_EQ(attrAt(2, 9), AttrYellow | AttrReverseBit);
     EXPECT_EQ(attrAt(76, 9), AttrYellow | AttrReverseBit);
@@ -88,10 +88,10 @@ TEST_F(ListLines, LongHanakoTitleIsNeverCutInsideACharacter)
         {KindIchitaro, a58 + "漢", 60},
     };
     for (const Case& c : cases) {
-        releaseCatalogue(&dirCatalogue);
+        releaseCatalogue(&ctx.list.dir);
         clearScreen(' ', AttrWhite);
         add(c.kind, c.kind == KindHanako ? "FIG.JSH" : "DOC.JSW", c.title.c_str());
-        drawListLine(dirCatalogue.entries, 0, 0, AttrWhite, 9);
+        drawListLine(ctx.list.dir.entries, 0, 0, AttrWhite, 9);
         std::string expected = c.title.substr(0, c.bytesShown);
         expected.resize(60, ' ');
         putText(17, 11, expected.c_str(), AttrWhite);
@@ -103,14 +103,14 @@ TEST_F(ListLines, LongHanakoTitleIsNeverCutInsideACharacter)
 TEST_F(ListLines, DrawPageClearsAndDrawsTheRowsOfThePage)
 {
     putText(2, 7, "############", AttrWhite);
-    EXPECT_EQ(drawPage(dirCatalogue.entries, 0, 0), 1);
+    EXPECT_EQ(drawPage(ctx.list.dir.entries, 0, 0), 1);
     EXPECT_EQ(bytesAt(2, 7, 12), std::string(12, ' '));
 
-    fillCatalogue(&dirCatalogue, 20, "T");
-    dirCatalogue.entries[17]->mark = 1;
-    dirCatalogue.entries[18]->mark = 2;
+    fillCatalogue(&ctx.list.dir, 20, "T");
+    ctx.list.dir.entries[17]->mark = 1;
+    ctx.list.dir.entries[18]->mark = 2;
     putText(17, 12, "stale", AttrWhite);
-    EXPECT_EQ(drawPage(dirCatalogue.entries, 16, 20), 0);
+    EXPECT_EQ(drawPage(ctx.list.dir.entries, 16, 20), 0);
     EXPECT_EQ(bytesAt(2, 7, 12), "F016    .JSW");
     EXPECT_EQ(titleCells(10).substr(0, 4), "T019");
     EXPECT_EQ(attrAt(2, 7), AttrWhite) << "no highlight";
@@ -139,24 +139,24 @@ class CursorMotion : public ListLines, public ::testing::WithParamInterface<Moti
 TEST_P(CursorMotion, MovesAndRedrawsAsTheKeySays)
 {
     const Motion& m = GetParam();
-    fillCatalogue(&dirCatalogue, m.count, "T");
-    dirCatalogue.entries[m.cursor]->mark = 1;  // the old line is redrawn in its mark colour
+    fillCatalogue(&ctx.list.dir, m.count, "T");
+    ctx.list.dir.entries[m.cursor]->mark = 1;  // the old line is redrawn in its mark colour
     int page = m.cursor / 16;
-    dirCatalogue.top = static_cast<int16_t>(16 * page);
-    dirCatalogue.pageNo = static_cast<int16_t>(page + 1);
-    drawPage(dirCatalogue.entries, dirCatalogue.top, m.count);
-    drawListLine(dirCatalogue.entries, m.cursor, 1, AttrYellow, 7 + m.row);
+    ctx.list.dir.top = static_cast<int16_t>(16 * page);
+    ctx.list.dir.pageNo = static_cast<int16_t>(page + 1);
+    drawPage(ctx.list.dir.entries, ctx.list.dir.top, m.count);
+    drawListLine(ctx.list.dir.entries, m.cursor, 1, AttrYellow, 7 + m.row);
     for (int i = 0; i < m.count; ++i)
-        replaceTitle(dirCatalogue.entries[i], "X");  // what a redraw would now show
+        replaceTitle(ctx.list.dir.entries[i], "X");  // what a redraw would now show
 
     int16_t cursor = static_cast<int16_t>(m.cursor);
     int16_t row = static_cast<int16_t>(m.row);
-    moveCursor(dirCatalogue.entries, &cursor, &row, m.key, m.count);
+    moveCursor(ctx.list, ctx.list.dir.entries, &cursor, &row, m.key, m.count);
 
     EXPECT_EQ(cursor, m.wantCursor);
     EXPECT_EQ(row, m.wantRow);
-    EXPECT_EQ(cursor, dirCatalogue.top + row) << "cursor = top + row";
-    EXPECT_EQ(dirCatalogue.pageNo, m.wantPageNo);
+    EXPECT_EQ(cursor, ctx.list.dir.top + row) << "cursor = top + row";
+    EXPECT_EQ(ctx.list.dir.pageNo, m.wantPageNo);
     bool redrawn = false;
     for (int r = 7; r <= 22; ++r)
         if (r != 7 + m.row && titleCells(r)[0] == 'X')
@@ -198,21 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListLines, ArchiveViewMovesTheArchivePageNumber)
 {
-    fillCatalogue(&archiveCatalogue, 17, "T");
-    archiveMode = 1;
-    currentTop = &archiveCatalogue.top;
-    archiveCatalogue.top = 0;
-    archiveCatalogue.pageNo = 1;
-    dirCatalogue.pageNo = 5;
-    dirCatalogue.top = 64;
+    fillCatalogue(&ctx.list.archive, 17, "T");
+    ctx.list.archiveMode = 1;
+    ctx.list.currentTop = &ctx.list.archive.top;
+    ctx.list.archive.top = 0;
+    ctx.list.archive.pageNo = 1;
+    ctx.list.dir.pageNo = 5;
+    ctx.list.dir.top = 64;
     int16_t cursor = 15;
     int16_t row = 15;
-    moveCursor(archiveCatalogue.entries, &cursor, &row, KeyDown, 17);
-    EXPECT_EQ(archiveCatalogue.pageNo, 2);
-    EXPECT_EQ(archiveCatalogue.top, 16);
-    EXPECT_EQ(dirCatalogue.pageNo, 5);
-    EXPECT_EQ(dirCatalogue.top, 64);
-    releaseCatalogue(&archiveCatalogue);
+    moveCursor(ctx.list, ctx.list.archive.entries, &cursor, &row, KeyDown, 17);
+    EXPECT_EQ(ctx.list.archive.pageNo, 2);
+    EXPECT_EQ(ctx.list.archive.top, 16);
+    EXPECT_EQ(ctx.list.dir.pageNo, 5);
+    EXPECT_EQ(ctx.list.dir.top, 64);
+    releaseCatalogue(&ctx.list.archive);
 }
 
 TEST(ListTexts, MarkColours)
@@ -274,12 +274,12 @@ TEST_F(ListLines, InfoLineIsWholeAfterALongerOne)
     add(KindIchitaro, "LONGNAME.JSW", "");
     add(KindIchitaro, "A.JSW", "");
     for (const Case& c : cases) {
-        dirCatalogue.entries[0]->size = c.size;
-        dirCatalogue.entries[0]->time = 0x6000;  // 12:00 PM
-        showInfo(ctx, dirCatalogue.entries, 0, dirCatalogue.count);
+        ctx.list.dir.entries[0]->size = c.size;
+        ctx.list.dir.entries[0]->time = 0x6000;  // 12:00 PM
+        showInfo(ctx, ctx.list.dir.entries, 0, ctx.list.dir.count);
         EXPECT_EQ(bytesAt(9 + 15, 3, 8), c.shown) << c.size;
-        dirCatalogue.entries[1]->size = 1;
-        showInfo(ctx, dirCatalogue.entries, 1, dirCatalogue.count);
+        ctx.list.dir.entries[1]->size = 1;
+        showInfo(ctx, ctx.list.dir.entries, 1, ctx.list.dir.count);
         std::string line = bytesAt(9, 3, 55);
         EXPECT_EQ(line.find_last_not_of(' '), std::string("A.JSW                 1  80-01-01   00:00 AM").size() - 1)
             << line;

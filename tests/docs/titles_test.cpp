@@ -22,19 +22,19 @@
 namespace {
 
 // Row 0 of the directory catalogue for the file `name`, of its kind.
-FileEntry* rowFor(const char* name, int16_t kind)
+FileEntry* rowFor(ProgramContext& ctx, const char* name, int16_t kind)
 {
-    releaseCatalogue(&dirCatalogue);
-    appendRow(&dirCatalogue, makeRow(kind, name, "old title"));
-    return dirCatalogue.entries[0];
+    releaseCatalogue(&ctx.list.dir);
+    appendRow(&ctx.list.dir, makeRow(kind, name, "old title"));
+    return ctx.list.dir.entries[0];
 }
 
-std::string titleOfFile(const char* name)
+std::string titleOfFile(ProgramContext& ctx, const char* name)
 {
-    rowFor(name, kindOfName(name));
+    rowFor(ctx, name, kindOfName(name));
     DosFindData found{};
     std::strcpy(found.name, name);
-    char* title = readTitle(&found, 0);
+    char* title = readTitle(ctx, &found, 0);
     std::string result = title ? title : "(null)";
     sysFree(title);
     return result;
@@ -62,7 +62,7 @@ protected:
     void TearDown() override
     {
         keyQueueClear();
-        releaseCatalogue(&dirCatalogue);
+        releaseCatalogue(&ctx.list.dir);
     }
     TempDir dir;
     ProgramContext ctx;
@@ -91,7 +91,7 @@ TEST_F(Titles, ReadTitleTakesTheFieldUpToTheFirstNul)
     };
     for (const Case& c : cases) {
         dir.write(c.name, c.bytes);
-        EXPECT_EQ(titleOfFile(c.name), c.title) << c.name;
+        EXPECT_EQ(titleOfFile(ctx, c.name), c.title) << c.name;
     }
 }
 
@@ -105,10 +105,10 @@ TEST_F(Titles, DirectoryAndArchiveRowsGetBannersWithoutTouchingTheDisk)
         const char* banner;
     };
     for (const Case& c : {Case{KindDirectory, DirectoryBanner}, Case{KindArchive, ArchiveBanner}}) {
-        rowFor("MISSING.JSW", c.kind);  // no such file: a document row would end the program
+        rowFor(ctx, "MISSING.JSW", c.kind);  // no such file: a document row would end the program
         DosFindData found{};
         std::strcpy(found.name, "MISSING.JSW");
-        char* title = readTitle(&found, 0);
+        char* title = readTitle(ctx, &found, 0);
         EXPECT_STREQ(title, c.banner);
         sysFree(title);
     }
@@ -133,11 +133,12 @@ TEST_P(ReadTitleFailures, EndTheProgramWithTheirCode)
     const ReadFailure& f = GetParam();
     expectChildExit(f.faults, [&] {
         TempDir d;
+        ProgramContext ctx;
         if (std::string(f.what) != "missing")
             d.write("BAD.JSW", documentBytes(256, "title"));
         pushKey(0x1D, 0, "a", 1);  // the key that ends the message
         // Reached only when reading goes on: a denied document has no title.
-        std::exit(titleOfFile("BAD.JSW").empty() ? 0 : 3);
+        std::exit(titleOfFile(ctx, "BAD.JSW").empty() ? 0 : 3);
     }, f.exitCode);
 }
 
@@ -165,7 +166,7 @@ TEST_F(Titles, WriteTitleWritesExactlyTheFieldAndUpdatesTheRow)
     };
     for (const Case& c : cases) {
         dir.write(c.name, original);
-        FileEntry* row = rowFor(c.name, kindOfName(c.name));
+        FileEntry* row = rowFor(ctx, c.name, kindOfName(c.name));
         row->size = 200;
         row->mark = 2;
         char buffer[80];
@@ -186,7 +187,7 @@ TEST_F(Titles, WithDate0TheExactTimestampIsKept)
 {
     dir.write("KEEP.JSW", documentBytes(200, "old"));
     dir.setMtime("KEEP.JSW", 981173106, 123456789);
-    FileEntry* row = rowFor("KEEP.JSW", KindIchitaro);
+    FileEntry* row = rowFor(ctx, "KEEP.JSW", KindIchitaro);
     row->time = 0x1234;
     row->date = 0x2345;
     writeTitle(ctx, 0, field("new", 60).c_str());
@@ -205,7 +206,7 @@ TEST_F(Titles, WithDate0AnothersFileTakesTheTimeOfTheWriteAndItIsSaid)
     dir.setMtime("SHARED.JSW", 981173106, 0);
     chmod(dir.path("SHARED.JSW").c_str(), 0666);
     chmod(dir.path("").c_str(), 0777);
-    FileEntry* row = rowFor("SHARED.JSW", KindIchitaro);
+    FileEntry* row = rowFor(ctx, "SHARED.JSW", KindIchitaro);
     row->date = 0x2345;
     pushKey(0x1D, 0, "a", 1);
     time_t before = time(nullptr);
@@ -219,7 +220,7 @@ TEST_F(Titles, WithDate0AnothersFileTakesTheTimeOfTheWriteAndItIsSaid)
     struct tm local;
     localtime_r(&written.tv_sec, &local);
     EXPECT_EQ(row->date, ((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    EXPECT_EQ(titleOfFile("SHARED.JSW"), "new");
+    EXPECT_EQ(titleOfFile(ctx, "SHARED.JSW"), "new");
 }
 
 TEST_F(Titles, WithDate1TheFileAndTheRowGetTheTimeOfTheWrite)
@@ -227,7 +228,7 @@ TEST_F(Titles, WithDate1TheFileAndTheRowGetTheTimeOfTheWrite)
     ctx.settings.DATE = 1;
     dir.write("NOW.JSW", documentBytes(200, "old"));
     dir.setMtime("NOW.JSW", 981173106, 0);
-    FileEntry* row = rowFor("NOW.JSW", KindIchitaro);
+    FileEntry* row = rowFor(ctx, "NOW.JSW", KindIchitaro);
     time_t before = time(nullptr);
     writeTitle(ctx, 0, field("new", 60).c_str());
 
@@ -246,7 +247,7 @@ TEST_F(Titles, DocumentThatCannotBeOpenedIsReportedAndLeftAlone)
     chmod(dir.path("RO.JSW").c_str(), 0444);
     timespec mtime = dir.mtime("RO.JSW");
     for (const char* name : {"RO.JSW", "GONE.JSW"}) {
-        FileEntry* row = rowFor(name, KindIchitaro);
+        FileEntry* row = rowFor(ctx, name, KindIchitaro);
         pushKey(0x1D, 0, "a", 1);
         writeTitle(ctx, 0, field("new", 60).c_str());
         EXPECT_EQ(biosKeyWaiting(), 0) << name << ": the message took the key";
@@ -262,7 +263,7 @@ TEST_F(Titles, AUsersFileNamedLikeTheProbeIsNeverTouched)
     dir.write("ZAMTST.$$$", "my own notes");
     dir.setMtime("ZAMTST.$$$", 981173106, 5);
     dir.write("DOC.JSW", documentBytes(200, "old"));
-    FileEntry* row = rowFor("DOC.JSW", KindIchitaro);
+    FileEntry* row = rowFor(ctx, "DOC.JSW", KindIchitaro);
     writeTitle(ctx, 0, field("new", 60).c_str());
     EXPECT_EQ(dir.read("ZAMTST.$$$"), "my own notes");
     EXPECT_TRUE(sameTime(dir.mtime("ZAMTST.$$$"), timespec{981173106, 5}));
@@ -294,7 +295,7 @@ TEST_P(WriteTitleFaults, LeaveTheFileAsItWasOrWriteIt)
         const std::string original = documentBytes(200, std::string(60, 'o'));
         d.write("DOC.JSW", original);
         d.setMtime("DOC.JSW", 981173106, 777);
-        FileEntry* row = rowFor("DOC.JSW", KindIchitaro);
+        FileEntry* row = rowFor(ctx, "DOC.JSW", KindIchitaro);
         for (const char* k = f.keys; *k; ++k)
             pushKey(*k == '\x1B' ? 0x00 : 0x1D, 0, k, 1);
         writeTitle(ctx, 0, field(std::string(60, 'n').c_str(), 60).c_str());
