@@ -184,9 +184,11 @@ int dosFtruncate(DosFile* f, long length);
 // with the DOS critical-error code in the low byte of errorCode: 0 write
 // protected, 2 not ready, 10 write fault, 11 read fault, ... Its result:
 // 0 ignore, 1 retry, 3 fail (the program's handler always answers 3).
-// Retry runs the failing step again; ignore is taken as fail.
-using CriticalHandler = int (*)(uint16_t deviceInfo, uint16_t errorCode, void* deviceHeader);
-void dosSetCriticalHandler(CriticalHandler handler);
+// Retry runs the failing step again; ignore is taken as fail. The third
+// argument is the context installed with the handler (no device header
+// stands behind a host folder), so the handler finds what it answers for.
+using CriticalHandler = int (*)(uint16_t deviceInfo, uint16_t errorCode, void* context);
+void dosSetCriticalHandler(CriticalHandler handler, void* context = nullptr);
 
 // ---- Environment -----------------------------------------------------------
 // PATH, TMP and COMSPEC in DOS form (Shift-JIS); nullptr when unset.

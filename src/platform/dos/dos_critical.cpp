@@ -12,6 +12,7 @@ namespace {
 
 int lastError = 0;
 CriticalHandler handler = nullptr;
+void* handlerContext = nullptr;
 DosCall* current = nullptr;  // the innermost service call under way
 
 const char* errorText(int code)
@@ -99,7 +100,7 @@ int raiseCritical(int code, bool writing, int drive, int err, bool injected)
     }
     // AH bit 0: the failing operation wrote; AL: the drive (0 = A).
     uint16_t deviceInfo = static_cast<uint16_t>((writing ? 0x0100 : 0) | (drive & 0xFF));
-    int answer = handler(deviceInfo, static_cast<uint16_t>(code & 0xFF), nullptr);
+    int answer = handler(deviceInfo, static_cast<uint16_t>(code & 0xFF), handlerContext);
     lastError = errorOfCritical(code);
     logFailure(code, drive, answer == 1 ? "retry" : answer == 0 ? "ignore" : "fail", err, injected);
     return answer == 1 ? DosRetry : DosFail;
@@ -140,7 +141,11 @@ void dosSetError(int code)
 }
 
 void dosSetEndOfSearch() { lastError = DosErrNoMoreFiles; }
-void dosSetCriticalHandler(CriticalHandler h) { handler = h; }
+void dosSetCriticalHandler(CriticalHandler h, void* context)
+{
+    handler = h;
+    handlerContext = context;
+}
 
 int dosErrorOfErrno(int err)
 {

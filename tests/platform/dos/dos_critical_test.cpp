@@ -102,16 +102,20 @@ TEST_F(DosCritical, HostErrorsMapToCriticalErrorsOrOrdinaryFailures)
     }
 }
 
-TEST_F(DosCritical, TheHandlerRunsBeforeTheCallReturnsAndSeesTheOperation)
+TEST_F(DosCritical, TheHandlerRunsBeforeTheCallReturnsAndSeesTheOperationAndItsContext)
 {
     static int handleSeenDuringHandler;
+    static void* contextSeen;
     handleSeenDuringHandler = -1;
-    dosSetCriticalHandler([](uint16_t info, uint16_t code, void*) {
+    contextSeen = nullptr;
+    int owner = 0;
+    dosSetCriticalHandler([](uint16_t info, uint16_t code, void* context) {
         CriticalLog::codes.push_back(code);
         CriticalLog::devices.push_back(info);
         handleSeenDuringHandler = dosLastError();
+        contextSeen = context;
         return 3;
-    });
+    }, &owner);
     faults("write@1=eio");
     int h = dosOpen("DOC.JSW", OpenWrite);
     EXPECT_EQ(dosWrite(h, "x", 1), -1);
@@ -120,6 +124,7 @@ TEST_F(DosCritical, TheHandlerRunsBeforeTheCallReturnsAndSeesTheOperation)
     EXPECT_EQ(CriticalLog::devices[0] & 0x0100, 0x0100);  // a write
     EXPECT_EQ(CriticalLog::devices[0] & 0xFF, 0);         // drive A
     EXPECT_EQ(handleSeenDuringHandler, DosErrWriteFault);
+    EXPECT_EQ(contextSeen, &owner) << "the handler is given what was installed with it";
 }
 
 TEST_F(DosCritical, RetryAnswerRunsTheCallAgain)
