@@ -83,7 +83,7 @@ void drawListScreen(int top, int cursor)
     drawPage(program.list.dir.entries, top, program.list.dir.count);
     showInfo(program, program.list.dir.entries, cursor, program.list.dir.count);
     drawListLine(program.list.dir.entries, cursor, 1, AttrWhite, 7 + cursor - top);
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(program.screen.labels, 0, 0, 1);
     drawClock();
 }
 

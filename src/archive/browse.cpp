@@ -87,7 +87,7 @@ MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t 
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) continue;
         if (ctx.list.archive.count == ctx.list.archive.capacity) return MembersTooMany;
         FileEntry* row = makeMemberRow(name, walk.memberPath, walk.memberFields, decoded);
-        if (row == nullptr) fatalError("メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
+        if (row == nullptr) fatalError(ctx.screen, "メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
         ctx.list.archive.entries[ctx.list.archive.count++] = row;
 
         char progress[80];
@@ -112,21 +112,21 @@ long archiveLength(DosFile* file) {
 
 void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     if (ctx.list.archiveMode == 1) return;
-    setArchiveMode(ctx.list, 1);
+    setArchiveMode(ctx, 1);
     snprintf(ctx.list.archivePath, sizeof ctx.list.archivePath, "%s", ctx.list.dir.entries[rowIndex]->name);
 
     DosFile* file = dosFopen(ctx.list.archivePath, "rb");
     if (file == nullptr) {
-        setArchiveMode(ctx.list, 0);
+        setArchiveMode(ctx, 0);
         char text[80];
         snprintf(text, sizeof text, "圧縮ファイルがオープン出来ませんでした : %s", ctx.list.archivePath);
-        showMessage(text);
+        showMessage(ctx.screen, text);
         // The message took row 24 from the labels, which are drawn only on a change.
-        drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
+        drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, ctx.screen.labels.suppressed, 1);
         return;
     }
     ctx.list.archive.count = 0;
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     clearListArea();
 
     DosArchiveInput input(file);
@@ -144,23 +144,23 @@ void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     ctx.list.archive.pageNo = 1;
     ctx.list.archive.top = 0;
     if (readFailed != 0) {
-        showMessage(readFailureText(ctx.list.archivePath).text);
+        showMessage(ctx.screen, readFailureText(ctx.list.archivePath).text);
     } else if (drawPage(ctx.list.archive.entries, 0, ctx.list.archive.count) == 1) {
-        showMessage(read == MembersDamaged ? DamagedText : "圧縮ファイル内に対象ファイルが見つかりません");
+        showMessage(ctx.screen, read == MembersDamaged ? DamagedText : "圧縮ファイル内に対象ファイルが見つかりません");
     } else {
         // Rows the list does not hold are said before it runs.
         if (read != MembersAll) {
             char tooMany[80];
             snprintf(tooMany, sizeof tooMany, TooManyFormat, ctx.list.archive.capacity + 1);
-            showMessage(read == MembersDamaged ? DamagedText : tooMany);
-            drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
+            showMessage(ctx.screen, read == MembersDamaged ? DamagedText : tooMany);
+            drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, ctx.screen.labels.suppressed, 1);
         }
         ctx.list.currentTop = &ctx.list.archive.top;
         listLoop(ctx, ctx.list.archive.entries, &ctx.list.archive.count);
     }
 
     releaseCatalogue(&ctx.list.archive);
-    setArchiveMode(ctx.list, 0);
+    setArchiveMode(ctx, 0);
     ctx.list.currentTop = &ctx.list.dir.top;
     // Without a saved screen (DOS memory ran out) the list draws itself again.
 }

@@ -94,8 +94,8 @@ constexpr int NoteLineSize = 512;
 
 // One page of the box: rows of text, the box sized to them, over the list;
 // more: other pages follow. Waits for a key.
-void showNotePage(char rows[][NoteCells + 2], int count, int extract, int more) {
-    SavedScreen screen;
+void showNotePage(ScreenState& screen, char rows[][NoteCells + 2], int count, int extract, int more) {
+    SavedScreen saved(screen);
     int top = 20 - count;
     drawBox(0, top, 79, 23, 4, AttrYellow);
     const char* heading = extract == 1 ? " 解凍ツールのメッセージ " : " 圧縮ツールのメッセージ ";
@@ -109,7 +109,7 @@ void showNotePage(char rows[][NoteCells + 2], int count, int extract, int more) 
 // What the archiver said (and what Pack or Melt left out), from the start
 // of notes, in the box, a page at a time; each line wrapped at 76 cells
 // without splitting a double-byte character. Nothing when notes is empty.
-void showArchiverNotes(DosFile* notes, int extract) {
+void showArchiverNotes(ScreenState& screen, DosFile* notes, int extract) {
     char rows[NoteRows][NoteCells + 2];
     char line[NoteLineSize];
     int count = 0;
@@ -119,7 +119,7 @@ void showArchiverNotes(DosFile* notes, int extract) {
         const char* rest = line;
         do {
             if (count == NoteRows) {
-                showNotePage(rows, count, extract, 1);
+                showNotePage(screen, rows, count, extract, 1);
                 count = 0;
             }
             int take = static_cast<int>(strlen(rest));
@@ -128,7 +128,7 @@ void showArchiverNotes(DosFile* notes, int extract) {
             rest += take;
         } while (*rest != '\0');
     }
-    if (count > 0) showNotePage(rows, count, extract, 0);
+    if (count > 0) showNotePage(screen, rows, count, extract, 0);
 }
 
 }  // namespace
@@ -138,19 +138,19 @@ void showArchiverNotes(DosFile* notes, int extract) {
 // archiver writes on its standard error, and each row that cannot be named
 // on a line, goes to the notes. A run that failed without a word there
 // keeps the archiver's screen until a key.
-int runArchiver(const SettingsRecord& settings, FileEntry** entries, int count, const char* archiveName, int extract,
+int runArchiver(ProgramContext& ctx, FileEntry** entries, int count, const char* archiveName, int extract,
                 ArchiverOutcome* outcome) {
     int result = 1;
     char line[CommandLineSize];
     int anyLeftOut = 0;
     DosFile* notes = comOpenNotes();
     outcome->notes = notes;
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     comRun("cls");
     int i = 0;
     while (i < count && outcome->failed != ComNotFound) {
         int leftOut = -1;
-        if (nextArchiverLine(settings, line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
+        if (nextArchiverLine(ctx.settings, line, entries, count, &i, archiveName, extract, &leftOut) > 0) {
             result = 0;
             int status = comRunNoting(line, notes);
             if (status != 0 && outcome->failed == 0) {
@@ -177,13 +177,13 @@ int runArchiver(const SettingsRecord& settings, FileEntry** entries, int count, 
     return result;
 }
 
-void reportArchiver(ArchiverOutcome* outcome, int extract) {
+void reportArchiver(ScreenState& screen, ArchiverOutcome* outcome, int extract) {
     if (outcome->notes != nullptr) {
-        showArchiverNotes(outcome->notes, extract);
+        showArchiverNotes(screen, outcome->notes, extract);
         dosFclose(outcome->notes);
         outcome->notes = nullptr;
     }
-    reportProgram(outcome->failed, outcome->failedLine);
+    reportProgram(screen, outcome->failed, outcome->failedLine);
 }
 
 // The notes and the failed line are said over the screen as it was
@@ -192,14 +192,14 @@ int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     ArchiverOutcome outcome;
     int result = 1;
     {
-        SavedScreen screen;
+        SavedScreen screen(ctx.screen);
         showRowText(MeltHint, AttrHint);
         if (selectRows(ctx, ctx.list.archive.entries, cursor, row, 2, ctx.list.archive.count) == 1) return 1;
-        if (askConfirm("指定ファイルを解凍します") == 0)
-            result = runArchiver(ctx.settings, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1, &outcome);
+        if (askConfirm(ctx.screen, "指定ファイルを解凍します") == 0)
+            result = runArchiver(ctx, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1, &outcome);
         clearMarks(ctx.list.archive.entries, 3, ctx.list.archive.count);
     }
-    reportArchiver(&outcome, 1);
+    reportArchiver(ctx.screen, &outcome, 1);
     return result;
 }
 
@@ -208,7 +208,7 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     showRowText(PackHint, AttrHint);
     if (selectRows(ctx, ctx.list.dir.entries, cursor, row, 2, ctx.list.dir.count) == 1) return 1;
 
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     drawBox(29, 11, 50, 13, 4, AttrCyan);
     putText(31, 11, "【圧縮ファイル名】", AttrCyan);
     showRowText(PackNote, AttrLabel);
@@ -217,14 +217,14 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     int result = 1;
     int16_t editModified = 0;
     ArchiverOutcome outcome;
-    if (editLine(35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
+    if (editLine(ctx.screen, 35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
         isUnfitArchiverWord(name) == 0) {
-        if (askConfirm("指定ファイルを圧縮します") == 0)
-            result = runArchiver(ctx.settings, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
+        if (askConfirm(ctx.screen, "指定ファイルを圧縮します") == 0)
+            result = runArchiver(ctx, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
     }
     clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);
     screen.restore();
     drawPage(ctx.list.dir.entries, *ctx.list.currentTop, ctx.list.dir.count);
-    reportArchiver(&outcome, 0);
+    reportArchiver(ctx.screen, &outcome, 0);
     return result;
 }

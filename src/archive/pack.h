@@ -23,12 +23,12 @@ struct ArchiverOutcome {
 // five names to a command line: "<tool> <archive>  <name> <name> ...",
 // on the archiver's screen, which the program's screen then replaces.
 // 0 when at least one line was run, else 1.
-int runArchiver(const SettingsRecord& settings, FileEntry** entries, int count, const char* archiveName, int extract,
+int runArchiver(ProgramContext& ctx, FileEntry** entries, int count, const char* archiveName, int extract,
                 ArchiverOutcome* outcome);
 // Shows what runArchiver left in outcome: the notes in a box over the
 // screen, a page at a time until a key, then the failed line on row 24;
 // closes the notes.
-void reportArchiver(ArchiverOutcome* outcome, int extract);
+void reportArchiver(ScreenState& screen, ArchiverOutcome* outcome, int extract);
 // Builds the command line for the rows from *next on: "<tool> <archive> "
 // and " <word>" for each row marked 2 until five are in it; *next ends after
 // the last row looked at. The word is the row's name, or when extracting

@@ -27,16 +27,22 @@ int refuse(const char* file, const char* reason)
     return 1;
 }
 
-int16_t firstCritical = -1;   // the first critical error of the run, -1 none
+// The critical errors of the run: the answer of the last (given up) and
+// the first one's code, -1 none.
+struct GivenUp {
+    CriticalAnswer answer;
+    int16_t first = -1;
+};
 
 // No one is there to answer the critical-error box: every step that raises
 // one is given up, as ESC in the box would, and the first is said at the end.
-int giveUpOnCriticalError(uint16_t, uint16_t errorCode, void*)
+int giveUpOnCriticalError(uint16_t, uint16_t errorCode, void* context)
 {
-    critError = static_cast<int16_t>(errorCode & 0xFF);
-    critAbandon = true;
-    if (firstCritical < 0)
-        firstCritical = critError;
+    GivenUp& run = *static_cast<GivenUp*>(context);
+    run.answer.code = static_cast<int16_t>(errorCode & 0xFF);
+    run.answer.abandoned = true;
+    if (run.first < 0)
+        run.first = run.answer.code;
     return 3;
 }
 
@@ -95,7 +101,8 @@ int runSetTitle(const CommandLine& cmd)
     char realDir[PATH_MAX];
     if (realpath(dir.c_str(), realDir) == nullptr)
         return refuse(file, std::strerror(errno));
-    dosSetCriticalHandler(giveUpOnCriticalError);
+    GivenUp critical;
+    CriticalHandlerScope handler(giveUpOnCriticalError, &critical);
     if (dosStart(realDir) != 0)
         return 1;
     std::string host = std::string(realDir) + (std::strcmp(realDir, "/") == 0 ? "" : "/") + leaf;
@@ -109,7 +116,7 @@ int runSetTitle(const CommandLine& cmd)
     fillTitleField(field, title.c_str(), titleFieldOf(dosName).titleLength);
     int dateKept = 1;
     TitleMessage why;
-    const char* failure = writeTitleField(dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
+    const char* failure = writeTitleField(critical.answer, dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
     if (failure == nullptr && dateKept)
         return 0;
     // Written, but with the time of the write: said, and not a success.
@@ -119,8 +126,8 @@ int runSetTitle(const CommandLine& cmd)
     }
     std::string said;
     if (*failure == '\0')
-        said = std::string(firstCritical >= 0 ? criticalText(firstCritical) : "given up") + "; not written";
+        said = std::string(critical.first >= 0 ? criticalText(critical.first) : "given up") + "; not written";
     else
-        said = withoutName(failure, dosName) + (firstCritical >= 0 ? std::string(" (") + criticalText(firstCritical) + ")" : "");
+        said = withoutName(failure, dosName) + (critical.first >= 0 ? std::string(" (") + criticalText(critical.first) + ")" : "");
     return refuse(file, said.c_str());
 }

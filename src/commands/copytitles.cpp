@@ -50,8 +50,8 @@ void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
         return;
     showRowText(" コピー先のファイルを指定して下さい　SPACE : 選択／解除　 RETURN : 決定 ", AttrHint);
     if (selectRows(ctx, entries, cursor, row, 2, count) == 0) {
-        SavedScreen screen;
-        if (askConfirm("タイトルをコピーします") == 0) {
+        SavedScreen screen(ctx.screen);
+        if (askConfirm(ctx.screen, "タイトルをコピーします") == 0) {
             showWorkBox("コピー処理中です");
             char source[TitleBufferSize] = {};
             for (int i = 0; i < count; i++) {
@@ -74,7 +74,7 @@ void clearTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
     showRowText(" クリアするデータファイルを指定して下さい　SPACE : 選択／解除   RETURN : 決定 ", AttrHint);
     if (selectRows(ctx, ctx.list.dir.entries, cursor, row, 2, ctx.list.dir.count) == 1)
         return;
-    if (askConfirm("タイトルをクリアします") == 0) {
+    if (askConfirm(ctx.screen, "タイトルをクリアします") == 0) {
         showWorkBox("クリア処理中です");
         writeMarkedTargets(ctx, "");
     }

@@ -59,14 +59,15 @@ int promptDrive(ProgramContext& ctx)
             hideCursor();
             if (c == ctx.list.currentDrive)
                 break;
-            critError = -1;
-            selectDrive(c);
-            otherSelected = true;
             // Room for a host-deep path, not only the 80 bytes of a DOS one.
             char path[sizeof ctx.list.currentPath] = "";
-            dosGetCwd(path, sizeof path);
-            if (critError != -1) {
-                if (!critAbandon)
+            CriticalAnswer answer = attemptOnce(ctx.screen.critical, [&] {
+                selectDrive(c);
+                dosGetCwd(path, sizeof path);
+            });
+            otherSelected = true;
+            if (answer.code != -1) {
+                if (!answer.abandoned)
                     continue;
                 break;
             }
@@ -106,7 +107,7 @@ int changeDirectory(ProgramContext& ctx, const char* name)
     if (dosChdir(name) != 0) {
         char message[80];
         snprintf(message, sizeof message, "ディレクトリに移動出来ませんでした : %s", name);
-        showMessage(message);
+        showMessage(ctx.screen, message);
         return 1;
     }
     clearListArea();
@@ -123,7 +124,7 @@ int changeDrive(ProgramContext& ctx)
 {
     if (ctx.list.archiveMode == 1)
         return 1;
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     drawBox(23, 10, 56, 14, 4, AttrCyan);
     putText(25, 11, "変更ドライブを入力してください", AttrYellow);
     return promptDrive(ctx);
@@ -131,7 +132,7 @@ int changeDrive(ProgramContext& ctx)
 
 void runDosShell(ProgramContext& ctx)
 {
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     beginProgram();
     putText(0, 0, "EXIT で ZAM に戻ります", AttrWhite);
     showCursor();
@@ -155,12 +156,12 @@ int launchApplication(ProgramContext& ctx, int index)
     appendNameWord(line, sizeof line, e->name);
     // An application that is not there is said, and nothing else happens.
     if (comFindProgram(line) == 0) {
-        reportProgram(ComNotFound, line);
+        reportProgram(ctx.screen, ComNotFound, line);
         return 0;
     }
     int status = 0;
     {
-        SavedScreen screen;
+        SavedScreen screen(ctx.screen);
         beginProgram();
         status = comRun(line);
         fepResume();
@@ -169,6 +170,6 @@ int launchApplication(ProgramContext& ctx, int index)
         dosWrite(1, Prompt, sizeof Prompt - 1);
         dosConsoleRead();
     }
-    reportProgram(status, line);
+    reportProgram(ctx.screen, status, line);
     return 1;
 }

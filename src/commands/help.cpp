@@ -56,15 +56,15 @@ void drawHelpPage(int top, int bottom, const char* const* items)
 
 }  // namespace
 
-void showHelp(int archiveFlag)
+void showHelp(ScreenState& screen, int archiveFlag)
 {
     if (archiveFlag == 0) {
-        SavedScreen screen;
+        SavedScreen first(screen);
         drawHelpPage(3, 22, DirectoryPage1);
         putText(60, 22, "[ Next ]", AttrYellow);
         dosConsoleRead();
     }
-    SavedScreen screen;
+    SavedScreen page(screen);
     if (archiveFlag == 0)
         drawHelpPage(3, 8, DirectoryPage2);
     else

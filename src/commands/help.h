@@ -1,3 +1,5 @@
 #pragma once
 
-void showHelp(int archiveFlag);
+struct ScreenState;
+
+void showHelp(ScreenState& screen, int archiveFlag);

@@ -46,7 +46,7 @@ void showInvalidName()
 
 // One attempt: the box, the edit, the question and the DOS rename.
 // 0 done or given up (leave the command), 1 edit again.
-int renameAttempt(FileEntry* e)
+int renameAttempt(ProgramContext& ctx, FileEntry* e)
 {
     const char* note = " 注意：拡張子は変更出来ません ";
     drawBox(28, 11, 51, 13, 4, AttrCyan);
@@ -62,11 +62,11 @@ int renameAttempt(FileEntry* e)
     memcpy(base, e->name, baseLength);
 
     int16_t editModified = 0;
-    if (editLine(34, 12, base, BaseLimit, &editModified) != 1 || editModified == 0)
+    if (editLine(ctx.screen, 34, 12, base, BaseLimit, &editModified) != 1 || editModified == 0)
         return 0;
     clearRow(24);
     putText(21, 24, "変更してもよろしいですか？", AttrYellow);
-    if (askYesNo(50, 24, AttrYellow) != 0)
+    if (askYesNo(ctx.screen, 50, 24, AttrYellow) != 0)
         return 1;
     if (strlen(base) >= BaseLimit)
         return 0;
@@ -87,7 +87,7 @@ int renameAttempt(FileEntry* e)
     upcaseDosName(stored);
 
     int result = -1;
-    if (retryOnCriticalError([&] { result = dosRename(e->name, stored); }) == 1) {
+    if (retryOnCriticalError(ctx.screen.critical, [&] { result = dosRename(e->name, stored); }).abandoned) {
         sysFree(stored);
         return 0;
     }
@@ -129,7 +129,7 @@ void renameEntry(ProgramContext& ctx, int index)
 {
     if (ctx.list.archiveMode == 1)
         return;
-    SavedScreen screen;
-    while (renameAttempt(ctx.list.dir.entries[index]) == 1) {
+    SavedScreen screen(ctx.screen);
+    while (renameAttempt(ctx, ctx.list.dir.entries[index]) == 1) {
     }
 }

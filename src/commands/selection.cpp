@@ -45,7 +45,7 @@ int selectRows(ProgramContext& ctx, FileEntry** entries, int16_t* cursor, int16_
         drawListLine(entries, *cursor, 1, attr, FirstListRow + *row);
 
         uint8_t ch = 0;
-        uint16_t code = readKey(&ch);
+        uint16_t code = readKey(ctx.screen, &ch);
         if (code == KeyEsc) {
             clearMarks(entries, 3, count);
             drawPage(entries, *ctx.list.currentTop, count);

@@ -122,14 +122,14 @@ int compareText(const char* a, const char* b)
 }
 
 // labels: heading, then the four key labels in table order. 0 ESC, else 1-4.
-int chooseSortKey(const char* const* labels)
+int chooseSortKey(ScreenState& screen, const char* const* labels)
 {
     int item = 0;
     for (;;) {
         const KeyItem& cur = KeyItems[item];
         putText(cur.col, cur.row, labels[item + 1], AttrWhite | AttrReverseBit);
         uint8_t ch = 0;
-        uint16_t code = readKey(&ch);
+        uint16_t code = readKey(screen, &ch);
         if (code != KeyReturn)
             putText(cur.col, cur.row, labels[item + 1], AttrWhite);
         if (code == KeyEsc)
@@ -155,13 +155,13 @@ int chooseSortKey(const char* const* labels)
 }
 
 // labels: the ascending and the descending label. 0, 1, or -1 for ESC.
-int chooseSortOrder(const char* const* labels)
+int chooseSortOrder(ScreenState& screen, const char* const* labels)
 {
     int item = 0;
     for (;;) {
         putText(36, OrderRows[item], labels[item], AttrWhite | AttrReverseBit);
         uint8_t ch = 0;
-        uint16_t code = readKey(&ch);
+        uint16_t code = readKey(screen, &ch);
         if (code == KeyEsc)
             return -1;
         if (code == KeyReturn)
@@ -180,23 +180,23 @@ int chooseSortOrder(const char* const* labels)
 
 int sortCatalogue(ProgramContext& ctx)
 {
-    SavedScreen keyBox;
+    SavedScreen keyBox(ctx.screen);
     drawKeyBox(KeyLabels);
     for (;;) {
-        int key = chooseSortKey(KeyLabels);
+        int key = chooseSortKey(ctx.screen, KeyLabels);
         if (key == 0)
             return 1;
-        SavedScreen orderBox;
+        SavedScreen orderBox(ctx.screen);
         drawBox(33, 10, 46, 16, 4, AttrCyan);
         putText(36, 12, OrderLabels[0], AttrWhite);
         putText(36, 14, OrderLabels[1], AttrWhite);
-        int order = chooseSortOrder(OrderLabels);
+        int order = chooseSortOrder(ctx.screen, OrderLabels);
         if (order == -1) {
             orderBox.restore();
             drawKeyBox(KeyLabels);
             continue;
         }
-        SavedScreen progressBox;
+        SavedScreen progressBox(ctx.screen);
         showWorkBox("ソート処理中です");
         sortDocuments(ctx.list, Comparisons[key - 1], order);
         return 0;

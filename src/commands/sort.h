@@ -2,6 +2,6 @@
 #include "docs/program.h"
 
 int sortCatalogue(ProgramContext& ctx);
-int chooseSortKey(const char* const* labels);
-int chooseSortOrder(const char* const* labels);
+int chooseSortKey(ScreenState& screen, const char* const* labels);
+int chooseSortOrder(ScreenState& screen, const char* const* labels);
 int compareText(const char* a, const char* b);

@@ -33,15 +33,15 @@ void listFileName(const ProgramContext& ctx, char* out, size_t size)
 
 // Opens the list file for appending under the retry rule; nullptr when the
 // user abandoned a critical error or the file did not open.
-DosFile* openListFile(const char* path, bool* abandoned)
+DosFile* openListFile(CriticalAnswer& critical, const char* path, bool* abandoned)
 {
     DosFile* f = nullptr;
-    int gaveUp = retryOnCriticalError([&] {
+    bool gaveUp = retryOnCriticalError(critical, [&] {
         if (f)
             dosFclose(f);  // opened by an attempt that raised a critical error
         f = dosFopen(path, "a");
-    });
-    if (gaveUp == 0)
+    }).abandoned;
+    if (!gaveUp)
         return f;
     if (f)
         dosFclose(f);
@@ -80,7 +80,7 @@ bool writeDocumentLine(DosFile* f, const FileEntry* e)
 
 // The section after what the file held: whole, or not at all (the file is
 // cut back to its old end) and said.
-void writeSection(const ProgramContext& ctx, DosFile* f)
+void writeSection(ProgramContext& ctx, DosFile* f)
 {
     long start = dosFseek(f, 0, 2) == 0 ? dosFtell(f) : -1;
     bool ok = start >= 0 && writeHeader(ctx, f);
@@ -95,23 +95,23 @@ void writeSection(const ProgramContext& ctx, DosFile* f)
     if (dosFclose(f) != 0)
         ok = false;
     if (!ok)
-        showMessage("リストファイルへの書き込みに失敗しました");
+        showMessage(ctx.screen, "リストファイルへの書き込みに失敗しました");
 }
 
 }  // namespace
 
 void writeTitleList(ProgramContext& ctx)
 {
-    SavedScreen screen;
-    if (askConfirm("リストファイルを出力します") == 0) {
+    SavedScreen screen(ctx.screen);
+    if (askConfirm(ctx.screen, "リストファイルを出力します") == 0) {
         char path[PathSize + 16];
         listFileName(ctx, path, sizeof path);
         bool abandoned = false;
-        DosFile* f = openListFile(path, &abandoned);
+        DosFile* f = openListFile(ctx.screen.critical, path, &abandoned);
         if (f) {
             writeSection(ctx, f);
         } else if (!abandoned) {
-            showMessage("リストファイルがオープンできません");
+            showMessage(ctx.screen, "リストファイルがオープンできません");
         }
     }
 }

@@ -96,7 +96,7 @@ void viewDocument(ProgramContext& ctx, int index)
     int lines = viewLines(ctx.settings);
     auto* slots = static_cast<char*>(sysAlloc(static_cast<size_t>(lines) * SlotSize));
     if (slots == nullptr)
-        fatalError("メモリ不足で作業領域が作成できません", 1);
+        fatalError(ctx.screen, "メモリ不足で作業領域が作成できません", 1);
     for (int i = 0; i < lines * SlotSize; i++)
         slots[i] = '\0';
 
@@ -104,12 +104,12 @@ void viewDocument(ProgramContext& ctx, int index)
     char command[sizeof ctx.settings.VIWTOOL + 16];
     int status = readConvertedLines(ctx.settings, slots, lines, e->name, command, sizeof command);
     if (status == 0) {
-        SavedScreen screen;
+        SavedScreen screen(ctx.screen);
         drawBox(0, 21 - lines, 79, 23, 4, AttrYellow);
         putText(30, 21 - lines, " 文書ファイルの表示 ", AttrYellow);
         showLines(slots, lines);
         dosConsoleRead();
     }
     sysFree(slots);
-    reportProgram(status, command);
+    reportProgram(ctx.screen, status, command);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/dos/memory.h"
-#include "screen/keys.h"
+#include "docs/program.h"
 
 ListState::ListState()
     : dir{dirRows, 0, 0, 1, DirCapacity}, archive{archiveRows, 0, 0, 1, ArchiveCapacity}, currentTop(&dir.top)
@@ -30,10 +30,10 @@ int16_t* currentPageNo(ListState& list)
     return list.archiveMode ? &list.archive.pageNo : &list.dir.pageNo;
 }
 
-void setArchiveMode(ListState& list, int16_t mode)
+void setArchiveMode(ProgramContext& ctx, int16_t mode)
 {
-    list.archiveMode = mode;
-    setKeyLabelSet(mode);
+    ctx.list.archiveMode = mode;
+    ctx.screen.labels.archiveFlag = mode;
 }
 
 void appendNameWord(char* line, size_t size, const char* name)

@@ -78,8 +78,9 @@ private:
 // the current directory) when the name begins with '-', so that no program
 // reads a file name as a switch. The line is cut to size.
 void appendNameWord(char* line, size_t size, const char* name);
+struct ProgramContext;
 // Sets archiveMode and the key labels that go with it.
-void setArchiveMode(ListState& list, int16_t mode);
+void setArchiveMode(ProgramContext& ctx, int16_t mode);
 // Releases every row (name, title, row) and sets count to 0.
 void releaseCatalogue(Catalogue* cat);
 // The pageNo of the catalogue on screen (directory while archiveMode is 0).

@@ -5,8 +5,10 @@
 #pragma once
 #include "docs/catalogue.h"
 #include "docs/settings.h"
+#include "screen/screen.h"
 
 struct ProgramContext {
+    ScreenState screen;
     SettingsRecord settings;  // as ZAM.CFG set them; F changes FPMODE
     ListState list;
 };

@@ -36,11 +36,11 @@ TitleMessage withName(const char* format, const char* name)
     return message;
 }
 
-[[noreturn]] void readFailure(int handle, const char* format, const char* name, int exitCode)
+[[noreturn]] void readFailure(ScreenState& screen, int handle, const char* format, const char* name, int exitCode)
 {
     if (handle >= 0)
         dosClose(handle);
-    fatalError(withName(format, name).text, exitCode);
+    fatalError(screen, withName(format, name).text, exitCode);
 }
 
 // Puts the message in why; its text.
@@ -59,13 +59,13 @@ const char* closeWithText(int handle, const char* format, const char* name, Titl
 // The writability probe under the critical-error retry rule. false when the
 // user gave up in the critical-error box. The probe has no name in the
 // folder, so no crash leaves it behind and no file of its name is touched.
-bool probeDisk()
+bool probeDisk(CriticalAnswer& critical)
 {
-    return retryOnCriticalError([] {
+    return !retryOnCriticalError(critical, [] {
         int handle = dosCreateTemp(ProbeName);
         if (handle >= 0)
             dosClose(handle);
-    }) == 0;
+    }).abandoned;
 }
 
 // Puts the old field bytes and the file time back after a short write.
@@ -100,22 +100,23 @@ char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
         // A document this user may not read is listed without a title.
         if (dosLastError() == DosErrAccessDenied)
             return sysStrdup("");
-        readFailure(handle, OpenFailed, row->name, 2);
+        readFailure(ctx.screen, handle, OpenFailed, row->name, 2);
     }
     int got = dosReadAt(handle, field, static_cast<unsigned>(where.titleLength), where.titleOffset);
     if (got == DosReadAtNoPosition)
-        readFailure(handle, SeekFailed, row->name, 4);
+        readFailure(ctx.screen, handle, SeekFailed, row->name, 4);
     if (got < 0)
-        readFailure(handle, ReadFailed, row->name, 5);
+        readFailure(ctx.screen, handle, ReadFailed, row->name, 5);
     field[got] = '\0';
     dosClose(handle);
     return sysStrdup(field);
 }
 
-const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept, TitleMessage* why)
+const char* writeTitleField(CriticalAnswer& critical, const char* name, const char* titleBytes, int keepDate,
+                            int* dateKept, TitleMessage* why)
 {
     *dateKept = 1;
-    if (!probeDisk())
+    if (!probeDisk(critical))
         return "";
 
     // Read-write: the old field is kept so that a failed write can be undone.
@@ -163,16 +164,17 @@ void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
     FileEntry* row = ctx.list.dir.entries[rowIndex];
     int dateKept = 1;
     TitleMessage why;
-    const char* failure = writeTitleField(row->name, titleBytes, ctx.settings.DATE == 0, &dateKept, &why);
+    const char* failure = writeTitleField(ctx.screen.critical, row->name, titleBytes, ctx.settings.DATE == 0, &dateKept,
+                                          &why);
     if (failure != nullptr) {
         if (*failure != '\0')
-            showMessage(failure);
+            showMessage(ctx.screen, failure);
         return;
     }
 
     char* title = sysStrndup(titleBytes, static_cast<size_t>(titleFieldOf(row->name).titleLength));
     if (title == nullptr)
-        fatalError("メモリ不足でデータが読み込めません", 1);
+        fatalError(ctx.screen, "メモリ不足でデータが読み込めません", 1);
     sysFree(row->title);
     row->title = title;
 
@@ -185,7 +187,7 @@ void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
         }
     }
     if (!dateKept)
-        showMessage(dateNotKeptText(row->name).text);
+        showMessage(ctx.screen, dateNotKeptText(row->name).text);
 }
 
 TitleMessage dateNotKeptText(const char* name)

@@ -16,7 +16,9 @@ struct TitleMessage {
     char text[128];
 };
 
-// The write of writeTitle for the document name (a DOS path): the field's
+// The write of writeTitle for the document name (a DOS path), under the
+// critical-error retry rule with critical, where the installed handler
+// puts its answers: the field's
 // length of titleBytes at its place, the old bytes put back when the write
 // comes short, the date and time kept when keepDate is not 0. nullptr when
 // written; "" when the user gave up in the critical-error box; else the
@@ -25,8 +27,8 @@ struct TitleMessage {
 // dateKept: 0 when the date was to be kept but the file is another user's,
 // whose time only its owner may set (the title is written, the file takes
 // the time of the write).
-const char* writeTitleField(const char* name, const char* titleBytes, int keepDate, int* dateKept,
-                            TitleMessage* why);
+const char* writeTitleField(CriticalAnswer& critical, const char* name, const char* titleBytes, int keepDate,
+                            int* dateKept, TitleMessage* why);
 // "the date could not be kept : NAME", the words of dateKept 0.
 TitleMessage dateNotKeptText(const char* name);
 // "the file could not be read : NAME", the words of a failed read of a document.

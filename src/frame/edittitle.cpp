@@ -26,19 +26,19 @@ int editPass(ProgramContext& ctx, int index, char* title)
     int titleLength = titleFieldOf(ctx.list.dir.entries[index]->name).titleLength;
     fepOn();
     int16_t editModified = 0;
-    int result = editLine(2, 11, title, titleLength + 1, &editModified);
+    int result = editLine(ctx.screen, 2, 11, title, titleLength + 1, &editModified);
     fepOff();
     if (result != 1 || editModified != 1)
         return 0;
     clearRow(24);
-    suppressKeyLabels = 1;
+    ctx.screen.labels.suppressed = 1;
     putText(20, 24, "変更してもよろしいですか？", AttrYellow);
-    if (askYesNo(50, 24, AttrYellow) == 0) {
+    if (askYesNo(ctx.screen, 50, 24, AttrYellow) == 0) {
         writeTitle(ctx, index, title);
         return 0;
     }
-    suppressKeyLabels = 0;
-    drawKeyLabels(ctx.list.archiveMode, 0, 1);
+    ctx.screen.labels.suppressed = 0;
+    drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
     return 1;
 }
 
@@ -48,7 +48,7 @@ void editTitle(ProgramContext& ctx, int index)
 {
     if (ctx.list.archiveMode == 1)
         return;
-    SavedScreen screen;
+    SavedScreen screen(ctx.screen);
     // Zero-filled, so the field is written as the text followed by NULs.
     char title[TitleBufferSize] = {};
     const char* current = ctx.list.dir.entries[index]->title;
@@ -59,6 +59,6 @@ void editTitle(ProgramContext& ctx, int index)
     while (editPass(ctx, index, title) == 1) {
     }
     screen.restore();
-    suppressKeyLabels = 0;
-    drawKeyLabels(ctx.list.archiveMode, 0, 1);
+    ctx.screen.labels.suppressed = 0;
+    drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
 }

@@ -47,17 +47,17 @@ FileEntry* rowUnderCursor(ListRun& run)
 
 // Commands that prompt on row 24 run with the key labels held back and
 // get them redrawn afterwards.
-void beginPrompting()
+void beginPrompting(ProgramContext& ctx)
 {
-    suppressKeyLabels = 1;
+    ctx.screen.labels.suppressed = 1;
 }
 
 // The prompt's line, wider than the labels' block, goes whole.
 void endPrompting(ProgramContext& ctx)
 {
-    suppressKeyLabels = 0;
+    ctx.screen.labels.suppressed = 0;
     clearRow(24);
-    drawKeyLabels(ctx.list.archiveMode, 0, 1);
+    drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
 }
 
 void doNothing(ListRun&) {}
@@ -71,7 +71,7 @@ void enterRow(ListRun& run)
         browseArchive(run.ctx, run.cursor, runList);
     } else if (row->kind == KindDirectory) {
         if (changeDirectory(run.ctx, row->name) != 0) {
-            drawKeyLabels(run.ctx.list.archiveMode, 0, 1);
+            drawKeyLabels(run.ctx.screen.labels, run.ctx.list.archiveMode, 0, 1);
             return;
         }
         AppMode = ModePath;
@@ -90,14 +90,14 @@ void moveRow(ListRun& run)
 
 void copyCommand(ListRun& run)
 {
-    beginPrompting();
+    beginPrompting(run.ctx);
     copyTitles(run.ctx, &run.cursor, &run.row);
     endPrompting(run.ctx);
 }
 
 void clearCommand(ListRun& run)
 {
-    beginPrompting();
+    beginPrompting(run.ctx);
     clearTitles(run.ctx, &run.cursor, &run.row);
     endPrompting(run.ctx);
 }
@@ -118,14 +118,14 @@ void renameInDirectory(ListRun& run)
     FileEntry* row = rowUnderCursor(run);
     if (run.ctx.list.docEnd == 0 || row->kind == KindDirectory || row->kind == KindArchive)
         return;
-    beginPrompting();
+    beginPrompting(run.ctx);
     renameEntry(run.ctx, run.cursor);
     endPrompting(run.ctx);
 }
 
 void renameInArchive(ListRun& run)
 {
-    beginPrompting();
+    beginPrompting(run.ctx);
     renameEntry(run.ctx, run.cursor);
     endPrompting(run.ctx);
 }
@@ -153,7 +153,7 @@ void driveCommand(ListRun& run)
 
 void packCommand(ListRun& run)
 {
-    beginPrompting();
+    beginPrompting(run.ctx);
     if (packFiles(run.ctx, &run.cursor, &run.row) == 0)
         run.ctx.list.reloadRequested = 1;
     endPrompting(run.ctx);
@@ -172,7 +172,7 @@ void viewCommand(ListRun& run)
 
 void extractCommand(ListRun& run)
 {
-    beginPrompting();
+    beginPrompting(run.ctx);
     if (extractMembers(run.ctx, &run.cursor, &run.row) == 0)
         run.ctx.list.reloadRequested = 1;
     endPrompting(run.ctx);
@@ -182,7 +182,7 @@ void extractCommand(ListRun& run)
 
 void helpCommand(ListRun& run)
 {
-    showHelp(run.ctx.list.archiveMode);
+    showHelp(run.ctx.screen, run.ctx.list.archiveMode);
 }
 
 void titleListCommand(ListRun& run)
@@ -210,8 +210,8 @@ void leaveArchive(ListRun& run)
 // ESC in the directory list: "終了しますか？"; No or ESC restores the screen.
 void askExit(ListRun& run)
 {
-    SavedScreen screen;
-    if (askQuit() == 0) {
+    SavedScreen screen(run.ctx.screen);
+    if (askQuit(run.ctx.screen) == 0) {
         AppMode = ModeEnd;
         run.leave = true;
     }
@@ -324,7 +324,7 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
     paintFrame();
     paintPath(ctx);
     drawPage(entries, *ctx.list.currentTop, count);
-    drawKeyLabels(ctx.list.archiveMode, suppressKeyLabels, 1);
+    drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, ctx.screen.labels.suppressed, 1);
 }
 
 }  // namespace
@@ -337,12 +337,12 @@ void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef)
         run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);
     }
     while (!run.leave) {
-        if (takeLostScreen() == 1)
+        if (takeLostScreen(ctx.screen) == 1)
             redrawListScreen(ctx, entries, *countRef);
         showInfo(ctx, entries, run.cursor, *countRef);
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);
         uint8_t ch = 0;
-        run.key = readKey(&ch);
+        run.key = readKey(ctx.screen, &ch);
         actOnKey(run);
         reloadIfRequested(run);
         flushKeys();

@@ -158,7 +158,7 @@ void runPass(ProgramContext& ctx, const LoadPass& pass)
             return;
         }
         if (addRow(ctx, &found) != 0)
-            fatalError(noMemoryText(pass.group, rowsOfPass), 1);
+            fatalError(ctx.screen, noMemoryText(pass.group, rowsOfPass), 1);
         ++rowsOfPass;
         countRow(ctx.list, pass.group, found);
         if (pass.progress != nullptr)
@@ -169,9 +169,9 @@ void runPass(ProgramContext& ctx, const LoadPass& pass)
 // Nothing to list: say so, then ask whether to end; No offers a drive change.
 void askOnEmpty(ProgramContext& ctx)
 {
-    showMessage("対象ファイルがありません。何かキーを押してください");
-    SavedScreen screen;
-    if (askQuit() == 0)
+    showMessage(ctx.screen, "対象ファイルがありません。何かキーを押してください");
+    SavedScreen screen(ctx.screen);
+    if (askQuit(ctx.screen) == 0)
         AppMode = ModeEnd;
     else if (changeDrive(ctx) == 0)
         AppMode = ModePath;

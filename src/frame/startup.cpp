@@ -82,7 +82,7 @@ void makeFrameLine(const FrameRow& row, char* out)
 
 void runDirectoryList(ProgramContext& ctx)
 {
-    setArchiveMode(ctx.list, 0);
+    setArchiveMode(ctx, 0);
     ctx.list.currentTop = &ctx.list.dir.top;
     runList(ctx, ctx.list.dir.entries, &ctx.list.dir.count);
 }
@@ -175,10 +175,11 @@ void restoreStartState()
     showCursor();
 }
 
-int zamoraxMain()
+namespace {
+
+int runProgram(ProgramContext& ctx)
 {
-    dosSetCriticalHandler(onCriticalError);
-    setFatalHook(restoreStartState);
+    setFatalHook(ctx.screen, {[](void*) { restoreStartState(); }, nullptr});
     setTextMode(0);
     AppMode = ModeFrame;
     hideCursor();
@@ -187,19 +188,29 @@ int zamoraxMain()
     // but ESC in the error box reads it again, ESC ends with code 1.
     // Not on any mapped drive, nothing can be listed or restored either.
     int got = -1;
-    if (retryOnCriticalError([&] { got = dosGetCwd(startDir, sizeof startDir); }) == 1 || got != 0) {
+    if (retryOnCriticalError(ctx.screen.critical, [&] { got = dosGetCwd(startDir, sizeof startDir); }).abandoned ||
+        got != 0) {
         startDir[0] = '\0';
         fepEnd();
         showCursor();
         return 1;
     }
     selectStartDrive();
-    ProgramContext ctx;
     ctx.list.currentDrive = startDir[0];
     char digest[65];
     int from = readSettings(ctx.settings, digest);
-    trustStartSettings(ctx.settings, from, digest);
+    trustStartSettings(ctx, from, digest);
     runModeLoop(ctx);
     restoreStartState();
     return 0;
+}
+
+}  // namespace
+
+int zamoraxMain()
+{
+    ProgramContext ctx;
+    // The box answers into ctx.screen.
+    CriticalHandlerScope handler(onCriticalError, &ctx.screen);
+    return runProgram(ctx);
 }

@@ -23,7 +23,7 @@ constexpr int BoxTop = 7;
 constexpr int ValueRoom = 56;   // bytes of a command shown after "KEY = "
 
 // Draws the question over a blank screen; 0 when answered Yes.
-int askAboutTools(const SettingsRecord& settings)
+int askAboutTools(ScreenState& screen, const SettingsRecord& settings)
 {
     const ToolLine tools[] = {
         {"MELTOOL", settings.MELTOOL}, {"PAKTOOL", settings.PAKTOOL}, {"VIWTOOL", settings.VIWTOOL}};
@@ -44,20 +44,21 @@ int askAboutTools(const SettingsRecord& settings)
     }
     putText(BoxLeft + 3, BoxTop + 7, "これらのコマンドを使用しますか？", AttrWhite);
     // No is marked first: a RETURN pressed without reading runs nothing.
-    return askYesNo(BoxLeft + 38, BoxTop + 7, AttrWhite, 1);
+    return askYesNo(screen, BoxLeft + 38, BoxTop + 7, AttrWhite, 1);
 }
 
 }  // namespace
 
-void trustStartSettings(SettingsRecord& settings, int from, const char* digest)
+void trustStartSettings(ProgramContext& ctx, int from, const char* digest)
 {
+    SettingsRecord& settings = ctx.settings;
     if (from != SettingsFromStartDir || toolsAreDefault(settings))
         return;
     int answer = trustAnswer(digest);
     if (answer == -1) {
-        answer = askAboutTools(settings) == 0 ? 1 : 0;
+        answer = askAboutTools(ctx.screen, settings) == 0 ? 1 : 0;
         if (rememberTrust(digest, answer) != 0)
-            showMessage("回答を記録できません（次回も確認します）");
+            showMessage(ctx.screen, "回答を記録できません（次回も確認します）");
         clearScreen(' ', AttrWhite);
     }
     if (answer != 1)

@@ -1,10 +1,10 @@
 // The start-up question about a start directory's ZAM.CFG that sets its own
 // commands: they are used only once the user agreed to that exact file.
 #pragma once
-#include "docs/settings.h"
+#include "docs/program.h"
 
 // from and digest as readSettings gave them. Settings read along PATH or in
 // the settings folders are kept as they are; a start directory's file with
 // tool commands other than the defaults keeps them only when its digest was
 // agreed to (asked now when never answered), else the defaults come back.
-void trustStartSettings(SettingsRecord& settings, int from, const char* digest);
+void trustStartSettings(ProgramContext& ctx, int from, const char* digest);

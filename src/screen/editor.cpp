@@ -10,39 +10,12 @@
 #include "platform/dos/memory.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
+#include "screen/screen.h"
 #include "screen/text.h"
 
 namespace {
 
-int16_t editCol;        // screen column of the cursor
-int16_t overwriteMode;  // 1 overwrite, 0 insert
-int16_t textChanged;    // 1 once this edit changed the text
-
-struct DeletedChar {
-    int16_t length;       // 0 empty slot, else 1 or 2 bytes
-    int16_t cursorAfter;  // 1: deleted with BS, the cursor goes behind it
-    char* bytes;          // owned
-};
-
-constexpr int UndoSlots = 50;
-DeletedChar undoRing[UndoSlots];
-int16_t undoCount;
-int16_t undoLast;
-int16_t undoNext;
-
-// The field being edited. pos is a byte offset on the first byte of a
-// character or on the NUL; the cursor column counts one column per byte,
-// so editCol = col + pos.
-struct EditField {
-    int col;
-    int row;
-    char* text;
-    int limit;
-    int pos;
-};
-EditField field;
-
-int textLength()
+int textLength(const EditField& field)
 {
     return static_cast<int>(std::strlen(field.text));
 }
@@ -50,26 +23,26 @@ int textLength()
 // Bytes of the character at offset i: 2 for a lead byte with a trail byte
 // after it, else 1. A lone or broken lead byte counts as one, so no step
 // passes the NUL of a title that is not valid Shift-JIS.
-int charLengthAt(int i)
+int charLengthAt(const EditField& field, int i)
 {
     const auto* t = reinterpret_cast<const uint8_t*>(field.text);
     return isSjisLead(t[i]) && isSjisTrail(t[i + 1]) ? 2 : 1;
 }
 
 // Bytes of the character before offset i (i > 0).
-int charLengthBefore(int i)
+int charLengthBefore(const EditField& field, int i)
 {
     return i > 1 && isTrailAt(field.text, i - 1) ? 2 : 1;
 }
 
-void setPos(int pos)
+void setPos(LineEditor& ed, int pos)
 {
-    field.pos = pos;
-    editCol = static_cast<int16_t>(field.col + pos);
+    ed.field.pos = pos;
+    ed.editCol = static_cast<int16_t>(ed.field.col + pos);
 }
 
 // Blanks the n columns the text no longer covers after it shrank.
-void blankFreedColumns(int newLength, int n)
+void blankFreedColumns(const EditField& field, int newLength, int n)
 {
     char spaces[3] = "  ";
     spaces[n] = '\0';
@@ -78,66 +51,69 @@ void blankFreedColumns(int newLength, int n)
 
 // Removes n bytes at offset at. The bytes freed behind the new end become
 // NUL, so a caller's zero-filled buffer stays text followed by zeros.
-void removeBytes(int at, int n)
+void removeBytes(EditField& field, int at, int n)
 {
-    int length = textLength();
+    int length = textLength(field);
     std::memmove(field.text + at, field.text + at + n, length - at - n + 1);
     std::memset(field.text + length - n, 0, n);
-    blankFreedColumns(length - n, n);
+    blankFreedColumns(field, length - n, n);
 }
 
 // Opens n bytes at offset at (insert mode).
-void openBytes(int at, int n)
+void openBytes(EditField& field, int at, int n)
 {
-    int length = textLength();
+    int length = textLength(field);
     std::memmove(field.text + at + n, field.text + at, length - at + 1);
 }
 
-void insertSingle(uint8_t c, bool advance)
+void insertSingle(LineEditor& ed, uint8_t c, bool advance)
 {
-    int length = textLength();
+    EditField& field = ed.field;
+    int length = textLength(field);
     if (length + 1 >= field.limit)
         return;
-    if (overwriteMode == 0) {
-        openBytes(field.pos, 1);
+    if (ed.overwriteMode == 0) {
+        openBytes(field, field.pos, 1);
     } else if (field.text[field.pos] == '\0') {
         field.text[field.pos + 1] = '\0';
-    } else if (charLengthAt(field.pos) == 2) {
+    } else if (charLengthAt(field, field.pos) == 2) {
         // A single byte over a double-byte character: one byte goes.
-        removeBytes(field.pos + 1, 1);
+        removeBytes(field, field.pos + 1, 1);
     }
     field.text[field.pos] = static_cast<char>(c);
-    textChanged = 1;
+    ed.textChanged = 1;
     if (advance)
-        setPos(field.pos + 1);
+        setPos(ed, field.pos + 1);
 }
 
-void insertDouble(uint8_t lead, uint8_t trail, bool advance)
+void insertDouble(LineEditor& ed, uint8_t lead, uint8_t trail, bool advance)
 {
-    int length = textLength();
+    EditField& field = ed.field;
+    int length = textLength(field);
     if (length + 2 >= field.limit)
         return;
     int p = field.pos;
-    if (overwriteMode == 0) {
-        openBytes(p, 2);
+    if (ed.overwriteMode == 0) {
+        openBytes(field, p, 2);
     } else if (field.text[p] == '\0' || field.text[p + 1] == '\0') {
         // At the end of the text, or over its last single byte: appended.
         field.text[p + 2] = '\0';
-    } else if (charLengthAt(p) == 1 && charLengthAt(p + 1) == 2) {
+    } else if (charLengthAt(field, p) == 1 && charLengthAt(field, p + 1) == 2) {
         // Over a single byte and half of a double-byte character: the
         // half-covered character goes whole.
-        removeBytes(p + 2, 1);
+        removeBytes(field, p + 2, 1);
     }
     field.text[p] = static_cast<char>(lead);
     field.text[p + 1] = static_cast<char>(trail);
-    textChanged = 1;
+    ed.textChanged = 1;
     if (advance)
-        setPos(p + 2);
+        setPos(ed, p + 2);
 }
 
-void rememberDeleted(const char* bytes, int n, int cursorAfter)
+void rememberDeleted(ScreenState& screen, const char* bytes, int n, int cursorAfter)
 {
-    DeletedChar& slot = undoRing[undoNext];
+    LineEditor& ed = screen.editor;
+    DeletedChar& slot = ed.undoRing[ed.undoNext];
     if (slot.length != 0) {
         sysFree(slot.bytes);
         slot.bytes = nullptr;
@@ -145,93 +121,101 @@ void rememberDeleted(const char* bytes, int n, int cursorAfter)
     }
     slot.bytes = static_cast<char*>(sysAlloc(n));
     if (slot.bytes == nullptr)
-        fatalError("メモリ不足で削除データの記憶が出来ません", 1);
+        fatalError(screen, "メモリ不足で削除データの記憶が出来ません", 1);
     std::memcpy(slot.bytes, bytes, n);
     slot.length = static_cast<int16_t>(n);
     slot.cursorAfter = static_cast<int16_t>(cursorAfter);
-    undoLast = undoNext;
-    undoNext = static_cast<int16_t>((undoNext + 1) % UndoSlots);
-    if (undoCount < UndoSlots)
-        ++undoCount;
+    ed.undoLast = ed.undoNext;
+    ed.undoNext = static_cast<int16_t>((ed.undoNext + 1) % UndoSlots);
+    if (ed.undoCount < UndoSlots)
+        ++ed.undoCount;
 }
 
-void moveLeft()
+void moveLeft(ScreenState& screen)
 {
-    if (field.pos > 0)
-        setPos(field.pos - charLengthBefore(field.pos));
+    LineEditor& ed = screen.editor;
+    if (ed.field.pos > 0)
+        setPos(ed, ed.field.pos - charLengthBefore(ed.field, ed.field.pos));
 }
 
-void moveRight()
+void moveRight(ScreenState& screen)
 {
-    if (field.text[field.pos] != '\0')
-        setPos(field.pos + charLengthAt(field.pos));
+    LineEditor& ed = screen.editor;
+    if (ed.field.text[ed.field.pos] != '\0')
+        setPos(ed, ed.field.pos + charLengthAt(ed.field, ed.field.pos));
 }
 
-void moveHome()
+void moveHome(ScreenState& screen)
 {
-    setPos(0);
+    setPos(screen.editor, 0);
 }
 
-void moveEnd()
+void moveEnd(ScreenState& screen)
 {
-    setPos(textLength());
+    setPos(screen.editor, textLength(screen.editor.field));
 }
 
-void deleteUnder()
+void deleteUnder(ScreenState& screen)
 {
+    LineEditor& ed = screen.editor;
+    EditField& field = ed.field;
     if (field.text[field.pos] == '\0')
         return;
-    int n = charLengthAt(field.pos);
-    rememberDeleted(field.text + field.pos, n, 0);
-    removeBytes(field.pos, n);
-    textChanged = 1;
+    int n = charLengthAt(field, field.pos);
+    rememberDeleted(screen, field.text + field.pos, n, 0);
+    removeBytes(field, field.pos, n);
+    ed.textChanged = 1;
 }
 
-void deleteBefore()
+void deleteBefore(ScreenState& screen)
 {
+    LineEditor& ed = screen.editor;
+    EditField& field = ed.field;
     if (field.pos == 0)
         return;
-    int n = charLengthBefore(field.pos);
-    rememberDeleted(field.text + field.pos - n, n, 1);
-    removeBytes(field.pos - n, n);
-    textChanged = 1;
-    setPos(field.pos - n);
+    int n = charLengthBefore(field, field.pos);
+    rememberDeleted(screen, field.text + field.pos - n, n, 1);
+    removeBytes(field, field.pos - n, n);
+    ed.textChanged = 1;
+    setPos(ed, field.pos - n);
 }
 
-void toggleInsert()
+void toggleInsert(ScreenState& screen)
 {
-    overwriteMode = overwriteMode == 0 ? 1 : 0;
-    if (overwriteMode == 0)
+    LineEditor& ed = screen.editor;
+    ed.overwriteMode = ed.overwriteMode == 0 ? 1 : 0;
+    if (ed.overwriteMode == 0)
         setCursorShape(0, 14);
     else
         setCursorShape(13, 14);
 }
 
-void bringBack()
+void bringBack(ScreenState& screen)
 {
-    if (undoCount == 0)
+    LineEditor& ed = screen.editor;
+    if (ed.undoCount == 0)
         return;
-    DeletedChar& slot = undoRing[undoLast];
+    DeletedChar& slot = ed.undoRing[ed.undoLast];
     auto* b = reinterpret_cast<const uint8_t*>(slot.bytes);
     bool advance = slot.cursorAfter == 1;
     if (slot.length == 1)
-        insertSingle(b[0], advance);
+        insertSingle(ed, b[0], advance);
     else
-        insertDouble(b[0], b[1], advance);
+        insertDouble(ed, b[0], b[1], advance);
     sysFree(slot.bytes);
     slot.bytes = nullptr;
     slot.length = 0;
-    undoNext = undoLast;
-    --undoCount;
-    if (undoCount > 0)
-        undoLast = static_cast<int16_t>((undoLast + UndoSlots - 1) % UndoSlots);
+    ed.undoNext = ed.undoLast;
+    --ed.undoCount;
+    if (ed.undoCount > 0)
+        ed.undoLast = static_cast<int16_t>((ed.undoLast + UndoSlots - 1) % UndoSlots);
 }
 
-void doNothing() {}
+void doNothing(ScreenState&) {}
 
 struct EditKey {
     uint16_t code;
-    void (*action)();
+    void (*action)(ScreenState& screen);
 };
 
 const EditKey EditKeys[] = {
@@ -258,15 +242,15 @@ const EditKey EditKeys[] = {
 // NUL gets into the text and no later key is swallowed. Anything else that
 // is not printable (RETURN and ESC among the waiting bytes too) is dropped
 // with the keys typed ahead.
-void takeCharacters(uint8_t c)
+void takeCharacters(LineEditor& ed, uint8_t c)
 {
     for (;;) {
         if (isSjisLead(c)) {
             uint8_t trail = dosConsoleStatus() ? dosConsoleRead() : 0;
             if (isSjisTrail(trail))
-                insertDouble(c, trail, true);
+                insertDouble(ed, c, trail, true);
         } else if (isPrintableByte(c)) {
-            insertSingle(c, true);
+            insertSingle(ed, c, true);
         } else {
             flushKeys();
         }
@@ -278,25 +262,26 @@ void takeCharacters(uint8_t c)
 
 }  // namespace
 
-int editLine(int col, int row, char* text, int limit, int16_t* editModified)
+int editLine(ScreenState& screen, int col, int row, char* text, int limit, int16_t* editModified)
 {
+    LineEditor& ed = screen.editor;
     showCursor();
-    undoCount = 0;
-    undoNext = 0;
-    field = EditField{col, row, text, limit, 0};
-    setPos(0);
-    textChanged = 0;
-    overwriteMode = 0;
+    ed.undoCount = 0;
+    ed.undoNext = 0;
+    ed.field = EditField{col, row, text, limit, 0};
+    setPos(ed, 0);
+    ed.textChanged = 0;
+    ed.overwriteMode = 0;
     setCursorShape(0, 14);
     for (;;) {
         putText(col, row, text, AttrWhite);
-        setCursorPos(editCol, row);
+        setCursorPos(ed.editCol, row);
         uint8_t ch = 0;
-        uint16_t code = readKey(&ch);
+        uint16_t code = readKey(screen, &ch);
         if (ch == 0x1B || ch == 0x0D) {
             flushKeys();
             hideCursor();
-            *editModified = textChanged;
+            *editModified = ed.textChanged;
             return code == KeyReturn ? 1 : 0;
         }
         const EditKey* key = nullptr;
@@ -305,10 +290,10 @@ int editLine(int col, int row, char* text, int limit, int16_t* editModified)
                 key = &k;
         }
         if (key != nullptr) {
-            key->action();
+            key->action(screen);
             flushKeys();
             continue;
         }
-        takeCharacters(ch);
+        takeCharacters(ed, ch);
     }
 }

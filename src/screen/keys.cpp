@@ -5,13 +5,10 @@
 #include "platform/input/fep.h"
 #include "platform/crt/keyboard.h"
 #include "platform/text/sjis.h"
+#include "screen/screen.h"
 #include "screen/text.h"
 
-int16_t suppressKeyLabels = 0;
-
 namespace {
-
-int labelArchiveFlag = 0;
 
 constexpr uint8_t ShiftMask = 0x1D;  // SHIFT, KANA, GRPH, CTRL; CAPS left out
 
@@ -40,15 +37,11 @@ constexpr SpecialTable SpecialKeys = makeSpecialTable();
 
 }  // namespace
 
-void setKeyLabelSet(int archiveFlag)
+uint16_t readKey(ScreenState& screen, uint8_t* ch)
 {
-    labelArchiveFlag = archiveFlag;
-}
-
-uint16_t readKey(uint8_t* ch)
-{
+    LabelLine& labels = screen.labels;
     while (!biosKeyWaiting()) {
-        drawKeyLabels(labelArchiveFlag, suppressKeyLabels, 0);
+        drawKeyLabels(labels, labels.archiveFlag, labels.suppressed, 0);
         drawClock();
     }
 
@@ -63,7 +56,7 @@ uint16_t readKey(uint8_t* ch)
         // The key stays in the buffer; callers flush what they do not act on.
         if (fepQuery()) {
             fepOff();
-            drawKeyLabels(labelArchiveFlag, suppressKeyLabels, 1);
+            drawKeyLabels(labels, labels.archiveFlag, labels.suppressed, 1);
         } else {
             fepOn();
         }

@@ -47,13 +47,11 @@ constexpr uint16_t KeyCtrlLeft = 0x103B;
 constexpr uint16_t KeyCtrlRight = 0x103C;
 constexpr uint16_t KeyFepToggle = 0x10B5;  // CTRL+XFER
 
-extern int16_t suppressKeyLabels;
+struct ScreenState;
 
-// The label set readKey redraws while it waits: 0 the directory list's,
-// 1 the archive view's (docs' setArchiveMode keeps it with archiveMode).
-void setKeyLabelSet(int archiveFlag);
-
-uint16_t readKey(uint8_t* ch);
+// The next key, its character in *ch (0 for a key without one); while it
+// waits, the labels of screen's label line and the clock are kept drawn.
+uint16_t readKey(ScreenState& screen, uint8_t* ch);
 void flushKeys();
 uint8_t pollKey();
 

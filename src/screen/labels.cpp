@@ -48,8 +48,6 @@ constexpr LabelSets makeLabelSets()
 
 constexpr LabelSets Labels = makeLabelSets();
 
-uint8_t lastLabelSet = 0xFF;  // none drawn yet
-
 bool isRightHalfAt(int index)
 {
     uint16_t code = vramGetChar(index);
@@ -58,16 +56,16 @@ bool isRightHalfAt(int index)
 
 }  // namespace
 
-void forgetKeyLabels() { lastLabelSet = 0xFF; }
+void forgetKeyLabels(LabelLine& labels) { labels.lastDrawn = 0xFF; }
 
-void drawKeyLabels(int archiveFlag, int suppressed, int force)
+void drawKeyLabels(LabelLine& labels, int archiveFlag, int suppressed, int force)
 {
     if (suppressed == 1)
         return;
     uint8_t set = static_cast<uint8_t>((archiveFlag ? 2 : 0) + (biosShiftState() & ShiftBitShift ? 1 : 0));
-    if (force != 1 && set == lastLabelSet)
+    if (force != 1 && set == labels.lastDrawn)
         return;
-    lastLabelSet = set;
+    labels.lastDrawn = set;
 
     // The block is copied as it is; only a double-width character standing
     // across either edge of it loses its outer half, as putCell would do.

@@ -9,15 +9,11 @@
 #include "platform/dos/dos.h"
 #include "platform/crt/keyboard.h"
 #include "screen/keys.h"
+#include "screen/screen.h"
 #include "screen/stack.h"
 #include "screen/text.h"
 
-int16_t critError = -1;
-bool critAbandon = false;
-
 namespace {
-
-FatalHook fatalHook = nullptr;
 
 constexpr int MessageRow = 24;
 constexpr const char* YesNoTexts[2] = {" Yes ", " N o "};
@@ -54,16 +50,16 @@ void showRowText(const char* text, uint8_t attr)
     putText(centerColumn(text), MessageRow, text, attr);
 }
 
-void showMessage(const char* text)
+void showMessage(ScreenState& screen, const char* text)
 {
     showRowText(text, AttrBlinkWhite);
     dosConsoleRead();
     flushKeys();
     clearRow(MessageRow);
-    forgetKeyLabels();
+    forgetKeyLabels(screen.labels);
 }
 
-int reportProgram(int status, const char* line)
+int reportProgram(ScreenState& screen, int status, const char* line)
 {
     if (status == 0)
         return 0;
@@ -72,25 +68,25 @@ int reportProgram(int status, const char* line)
     std::snprintf(message, sizeof message, "%s : %.*s",
                   status == ComNotFound ? "コマンドを実行できません" : "コマンドがエラーで終了しました",
                   length > 40 ? 40 : length, line);
-    showMessage(message);
+    showMessage(screen, message);
     return 1;
 }
 
-void fatalError(const char* text, int exitCode)
+void fatalError(ScreenState& screen, const char* text, int exitCode)
 {
     showRowText(text, AttrBlinkWhite);
     dosConsoleRead();
-    if (fatalHook != nullptr)
-        fatalHook();
+    if (screen.fatal.run != nullptr)
+        screen.fatal.run(screen.fatal.owner);
     dosExit(exitCode);
 }
 
-void setFatalHook(FatalHook hook)
+void setFatalHook(ScreenState& screen, FatalHook hook)
 {
-    fatalHook = hook;
+    screen.fatal = hook;
 }
 
-int askYesNo(int col, int row, uint8_t attr, int choice)
+int askYesNo(ScreenState& screen, int col, int row, uint8_t attr, int choice)
 {
     putText(col + 6, row, YesNoTexts[1], attr);
     if (choice == 1) {
@@ -100,7 +96,7 @@ int askYesNo(int col, int row, uint8_t attr, int choice)
     for (;;) {
         putText(col, row, YesNoTexts[choice], static_cast<TextAttr>(attr | AttrReverseBit));
         uint8_t ch;
-        uint16_t key = readKey(&ch);
+        uint16_t key = readKey(screen, &ch);
         if (key == KeyRight) {
             if (choice == 0) {
                 putText(col, row, YesNoTexts[0], attr);
@@ -122,19 +118,19 @@ int askYesNo(int col, int row, uint8_t attr, int choice)
     }
 }
 
-int askQuit()
+int askQuit(ScreenState& screen)
 {
     drawBox(20, 11, 60, 13, 4, AttrRed);
     putText(25, 12, "終了しますか？", AttrWhite);
-    return askYesNo(44, 12, AttrWhite);
+    return askYesNo(screen, 44, 12, AttrWhite);
 }
 
-int askConfirm(const char* heading)
+int askConfirm(ScreenState& screen, const char* heading)
 {
     drawBox(22, 10, 57, 14, 4, AttrCyan);
     putText((80 - textWidth(heading)) / 2, 11, heading, AttrYellow);
     putText(26, 13, "よろしいですか？", AttrWhite);
-    return askYesNo(45, 13, AttrWhite);
+    return askYesNo(screen, 45, 13, AttrWhite);
 }
 
 void showWorkBox(const char* text)
@@ -146,17 +142,18 @@ void showWorkBox(const char* text)
 
 // Shows the box, records the code and lets the failing call fail (3). When
 // the screen could not be saved the box stays: no older level is popped.
-int onCriticalError(uint16_t, uint16_t errorCode, void*)
+int onCriticalError(uint16_t, uint16_t errorCode, void* context)
 {
-    SavedScreen screen;
+    ScreenState& screen = *static_cast<ScreenState*>(context);
+    SavedScreen saved(screen);
     drawBox(23, 10, 56, 14, 4, AttrRed);
     int code = errorCode & 0xFF;
     const char* text = code < 13 ? CriticalTexts[code] : "";
     putText(centerColumn(text), 12, text, AttrWhite);
-    critError = static_cast<int16_t>(code);
-    critAbandon = false;
+    screen.critical.code = static_cast<int16_t>(code);
+    screen.critical.abandoned = false;
     putText(42, 14, " Hit Any Key ", AttrWhite);
     if (dosConsoleRead() == 0x1B)
-        critAbandon = true;
+        screen.critical.abandoned = true;
     return 3;
 }

@@ -2,6 +2,7 @@
 // one paragraph for the ScreenSave, 250 paragraphs for each plane copy.
 #include "screen/stack.h"
 
+#include "screen/screen.h"
 #include "screen/text.h"
 
 #include <cstdint>
@@ -25,9 +26,6 @@ constexpr uint16_t paragraphsFor(unsigned bytes)
 constexpr uint16_t PlaneParagraphs = paragraphsFor(TextCellCount * 2);
 constexpr uint16_t SaveParagraphs = paragraphsFor(sizeof(ScreenSave));
 
-uint16_t stackHead = 0;
-int16_t screenLost = 0;
-
 ScreenSave* saveAt(uint16_t segment)
 {
     return static_cast<ScreenSave*>(dosBlockAddress(segment));
@@ -40,7 +38,7 @@ uint16_t* planeAt(uint16_t segment)
 
 }  // namespace
 
-int pushScreen()
+int pushScreen(ScreenState& screen)
 {
     uint16_t save = dosAllocParagraphs(SaveParagraphs);
     if (save == 0)
@@ -58,28 +56,28 @@ int pushScreen()
         return -1;
     }
     vramSaveAttrs(planeAt(attrs));
-    *saveAt(save) = ScreenSave{chars, attrs, stackHead};
-    stackHead = save;
+    *saveAt(save) = ScreenSave{chars, attrs, screen.stack.head};
+    screen.stack.head = save;
     return 0;
 }
 
-int popScreen()
+int popScreen(ScreenState& screen)
 {
-    if (stackHead == 0)
+    if (screen.stack.head == 0)
         return -1;
-    ScreenSave level = *saveAt(stackHead);
+    ScreenSave level = *saveAt(screen.stack.head);
     vramLoadChars(planeAt(level.chars));
     vramLoadAttrs(planeAt(level.attrs));
-    forgetKeyLabels();  // row 24 is what was saved, labels or not
-    uint16_t dropped = stackHead;
-    stackHead = level.below;
+    forgetKeyLabels(screen.labels);  // row 24 is what was saved, labels or not
+    uint16_t dropped = screen.stack.head;
+    screen.stack.head = level.below;
     dosFreeParagraphs(level.chars);
     dosFreeParagraphs(level.attrs);
     dosFreeParagraphs(dropped);
     return 0;
 }
 
-SavedScreen::SavedScreen() : state(pushScreen() == 0 ? Saved : Unsaved) {}
+SavedScreen::SavedScreen(ScreenState& screen) : screen(screen), state(pushScreen(screen) == 0 ? Saved : Unsaved) {}
 
 SavedScreen::~SavedScreen()
 {
@@ -89,15 +87,15 @@ SavedScreen::~SavedScreen()
 void SavedScreen::restore()
 {
     if (state == Saved)
-        popScreen();
+        popScreen(screen);
     else if (state == Unsaved)
-        screenLost = 1;
+        screen.stack.lost = 1;
     state = Done;
 }
 
-int takeLostScreen()
+int takeLostScreen(ScreenState& screen)
 {
-    int lost = screenLost;
-    screenLost = 0;
+    int lost = screen.stack.lost;
+    screen.stack.lost = 0;
     return lost;
 }

@@ -32,9 +32,22 @@ void clearRow(int row);
 void blankSpan(int col, int row, int width);
 void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr);
 void clearListArea();
-void drawKeyLabels(int archiveFlag, int suppressed, int force);
+
+// The function-key label line's state, part of the screen's (ScreenState).
+struct LabelLine {
+    // 1 while a command prompts on row 24: readKey draws no labels.
+    int16_t suppressed = 0;
+    // The set readKey redraws while it waits: 0 the directory list's, 1 the
+    // archive view's (docs' setArchiveMode keeps it with archiveMode).
+    int archiveFlag = 0;
+    // The set row 24 shows (0-3), 0xFF when none is known to be there.
+    uint8_t lastDrawn = 0xFF;
+};
+// Draws the set of archiveFlag and the SHIFT key on row 24 unless
+// suppressed is 1; only when it is not the set drawn last, unless force is 1.
+void drawKeyLabels(LabelLine& labels, int archiveFlag, int suppressed, int force);
 // Row 24 no longer shows the labels (a message cleared it): the next
 // drawKeyLabels puts them back, forced or not.
-void forgetKeyLabels();
+void forgetKeyLabels(LabelLine& labels);
 void drawClock();
 int textWidth(const char* text);

@@ -290,7 +290,7 @@ TEST_P(WriteTitleFaults, LeaveTheFileAsItWasOrWriteIt)
     const WriteFault& f = GetParam();
     expectChildExit(f.faults, [&] {
         ProgramContext ctx;
-        dosSetCriticalHandler(onCriticalError);
+        dosSetCriticalHandler(onCriticalError, &ctx.screen);
         TempDir d;
         const std::string original = documentBytes(200, std::string(60, 'o'));
         d.write("DOC.JSW", original);

@@ -10,6 +10,7 @@
 #include "screen/child.h"
 #include "screen/keyqueue.h"
 #include "screen/keys.h"
+#include "screen/screen.h"
 #include "screen/text.h"
 
 namespace {
@@ -23,10 +24,10 @@ protected:
         ASSERT_EQ(fepForced, 0);
         keyQueueClear();
         keySetHeldShift(0);
-        suppressKeyLabels = 0;
         clearScreen(' ', AttrWhite);
     }
     void TearDown() override { keyQueueClear(); }
+    ScreenState screen;
 };
 
 TEST_F(KeyReader, OrdinaryKeyGivesScanCodeShiftBitsAndCharacter)
@@ -50,7 +51,7 @@ TEST_F(KeyReader, OrdinaryKeyGivesScanCodeShiftBitsAndCharacter)
     for (const Case& c : cases) {
         pushKey(c.scan, c.shift, &c.byte, 1);
         uint8_t ch = 0xEE;
-        EXPECT_EQ(readKey(&ch), c.code) << std::hex << int(c.scan) << " " << int(c.shift);
+        EXPECT_EQ(readKey(screen, &ch), c.code) << std::hex << int(c.scan) << " " << int(c.shift);
         EXPECT_EQ(ch, static_cast<uint8_t>(c.byte));
         EXPECT_EQ(biosKeyWaiting(), 0);
     }
@@ -66,7 +67,7 @@ TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
         pushKey(static_cast<uint8_t>(scan), 0, "x", 1);
         pushKey(0x1D, 0, "a", 1);  // typed ahead
         uint8_t ch = 0xEE;
-        EXPECT_EQ(readKey(&ch), scan);
+        EXPECT_EQ(readKey(screen, &ch), scan);
         flushKeys();
         if (ch == 0)
             ++specials;
@@ -80,7 +81,7 @@ TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
     flushKeys();
     pushKey(0x82, ShiftBitShift, nullptr, 0);
     uint8_t ch = 0xEE;
-    EXPECT_EQ(readKey(&ch), KeyShiftF1);
+    EXPECT_EQ(readKey(screen, &ch), KeyShiftF1);
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(biosKeyWaiting(), 0);
 }
@@ -88,12 +89,12 @@ TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
 TEST_F(KeyReader, CtrlXferTogglesTheFepAndForcesTheLabelsOnlyWhenSwitchingOff)
 {
     fepOff();
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(screen.labels, 0, 0, 1);
     clearRow(24);
 
     pushKey(0xB5, ShiftBitCtrl, nullptr, 0);
     uint8_t ch = 0xEE;
-    EXPECT_EQ(readKey(&ch), KeyFepToggle);
+    EXPECT_EQ(readKey(screen, &ch), KeyFepToggle);
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(fepQuery(), 1);
     EXPECT_EQ(biosKeyWaiting(), 1) << "the key stays in the buffer";
@@ -102,7 +103,7 @@ TEST_F(KeyReader, CtrlXferTogglesTheFepAndForcesTheLabelsOnlyWhenSwitchingOff)
 
     pushKey(0xB5, ShiftBitCtrl, nullptr, 0);
     ch = 0xEE;
-    EXPECT_EQ(readKey(&ch), KeyFepToggle);
+    EXPECT_EQ(readKey(screen, &ch), KeyFepToggle);
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(fepQuery(), 0);
     EXPECT_EQ(bytesAt(4, 24, 6), " Copy ") << "switching off forces the labels";
@@ -112,7 +113,7 @@ TEST_F(KeyReader, TextFromTheInputMethodArrivesByteByByte)
 {
     pushKey(ScanText, 0, "漢字", 4);
     uint8_t ch = 0;
-    EXPECT_EQ(readKey(&ch), 0x00FF);
+    EXPECT_EQ(readKey(screen, &ch), 0x00FF);
     EXPECT_EQ(ch, 0x8A);
     EXPECT_EQ(pollKey(), 0xBF);
     EXPECT_EQ(pollKey(), 0x8E);
@@ -126,15 +127,16 @@ TEST_F(KeyReader, TextFromTheInputMethodArrivesByteByByte)
 TEST(KeyReaderWaiting, LabelsFollowShiftAndTheClockIsDrawn)
 {
     expectChildExit(nullptr, [&] {
+        ScreenState screen;
         clearScreen(' ', AttrWhite);
         openScript({"shift:down", "a", "shift:up", "b", "c"});
         uint8_t ch = 0;
-        bool ok = readKey(&ch) == 0x001D && ch == 'a';  // scan 1Dh: the A key
+        bool ok = readKey(screen, &ch) == 0x001D && ch == 'a';  // scan 1Dh: the A key
         ok = ok && bytesAt(4, 24, 6) == "Titlst" && bytesAt(61, 0, 14) == "98-03-05 09:07";
-        ok = ok && readKey(&ch) != 0 && bytesAt(4, 24, 6) == " Copy ";
-        suppressKeyLabels = 1;
+        ok = ok && readKey(screen, &ch) != 0 && bytesAt(4, 24, 6) == " Copy ";
+        screen.labels.suppressed = 1;
         clearRow(24);
-        ok = ok && readKey(&ch) != 0 && bytesAt(4, 24, 6) == "      ";
+        ok = ok && readKey(screen, &ch) != 0 && bytesAt(4, 24, 6) == "      ";
         std::exit(ok ? 0 : 1);
     }, 0);
 }

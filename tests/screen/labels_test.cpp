@@ -28,6 +28,7 @@ protected:
         clearScreen(' ', AttrWhite);
     }
     void TearDown() override { keySetHeldShift(0); }
+    LabelLine labels;
 };
 
 TEST_F(Labels, FourSetsWithGapsNotShown)
@@ -46,7 +47,7 @@ TEST_F(Labels, FourSetsWithGapsNotShown)
     };
     for (const Case& c : cases) {
         keySetHeldShift(c.shift);
-        drawKeyLabels(c.archive, 0, 1);
+        drawKeyLabels(labels, c.archive, 0, 1);
         for (int k = 1; k <= 10; ++k) {
             std::string want = c.labels[k - 1][0] ? c.labels[k - 1] : blank;
             EXPECT_EQ(bytesAt(labelColumn(k), 24, 6), want) << "set " << c.archive * 2 + (c.shift ? 1 : 0) << " f" << k;
@@ -64,38 +65,38 @@ TEST_F(Labels, FourSetsWithGapsNotShown)
 
 TEST_F(Labels, CacheRedrawsOnlyWhenTheSetChangesOrOnForce)
 {
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(labels, 0, 0, 1);
     clearRow(24);
-    drawKeyLabels(0, 0, 0);
+    drawKeyLabels(labels, 0, 0, 0);
     EXPECT_EQ(bytesAt(4, 24, 6), "      ") << "same set: not redrawn";
     EXPECT_EQ(attrAt(4, 24), AttrWhite);
 
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(labels, 0, 0, 1);
     EXPECT_EQ(bytesAt(4, 24, 6), " Copy ");
 
     keySetHeldShift(ShiftBitShift);
-    drawKeyLabels(0, 0, 0);
+    drawKeyLabels(labels, 0, 0, 0);
     EXPECT_EQ(bytesAt(4, 24, 6), "Titlst") << "SHIFT held: set 1";
     keySetHeldShift(0);
-    drawKeyLabels(0, 0, 0);
+    drawKeyLabels(labels, 0, 0, 0);
     EXPECT_EQ(bytesAt(4, 24, 6), " Copy ") << "SHIFT released: set 0 again";
 }
 
 TEST_F(Labels, SuppressedDrawsNothingEvenWhenForced)
 {
-    drawKeyLabels(1, 0, 1);
+    drawKeyLabels(labels, 1, 0, 1);
     clearRow(24);
     Planes before = Planes::now();
-    drawKeyLabels(0, 1, 1);
+    drawKeyLabels(labels, 0, 1, 1);
     keySetHeldShift(ShiftBitShift);
-    drawKeyLabels(0, 1, 0);
+    drawKeyLabels(labels, 0, 1, 0);
     EXPECT_TRUE(Planes::now() == before);
 }
 
 TEST_F(Labels, ShiftOfTheWaitingKeyChoosesTheSet)
 {
     pushKey(0x82, ShiftBitShift, nullptr, 0);  // SHIFT+f.1 typed ahead
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(labels, 0, 0, 1);
     EXPECT_EQ(bytesAt(4, 24, 6), "Titlst");
     biosDropKey();
 }
@@ -104,7 +105,7 @@ TEST_F(Labels, WideCharacterAcrossTheBlockEdgeLosesItsOuterHalf)
 {
     putText(3, 24, "漢", AttrYellow);
     putText(75, 24, "漢", AttrYellow);
-    drawKeyLabels(0, 0, 1);
+    drawKeyLabels(labels, 0, 0, 1);
     EXPECT_EQ(codeAt(3, 24), ' ');
     EXPECT_EQ(codeAt(76, 24), ' ');
     EXPECT_EQ(bytesAt(70, 24, 6), " Help ");

@@ -13,6 +13,7 @@
 #include "screen/keyqueue.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
+#include "screen/screen.h"
 #include "screen/stack.h"
 #include "screen/text.h"
 
@@ -38,13 +39,10 @@ protected:
     void SetUp() override
     {
         keyQueueClear();
-        while (popScreen() == 0) {
-        }
         clearScreen(' ', AttrWhite);
-        critError = -1;
-        critAbandon = false;
     }
     void TearDown() override { keyQueueClear(); }
+    ScreenState screen;
 };
 
 TEST(CenterColumn, ByteLengthStandsForWidth)
@@ -69,7 +67,7 @@ TEST_F(Reports, TheConfirmBoxCentresItsHeadingAndAnswersLikeYesNo)
     for (const Case& c : cases) {
         clearScreen(' ', AttrWhite);
         type({Return});
-        EXPECT_EQ(askConfirm(c.heading), 0) << c.heading;
+        EXPECT_EQ(askConfirm(screen, c.heading), 0) << c.heading;
         // The same text drawn at that column on an empty row gives the same cells.
         putText(c.col, 20, c.heading, AttrYellow);
         for (int col = 23; col < 57; ++col)
@@ -79,26 +77,36 @@ TEST_F(Reports, TheConfirmBoxCentresItsHeadingAndAnswersLikeYesNo)
         EXPECT_EQ(codeAt(41, 13), codeAt(41, 21));
     }
     type({Esc});
-    EXPECT_EQ(askConfirm("タイトルをクリアします"), 1);
+    EXPECT_EQ(askConfirm(screen, "タイトルをクリアします"), 1);
 }
 
 TEST_F(Reports, TheRetryRuleRepeatsUntilNoCriticalErrorOrEsc)
 {
+    // The handler's answers land in answer; an earlier answer is no attempt's.
+    CriticalAnswer answer{11, true};
     int attempts = 0;
     // Two critical errors answered with a key, then a clean attempt.
-    EXPECT_EQ(retryOnCriticalError([&] {
+    CriticalAnswer last = retryOnCriticalError(answer, [&] {
         if (++attempts <= 2)
-            critError = 2;
-    }), 0);
+            answer = CriticalAnswer{2, false};
+    });
     EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(last.code, -1);
+    EXPECT_FALSE(last.abandoned);
 
     attempts = 0;
-    EXPECT_EQ(retryOnCriticalError([&] {
+    last = retryOnCriticalError(answer, [&] {
         ++attempts;
-        critError = 0;
-        critAbandon = true;
-    }), 1);
+        answer = CriticalAnswer{0, true};
+    });
     EXPECT_EQ(attempts, 1) << "ESC ends the retries";
+    EXPECT_EQ(last.code, 0);
+    EXPECT_TRUE(last.abandoned);
+
+    answer = CriticalAnswer{2, true};
+    last = attemptOnce(answer, [] {});
+    EXPECT_EQ(last.code, -1) << "an attempt that raises none has no answer";
+    EXPECT_FALSE(last.abandoned);
 }
 
 // Keys come one at a time from the scripted console, as typed; each case
@@ -119,8 +127,9 @@ class AskYesNo : public ::testing::TestWithParam<YesNoCase> {};
 TEST_P(AskYesNo, AnswersByTheKeys)
 {
     expectChildExit(nullptr, [&] {
+        ScreenState screen;
         openScript(GetParam().keys);
-        std::exit(askYesNo(44, 12, AttrWhite));
+        std::exit(askYesNo(screen, 44, 12, AttrWhite));
     }, GetParam().answer);
 }
 
@@ -141,9 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AskYesNoScreen, TheChoiceIsShownInReverse)
 {
     expectChildExit(nullptr, [&] {
+        ScreenState screen;
         clearScreen(' ', AttrWhite);
         openScript({"RIGHT", "RETURN"});
-        askYesNo(44, 12, AttrWhite);
+        askYesNo(screen, 44, 12, AttrWhite);
         bool ok = bytesAt(44, 12, 5) == " Yes " && bytesAt(50, 12, 5) == " N o ";
         ok = ok && attrAt(44, 12) == AttrWhite && attrAt(48, 12) == AttrWhite;
         ok = ok && attrAt(50, 12) == (AttrWhite | AttrReverseBit) && attrAt(54, 12) == (AttrWhite | AttrReverseBit);
@@ -156,11 +166,11 @@ TEST_F(Reports, ShowMessageTakesOneKeyKeepsTheRestAndClearsRow24)
 {
     putText(0, 24, "old text", AttrRed);
     type({LetterA, LetterA, Return});
-    showMessage("対象ファイルがありません。何かキーを押してください");
+    showMessage(screen, "対象ファイルがありません。何かキーを押してください");
     uint8_t ch = 0;
-    EXPECT_EQ(readKey(&ch), 0x001D);
+    EXPECT_EQ(readKey(screen, &ch), 0x001D);
     flushKeys();
-    EXPECT_EQ(readKey(&ch), KeyReturn);
+    EXPECT_EQ(readKey(screen, &ch), KeyReturn);
     flushKeys();
     EXPECT_EQ(biosKeyWaiting(), 0);
     EXPECT_EQ(bytesAt(0, 24, 80), std::string(80, ' '));
@@ -174,20 +184,20 @@ TEST_F(Reports, CriticalErrorBoxRecordsTheAnswerAndRestoresTheScreen)
     int blocks = dosBlocksInUse();
 
     type({LetterA});
-    EXPECT_EQ(onCriticalError(0, 0x0702, nullptr), 3) << "the failing call fails";
-    EXPECT_EQ(critError, 2) << "only the low byte is the code";
-    EXPECT_FALSE(critAbandon);
+    EXPECT_EQ(onCriticalError(0, 0x0702, &screen), 3) << "the failing call fails";
+    EXPECT_EQ(screen.critical.code, 2) << "only the low byte is the code";
+    EXPECT_FALSE(screen.critical.abandoned);
     EXPECT_TRUE(Planes::now() == before);
     EXPECT_EQ(dosBlocksInUse(), blocks);
 
     type({Esc});
-    onCriticalError(0, 10, nullptr);
-    EXPECT_EQ(critError, 10);
-    EXPECT_TRUE(critAbandon);
+    onCriticalError(0, 10, &screen);
+    EXPECT_EQ(screen.critical.code, 10);
+    EXPECT_TRUE(screen.critical.abandoned);
 
     type({Return});
-    onCriticalError(0, 0, nullptr);
-    EXPECT_FALSE(critAbandon) << "a new error clears the last answer";
+    onCriticalError(0, 0, &screen);
+    EXPECT_FALSE(screen.critical.abandoned) << "a new error clears the last answer";
     EXPECT_TRUE(Planes::now() == before);
 }
 
@@ -208,17 +218,18 @@ class CriticalBoxWithoutMemory : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(CriticalBoxWithoutMemory, DrawsTheBoxAndPopsNothing)
 {
     expectChildExit("memblock@4", [&] {  // the first push takes blocks 1-3
+        ScreenState screen;
         clearScreen(' ', AttrWhite);
         putText(0, 0, "level 1", AttrWhite);
         Planes level1 = Planes::now();
-        bool ok = pushScreen() == 0;
+        bool ok = pushScreen(screen) == 0;
         putText(0, 0, "level 2", AttrWhite);
         type({LetterA});
-        onCriticalError(0, static_cast<uint16_t>(GetParam().code), nullptr);
+        onCriticalError(0, static_cast<uint16_t>(GetParam().code), &screen);
         std::string text = GetParam().text;
         int col = centerColumn(text.c_str());
         ok = ok && codeAt(23, 10) == 0x9C && codeAt(56, 14) == 0x9F && attrAt(23, 10) == AttrRed;
-        ok = ok && bytesAt(42, 14, 13) == " Hit Any Key " && critError == GetParam().code;
+        ok = ok && bytesAt(42, 14, 13) == " Hit Any Key " && screen.critical.code == GetParam().code;
         if (text.empty()) {
             ok = ok && bytesAt(24, 12, 32) == std::string(32, ' ');
         } else {
@@ -227,7 +238,7 @@ TEST_P(CriticalBoxWithoutMemory, DrawsTheBoxAndPopsNothing)
                 ok = ok && codeAt(c, 12) == codeAt(c, 13);
         }
         ok = ok && bytesAt(0, 0, 7) == "level 2";
-        ok = ok && popScreen() == 0 && Planes::now() == level1 && popScreen() == -1;
+        ok = ok && popScreen(screen) == 0 && Planes::now() == level1 && popScreen(screen) == -1;
         std::exit(ok ? 0 : 1);
     }, 0);
 }
@@ -239,12 +250,22 @@ INSTANTIATE_TEST_SUITE_P(Codes, CriticalBoxWithoutMemory,
                                            BoxCase{12, "一般的なディスク不良です"},
                                            BoxCase{13, ""}));
 
-TEST(FatalError, EndsWithItsExitCodeAfterAKey)
+// After the key the screen's hook runs with its owner (the frame puts the
+// start state back there), then the program ends with the code.
+TEST(FatalError, EndsWithItsExitCodeAfterAKeyAndTheHook)
 {
     expectChildExit(nullptr, [&] {
+        ScreenState screen;
         pushKey(0x1D, 0, "a", 1);
-        fatalError("ファイルポインタエラーです : X.JSW", 4);
+        fatalError(screen, "ファイルポインタエラーです : X.JSW", 4);
     }, 4);
+    expectChildExit(nullptr, [&] {
+        ScreenState screen;
+        int hookExit = 9;
+        setFatalHook(screen, {[](void* owner) { std::exit(*static_cast<int*>(owner)); }, &hookExit});
+        pushKey(0x1D, 0, "a", 1);
+        fatalError(screen, "ファイルポインタエラーです : X.JSW", 4);
+    }, 9);
 }
 
 }  // namespace

@@ -6,19 +6,16 @@
 #include "platform/dos/memory.h"
 #include "screen/cells.h"
 #include "screen/child.h"
+#include "screen/screen.h"
 #include "screen/stack.h"
 #include "screen/text.h"
 
 namespace {
 
-class ScreenStack : public ::testing::Test {
+class StackLevels : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        while (popScreen() == 0) {
-        }
-        clearScreen(' ', AttrWhite);
-    }
+    void SetUp() override { clearScreen(' ', AttrWhite); }
+    ScreenState screen;
 };
 
 void drawScreenA()
@@ -28,39 +25,39 @@ void drawScreenA()
     putText(70, 24, "end", AttrRedReverse);
 }
 
-TEST_F(ScreenStack, PushDrawPopRestoresEveryCellAndAttribute)
+TEST_F(StackLevels, PushDrawPopRestoresEveryCellAndAttribute)
 {
     drawScreenA();
     Planes a = Planes::now();
     int blocks = dosBlocksInUse();
 
-    ASSERT_EQ(pushScreen(), 0);
+    ASSERT_EQ(pushScreen(screen), 0);
     EXPECT_EQ(dosBlocksInUse(), blocks + 3);
     drawBox(20, 11, 60, 13, 4, AttrRed);
     putText(25, 12, "終了しますか？", AttrWhite);
     EXPECT_FALSE(Planes::now() == a);
 
-    ASSERT_EQ(popScreen(), 0);
+    ASSERT_EQ(popScreen(screen), 0);
     EXPECT_TRUE(Planes::now() == a);
     EXPECT_EQ(dosBlocksInUse(), blocks);
 }
 
-TEST_F(ScreenStack, NestedLevelsComeBackInOrderAndAnEmptyPopChangesNothing)
+TEST_F(StackLevels, NestedLevelsComeBackInOrderAndAnEmptyPopChangesNothing)
 {
     drawScreenA();
     Planes a = Planes::now();
-    ASSERT_EQ(pushScreen(), 0);
+    ASSERT_EQ(pushScreen(screen), 0);
     drawBox(10, 5, 70, 20, 4, AttrCyan);
     putText(12, 6, "screen B", AttrWhite);
     Planes b = Planes::now();
-    ASSERT_EQ(pushScreen(), 0);
+    ASSERT_EQ(pushScreen(screen), 0);
     clearScreen(' ', AttrWhite);
 
-    ASSERT_EQ(popScreen(), 0);
+    ASSERT_EQ(popScreen(screen), 0);
     EXPECT_TRUE(Planes::now() == b);
-    ASSERT_EQ(popScreen(), 0);
+    ASSERT_EQ(popScreen(screen), 0);
     EXPECT_TRUE(Planes::now() == a);
-    EXPECT_EQ(popScreen(), -1);
+    EXPECT_EQ(popScreen(screen), -1);
     EXPECT_TRUE(Planes::now() == a);
 }
 
@@ -72,30 +69,31 @@ TEST_P(StackFaults, FailedAllocationGivesBackWhatThePushTook)
 {
     std::string faults = "memblock@" + std::to_string(GetParam());
     expectChildExit(faults.c_str(), [&] {
+        ScreenState screen;
         putText(0, 0, "below", AttrWhite);
         Planes before = Planes::now();
         int blocks = dosBlocksInUse();
-        bool ok = pushScreen() == -1 && dosBlocksInUse() == blocks && Planes::now() == before &&
-                  popScreen() == -1;
+        bool ok = pushScreen(screen) == -1 && dosBlocksInUse() == blocks && Planes::now() == before &&
+                  popScreen(screen) == -1;
         // The next push works again and builds on an empty stack.
-        ok = ok && pushScreen() == 0 && popScreen() == 0 && popScreen() == -1;
+        ok = ok && pushScreen(screen) == 0 && popScreen(screen) == 0 && popScreen(screen) == -1;
         std::exit(ok ? 0 : 1);
     }, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstSecondThird, StackFaults, ::testing::Values(1, 2, 3));
 
-TEST_F(ScreenStack, SavedScreensGiveBackTheirOwnLevelOnce)
+TEST_F(StackLevels, SavedScreensGiveBackTheirOwnLevelOnce)
 {
     drawScreenA();
     Planes a = Planes::now();
     int blocks = dosBlocksInUse();
     {
-        SavedScreen outer;
+        SavedScreen outer(screen);
         putText(0, 1, "outer", AttrWhite);
         Planes b = Planes::now();
         {
-            SavedScreen inner;
+            SavedScreen inner(screen);
             clearScreen(' ', AttrWhite);
             inner.restore();
             EXPECT_TRUE(Planes::now() == b);
@@ -106,7 +104,7 @@ TEST_F(ScreenStack, SavedScreensGiveBackTheirOwnLevelOnce)
     }
     EXPECT_TRUE(Planes::now() == a);
     EXPECT_EQ(dosBlocksInUse(), blocks);
-    EXPECT_EQ(takeLostScreen(), 0);
+    EXPECT_EQ(takeLostScreen(screen), 0);
 }
 
 // A dialog whose save failed must not pop the level an outer dialog saved;
@@ -114,21 +112,22 @@ TEST_F(ScreenStack, SavedScreensGiveBackTheirOwnLevelOnce)
 TEST(SavedScreenFaults, AFailedSaveLeavesTheOuterLevelAndReportsTheLoss)
 {
     expectChildExit("memblock@4", [&] {
+        ScreenState screen;
         putText(0, 0, "list", AttrWhite);
         Planes list = Planes::now();
-        bool ok = takeLostScreen() == 0;
+        bool ok = takeLostScreen(screen) == 0;
         {
-            SavedScreen view;
+            SavedScreen view(screen);
             putText(0, 0, "view", AttrWhite);
             Planes shown = Planes::now();
             {
-                SavedScreen help;  // its first block is the one refused
+                SavedScreen help(screen);  // its first block is the one refused
                 ok = ok && !help.saved();
                 putText(0, 1, "help", AttrWhite);
             }
-            ok = ok && Planes::now() != shown && takeLostScreen() == 1 && takeLostScreen() == 0;
+            ok = ok && Planes::now() != shown && takeLostScreen(screen) == 1 && takeLostScreen(screen) == 0;
         }
-        ok = ok && Planes::now() == list && popScreen() == -1;
+        ok = ok && Planes::now() == list && popScreen(screen) == -1;
         std::exit(ok ? 0 : 1);
     }, 0);
 }
