@@ -289,17 +289,17 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
-    ProgramContext ctx;
+    FrameState frame;
     CpuSplit cpu;
     for (auto _ : state) {
         state.PauseTiming();
         dosDirectoryChanged(dir);
         state.ResumeTiming();
-        loadDirectory(ctx);
-        benchmark::DoNotOptimize(ctx.list.dir.count);
+        loadDirectory(frame);
+        benchmark::DoNotOptimize(frame.program.list.dir.count);
     }
     cpu.report(state);
-    state.counters["rows"] = ctx.list.dir.count;
+    state.counters["rows"] = frame.program.list.dir.count;
 }
 
 void LoadDocumentsMapped(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS"); }
@@ -351,12 +351,12 @@ void LoadScanFirst(benchmark::State& state)
         return;
     }
     std::string many = root + "/MANY";
-    ProgramContext ctx;
+    FrameState frame;
     for (auto _ : state) {
         state.PauseTiming();
         dosDirectoryChanged(many);
         state.ResumeTiming();
-        loadDirectory(ctx);
+        loadDirectory(frame);
     }
 }
 
@@ -366,15 +366,15 @@ void LoadScanReturn(benchmark::State& state)
         state.SkipWithError("cannot start the machine in the folder");
         return;
     }
-    ProgramContext ctx;
-    loadDirectory(ctx);
+    FrameState frame;
+    loadDirectory(frame);
     for (auto _ : state) {
         state.PauseTiming();
         dosChdir("SUB");
-        loadDirectory(ctx);
+        loadDirectory(frame);
         dosChdir("..");
         state.ResumeTiming();
-        loadDirectory(ctx);
+        loadDirectory(frame);
     }
 }
 

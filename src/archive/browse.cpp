@@ -156,7 +156,7 @@ void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
             drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, ctx.screen.labels.suppressed, 1);
         }
         ctx.list.currentTop = &ctx.list.archive.top;
-        listLoop(ctx, ctx.list.archive.entries, &ctx.list.archive.count);
+        listLoop.run(listLoop.owner, ctx.list.archive.entries, &ctx.list.archive.count);
     }
 
     releaseCatalogue(&ctx.list.archive);

@@ -24,8 +24,12 @@ enum MembersRead {
 // row: it ends the reading as MembersDamaged.
 MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize);
 
-// The list screen's loop over a catalogue's rows (the frame's runList).
-using ListLoop = void (*)(ProgramContext& ctx, FileEntry** entries, int16_t* countRef);
+// The list screen's loop over a catalogue's rows (the frame's runList),
+// run for its owner (the frame's state).
+struct ListLoop {
+    void (*run)(void* owner, FileEntry** entries, int16_t* countRef);
+    void* owner;
+};
 
 // Opens the archive of directory row rowIndex, runs listLoop on the archive
 // catalogue until the user leaves it, then gives the directory list back

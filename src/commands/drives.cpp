@@ -14,9 +14,6 @@
 #include "screen/stack.h"
 #include "screen/text.h"
 
-char startDir[260];
-int16_t driveCount;
-
 namespace {
 
 constexpr char EscChar = 0x1B;
@@ -25,9 +22,9 @@ constexpr char EscChar = 0x1B;
 const char* const Applications[4] = {nullptr, "VEK", "HANA", "SNS"};
 
 // Selects a drive by letter and keeps driveCount current.
-void selectDrive(char letter)
+void selectDrive(ListState& list, char letter)
 {
-    driveCount = static_cast<int16_t>(dosSelectDisk(letter - 'A'));
+    list.driveCount = static_cast<int16_t>(dosSelectDisk(letter - 'A'));
 }
 
 void showInvalidDrive()
@@ -43,7 +40,7 @@ void showInvalidDrive()
 // whatever an attempt on the way left selected.
 int promptDrive(ProgramContext& ctx)
 {
-    auto last = static_cast<signed char>(0x40 + driveCount);
+    auto last = static_cast<signed char>(0x40 + ctx.list.driveCount);
     char line[32];
     snprintf(line, sizeof line, "[   ]   < A: - %c: >", last);
     bool otherSelected = false;  // a failed attempt left another drive selected
@@ -62,7 +59,7 @@ int promptDrive(ProgramContext& ctx)
             // Room for a host-deep path, not only the 80 bytes of a DOS one.
             char path[sizeof ctx.list.currentPath] = "";
             CriticalAnswer answer = attemptOnce(ctx.screen.critical, [&] {
-                selectDrive(c);
+                selectDrive(ctx.list, c);
                 dosGetCwd(path, sizeof path);
             });
             otherSelected = true;
@@ -83,7 +80,7 @@ int promptDrive(ProgramContext& ctx)
         showInvalidDrive();
     }
     if (otherSelected)
-        selectDrive(ctx.list.currentDrive);
+        selectDrive(ctx.list, ctx.list.currentDrive);
     return 1;
 }
 
@@ -140,7 +137,7 @@ void runDosShell(ProgramContext& ctx)
     fepResume();
     hideCursor();
     // Whatever the user did in the shell, the program's drive and directory come back.
-    selectDrive(ctx.list.currentPath[0]);
+    selectDrive(ctx.list, ctx.list.currentPath[0]);
     dosChdir(ctx.list.currentPath);
 }
 

@@ -64,6 +64,7 @@ struct ListState {
     int16_t savedCursor = 0;
     int16_t reloadRequested = 0;  // 0, ReloadFromTop or ReloadKeepingCursor
     char currentDrive = 0;        // the drive letter of the list
+    int16_t driveCount = 0;       // the number of drives DOS reports
     // The current directory as last shown on the path line.
     char currentPath[CurrentPathSize] = "";
     // The archive being browsed, a name relative to the current directory.

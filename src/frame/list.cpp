@@ -29,7 +29,8 @@ namespace {
 
 // The state of one run of the loop; cursor = top + row.
 struct ListRun {
-    ProgramContext& ctx;
+    FrameState& frame;
+    ProgramContext& ctx;  // frame.program
     FileEntry** entries;
     int16_t* countRef;
     int16_t cursor;
@@ -68,13 +69,17 @@ void enterRow(ListRun& run)
         return;
     FileEntry* row = rowUnderCursor(run);
     if (row->kind == KindArchive) {
-        browseArchive(run.ctx, run.cursor, runList);
+        ListLoop loop{[](void* owner, FileEntry** entries, int16_t* countRef) {
+                          runList(*static_cast<FrameState*>(owner), entries, countRef);
+                      },
+                      &run.frame};
+        browseArchive(run.ctx, run.cursor, loop);
     } else if (row->kind == KindDirectory) {
         if (changeDirectory(run.ctx, row->name) != 0) {
             drawKeyLabels(run.ctx.screen.labels, run.ctx.list.archiveMode, 0, 1);
             return;
         }
-        AppMode = ModePath;
+        run.frame.appMode = ModePath;
         run.leave = true;
     } else {
         editTitle(run.ctx, run.cursor);
@@ -146,7 +151,7 @@ void refreshCommand(ListRun& run)
 void driveCommand(ListRun& run)
 {
     if (changeDrive(run.ctx) == 0) {
-        AppMode = ModePath;
+        run.frame.appMode = ModePath;
         run.leave = true;
     }
 }
@@ -198,7 +203,7 @@ void toggleIndicator(ListRun& run)
 
 void quitProgram(ListRun& run)
 {
-    AppMode = ModeEnd;
+    run.frame.appMode = ModeEnd;
     run.leave = true;
 }
 
@@ -212,7 +217,7 @@ void askExit(ListRun& run)
 {
     SavedScreen screen(run.ctx.screen);
     if (askQuit(run.ctx.screen) == 0) {
-        AppMode = ModeEnd;
+        run.frame.appMode = ModeEnd;
         run.leave = true;
     }
 }
@@ -288,7 +293,7 @@ int16_t rowOfName(const ListState& list, const char* name)
 // the first row of the first page; a refresh keeps it on the same name
 // where that is still listed. A reload that finds nothing to list
 // ends the run, so the mode loop acts on what the quit question left in
-// AppMode; "stays" means load the same directory again.
+// appMode; "stays" means load the same directory again.
 void reloadIfRequested(ListRun& run)
 {
     if (run.ctx.list.archiveMode != 0 || run.ctx.list.reloadRequested == 0)
@@ -297,7 +302,7 @@ void reloadIfRequested(ListRun& run)
     if (run.ctx.list.reloadRequested == ReloadKeepingCursor && run.cursor < *run.countRef)
         std::snprintf(name, sizeof name, "%s", run.entries[run.cursor]->name);
     run.ctx.list.returnToParent = 0;
-    loadDirectory(run.ctx);
+    loadDirectory(run.frame);
     int16_t cursor = name[0] != '\0' ? rowOfName(run.ctx.list, name) : 0;
     auto top = static_cast<int16_t>(cursor / PageRows * PageRows);
     if (top != run.ctx.list.dir.top) {
@@ -312,8 +317,8 @@ void reloadIfRequested(ListRun& run)
     run.ctx.list.reloadRequested = 0;
     if (run.ctx.list.dir.count == 0) {
         run.leave = true;
-        if (AppMode == ModeList)
-            AppMode = ModeLoad;
+        if (run.frame.appMode == ModeList)
+            run.frame.appMode = ModeLoad;
     }
 }
 
@@ -329,9 +334,10 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
 
 }  // namespace
 
-void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef)
+void runList(FrameState& frame, FileEntry** entries, int16_t* countRef)
 {
-    ListRun run{ctx, entries, countRef, 0, 0, 0, false};
+    ProgramContext& ctx = frame.program;
+    ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false};
     if (ctx.list.archiveMode == 0 && ctx.list.returnToParent == 1) {
         run.cursor = ctx.list.savedCursor;
         run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);

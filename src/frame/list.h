@@ -3,5 +3,6 @@
 #include <cstdint>
 #include "docs/catalogue.h"
 #include "docs/program.h"
+#include "frame/frame.h"
 
-void runList(ProgramContext& ctx, FileEntry** entries, int16_t* countRef);
+void runList(FrameState& frame, FileEntry** entries, int16_t* countRef);

@@ -46,33 +46,29 @@ int formatCount(int count, char out[16])
 // A pass's line shorter than the one before it blanks what that one drew.
 // Within a pass only the count's changed digits are drawn again while
 // the line keeps its width (the text before it stands where it was drawn).
-void showProgress(int rows, const char* text, TextAttr attr, bool whole)
+void showProgress(LoadProgress& drawn, int rows, const char* text, TextAttr attr, bool whole)
 {
-    static int lastColumn = 0;
-    static int lastWidth = 0;
-    static int countColumn = 0;
-    static char shown[16];  // the count as drawn at countColumn
     char count[16];
     int length = formatCount(rows, count);
-    int width = countColumn - lastColumn + length;
-    if (!whole && width == lastWidth) {
+    int width = drawn.countColumn - drawn.lastColumn + length;
+    if (!whole && width == drawn.lastWidth) {
         for (int k = 0; k < length; ++k)
-            if (count[k] != shown[k])
-                putCell(countColumn + k, ProgressRow, static_cast<unsigned char>(count[k]), attr);
-        std::memcpy(shown, count, static_cast<size_t>(length) + 1);
+            if (count[k] != drawn.shown[k])
+                putCell(drawn.countColumn + k, ProgressRow, static_cast<unsigned char>(count[k]), attr);
+        std::memcpy(drawn.shown, count, static_cast<size_t>(length) + 1);
         return;
     }
     char line[80];
     std::snprintf(line, sizeof line, " %s (%s", text, count);
     width = textWidth(line);
     int column = centerColumn(line);
-    if (column > lastColumn || column + width < lastColumn + lastWidth)
-        blankSpan(lastColumn, ProgressRow, lastWidth);
+    if (column > drawn.lastColumn || column + width < drawn.lastColumn + drawn.lastWidth)
+        blankSpan(drawn.lastColumn, ProgressRow, drawn.lastWidth);
     putText(column, ProgressRow, line, attr);
-    lastColumn = column;
-    lastWidth = width;
-    countColumn = column + width - length;
-    std::memcpy(shown, count, static_cast<size_t>(length) + 1);
+    drawn.lastColumn = column;
+    drawn.lastWidth = width;
+    drawn.countColumn = column + width - length;
+    std::memcpy(drawn.shown, count, static_cast<size_t>(length) + 1);
 }
 
 // The three passes: what each searches for and how it shows progress.
@@ -143,8 +139,9 @@ void countRow(ListState& list, PassGroup group, const DosFindData& found)
 }
 
 // No pass adds a row once the catalogue holds 1024.
-void runPass(ProgramContext& ctx, const LoadPass& pass)
+void runPass(FrameState& frame, const LoadPass& pass)
 {
+    ProgramContext& ctx = frame.program;
     DosFindData found;
     int rowsOfPass = 0;
     DosFindScope scope{pass.want, loadWanted, pass.opens, AnyTitleField.titleOffset,
@@ -162,19 +159,20 @@ void runPass(ProgramContext& ctx, const LoadPass& pass)
         ++rowsOfPass;
         countRow(ctx.list, pass.group, found);
         if (pass.progress != nullptr)
-            showProgress(ctx.list.dir.count, pass.progress, pass.attr, rowsOfPass == 1);
+            showProgress(frame.progress, ctx.list.dir.count, pass.progress, pass.attr, rowsOfPass == 1);
     }
 }
 
 // Nothing to list: say so, then ask whether to end; No offers a drive change.
-void askOnEmpty(ProgramContext& ctx)
+void askOnEmpty(FrameState& frame)
 {
+    ProgramContext& ctx = frame.program;
     showMessage(ctx.screen, "対象ファイルがありません。何かキーを押してください");
     SavedScreen screen(ctx.screen);
     if (askQuit(ctx.screen) == 0)
-        AppMode = ModeEnd;
+        frame.appMode = ModeEnd;
     else if (changeDrive(ctx) == 0)
-        AppMode = ModePath;
+        frame.appMode = ModePath;
 }
 
 void releaseRow(FileEntry* row)
@@ -213,8 +211,9 @@ int addRow(ProgramContext& ctx, const DosFindData* found)
     return 0;
 }
 
-void loadDirectory(ProgramContext& ctx)
+void loadDirectory(FrameState& frame)
 {
+    ProgramContext& ctx = frame.program;
     releaseCatalogue(&ctx.list.dir);
     ctx.list.dirCount = 0;
     ctx.list.dir.count = 0;
@@ -225,7 +224,7 @@ void loadDirectory(ProgramContext& ctx)
     clearListArea();
 
     for (const LoadPass& pass : LoadPasses)
-        runPass(ctx, pass);
+        runPass(frame, pass);
 
     if (ctx.list.returnToParent == 1) {
         ctx.list.dir.pageNo = static_cast<int16_t>(ctx.list.savedTop / PageRows + 1);
@@ -235,8 +234,8 @@ void loadDirectory(ProgramContext& ctx)
         ctx.list.dir.top = 0;
     }
     if (drawPage(ctx.list.dir.entries, ctx.list.dir.top, ctx.list.dir.count) == 0) {
-        AppMode = ModeList;
+        frame.appMode = ModeList;
         return;
     }
-    askOnEmpty(ctx);
+    askOnEmpty(frame);
 }

@@ -18,8 +18,6 @@
 #include "screen/messages.h"
 #include "screen/text.h"
 
-int16_t AppMode = ModeFrame;
-
 namespace {
 
 // One stretch of a frame row: count times the character code (a space, or
@@ -80,43 +78,44 @@ void makeFrameLine(const FrameRow& row, char* out)
     *p = '\0';
 }
 
-void runDirectoryList(ProgramContext& ctx)
+void runDirectoryList(FrameState& frame)
 {
+    ProgramContext& ctx = frame.program;
     setArchiveMode(ctx, 0);
     ctx.list.currentTop = &ctx.list.dir.top;
-    runList(ctx, ctx.list.dir.entries, &ctx.list.dir.count);
+    runList(frame, ctx.list.dir.entries, &ctx.list.dir.count);
 }
 
 struct ModeStep {
     int16_t mode;
-    void (*step)(ProgramContext& ctx);
+    void (*step)(FrameState& frame);
 };
 
 const ModeStep ModeSteps[] = {
-    {ModeFrame, [](ProgramContext&) { drawFrame(); }},
+    {ModeFrame, drawFrame},
     {ModePath, showPath},
     {ModeLoad, loadDirectory},
     {ModeList, runDirectoryList},
 };
 
-void runModeLoop(ProgramContext& ctx)
+void runModeLoop(FrameState& frame)
 {
-    while (AppMode != ModeEnd) {
+    while (frame.appMode != ModeEnd) {
         const ModeStep* found = nullptr;
         for (const ModeStep& s : ModeSteps) {
-            if (s.mode == AppMode)
+            if (s.mode == frame.appMode)
                 found = &s;
         }
         if (found == nullptr)
             return;
-        found->step(ctx);
+        found->step(frame);
     }
 }
 
 // Selects the drive of startDir; DOS reports the number of drives.
-void selectStartDrive()
+void selectStartDrive(FrameState& frame)
 {
-    driveCount = static_cast<int16_t>(dosSelectDisk(startDir[0] - 'A'));
+    frame.program.list.driveCount = static_cast<int16_t>(dosSelectDisk(frame.startDir[0] - 'A'));
 }
 
 }  // namespace
@@ -134,10 +133,10 @@ void paintFrame()
         putText(t.col, t.row, t.text, t.attr);
 }
 
-void drawFrame()
+void drawFrame(FrameState& frame)
 {
     paintFrame();
-    AppMode = ModePath;
+    frame.appMode = ModePath;
 }
 
 void paintPath(ProgramContext& ctx)
@@ -158,18 +157,18 @@ void paintPath(ProgramContext& ctx)
     putText(PathColumn, 1, shown, AttrWhite);
 }
 
-void showPath(ProgramContext& ctx)
+void showPath(FrameState& frame)
 {
-    paintPath(ctx);
-    AppMode = ModeLoad;
+    paintPath(frame.program);
+    frame.appMode = ModeLoad;
 }
 
-void restoreStartState()
+void restoreStartState(FrameState& frame)
 {
     fepEnd();
-    if (startDir[0] != '\0') {
-        selectStartDrive();
-        dosChdir(startDir);
+    if (frame.startDir[0] != '\0') {
+        selectStartDrive(frame);
+        dosChdir(frame.startDir);
     }
     comRun("cls");
     showCursor();
@@ -177,31 +176,33 @@ void restoreStartState()
 
 namespace {
 
-int runProgram(ProgramContext& ctx)
+int runProgram(FrameState& frame)
 {
-    setFatalHook(ctx.screen, {[](void*) { restoreStartState(); }, nullptr});
+    ProgramContext& ctx = frame.program;
+    setFatalHook(ctx.screen, {[](void* owner) { restoreStartState(*static_cast<FrameState*>(owner)); }, &frame});
     setTextMode(0);
-    AppMode = ModeFrame;
+    frame.appMode = ModeFrame;
     hideCursor();
     fepStart();
     // The start directory, under the critical-error retry rule: any key
     // but ESC in the error box reads it again, ESC ends with code 1.
     // Not on any mapped drive, nothing can be listed or restored either.
     int got = -1;
-    if (retryOnCriticalError(ctx.screen.critical, [&] { got = dosGetCwd(startDir, sizeof startDir); }).abandoned ||
+    char* startDir = frame.startDir;
+    if (retryOnCriticalError(ctx.screen.critical, [&] { got = dosGetCwd(startDir, sizeof frame.startDir); }).abandoned ||
         got != 0) {
         startDir[0] = '\0';
         fepEnd();
         showCursor();
         return 1;
     }
-    selectStartDrive();
+    selectStartDrive(frame);
     ctx.list.currentDrive = startDir[0];
     char digest[65];
     int from = readSettings(ctx.settings, digest);
     trustStartSettings(ctx, from, digest);
-    runModeLoop(ctx);
-    restoreStartState();
+    runModeLoop(frame);
+    restoreStartState(frame);
     return 0;
 }
 
@@ -209,8 +210,8 @@ int runProgram(ProgramContext& ctx)
 
 int zamoraxMain()
 {
-    ProgramContext ctx;
-    // The box answers into ctx.screen.
-    CriticalHandlerScope handler(onCriticalError, &ctx.screen);
-    return runProgram(ctx);
+    FrameState frame;
+    // The box answers into the program's screen.
+    CriticalHandlerScope handler(onCriticalError, &frame.program.screen);
+    return runProgram(frame);
 }
