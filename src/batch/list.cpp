@@ -207,13 +207,12 @@ void readDocument(int dirFd, const std::string& name, const std::string& folderT
 
 // An archive: its document members in archive order, each title from the
 // decoded start of the member.
-void readArchive(int dirFd, const std::string& name, const std::string& folderText,
+void readArchive(int dirFd, const std::string& name, const std::string& folderText, MemberDecoder& decoder,
                  std::vector<ListRecord>& records, std::string& errors)
 {
     UniqueFd fd = openListed(dirFd, name, folderText, errors, nullptr);
     if (!fd)
         return;
-    static thread_local MemberDecoder decoder;
     FdArchiveInput input(fd.get());
     ArchiveWalk walk{};
     walk.archiveFile = &input;
@@ -281,24 +280,31 @@ const char* kindWord(int16_t kind)
     }
 }
 
-// "1998-03-02T10:15:00", local time. The text up to the minute is kept for
-// the last minute converted: where the zone's offset is whole minutes (the
-// seconds of local and universal time agree), every time of that minute
-// shares it. A minute starts at a multiple of 60 seconds. (Each thread
-// keeps its own minute.)
-void appendIsoTime(std::string& out, long long seconds);
+// The text up to the minute of the last minute converted ("1998-03-02T10:15:"),
+// when it is known to serve every time of that minute.
+struct IsoMinute {
+    long long minute = -1;
+    bool cached = false;
+    char head[32] = "";
+};
+
+// "1998-03-02T10:15:00", local time. The text up to the minute is kept in
+// last for the last minute converted: where the zone's offset is whole
+// minutes (the seconds of local and universal time agree), every time of
+// that minute shares it. A minute starts at a multiple of 60 seconds.
+void appendIsoTime(std::string& out, long long seconds, IsoMinute& last);
 
 // A member's DOS date and time, local time as stored: written as they are
 // when they name a real day and time, else (a month 13, a day 0 ...) as
 // the C library reads them into a time.
-void appendDosTime(std::string& out, uint16_t time, uint16_t date)
+void appendDosTime(std::string& out, uint16_t time, uint16_t date, IsoMinute& last)
 {
     static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     auto [year, month, day, hour, minute, second] = dosFields(time, date);
     bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (month < 1 || month > 12 || day < 1 || day > Days[month - 1] + (month == 2 && leap) || hour > 23 ||
         minute > 59 || second > 59) {
-        appendIsoTime(out, dosUnpackTime(time, date));
+        appendIsoTime(out, dosUnpackTime(time, date), last);
         return;
     }
     char text[] = "0000-00-00T00:00:00";
@@ -309,45 +315,42 @@ void appendDosTime(std::string& out, uint16_t time, uint16_t date)
     out.append(text, sizeof text - 1);
 }
 
-void appendIsoTime(std::string& out, long long seconds)
+void appendIsoTime(std::string& out, long long seconds, IsoMinute& last)
 {
-    static thread_local long long cachedMinute = -1;
-    static thread_local bool cached = false;
-    static thread_local char head[32];
     long long second = ((seconds % 60) + 60) % 60;
     long long minute = (seconds - second) / 60;
-    if (!cached || minute != cachedMinute) {
+    if (!last.cached || minute != last.minute) {
         time_t t = static_cast<time_t>(seconds);
         struct tm local;
-        cached = false;
+        last.cached = false;
         if (localtime_r(&t, &local) == nullptr)
             return;
-        std::strftime(head, sizeof head, "%Y-%m-%dT%H:%M:", &local);
+        std::strftime(last.head, sizeof last.head, "%Y-%m-%dT%H:%M:", &local);
         if (local.tm_sec != second) {
             char sec[4];
             std::snprintf(sec, sizeof sec, "%02d", local.tm_sec);
-            out += head;
+            out += last.head;
             out += sec;
             return;
         }
-        cached = true;
-        cachedMinute = minute;
+        last.cached = true;
+        last.minute = minute;
     }
-    out += head;
+    out += last.head;
     out += char('0' + second / 10);
     out += char('0' + second % 10);
 }
 
-void appendDate(std::string& out, const ListRecord& r)
+void appendDate(std::string& out, const ListRecord& r, IsoMinute& last)
 {
     if (r.fromDos)
-        appendDosTime(out, r.dosTime, r.dosDate);
+        appendDosTime(out, r.dosTime, r.dosDate, last);
     else
-        appendIsoTime(out, r.seconds);
+        appendIsoTime(out, r.seconds, last);
 }
 
 // One line of the listing: tab-separated, or with json a JSON object.
-void appendLine(std::string& out, bool json, const std::string& pathText, const ListRecord& r)
+void appendLine(std::string& out, bool json, const std::string& pathText, const ListRecord& r, IsoMinute& last)
 {
     std::string title = sjisToEscapedUtf8(r.title, r.titleLength);
     if (json) {
@@ -369,7 +372,7 @@ void appendLine(std::string& out, bool json, const std::string& pathText, const 
         out += "\",\"size\":";
         out += std::to_string(r.size);
         out += ",\"date\":\"";
-        appendDate(out, r);
+        appendDate(out, r, last);
         out += "\"}\n";
         return;
     }
@@ -384,28 +387,37 @@ void appendLine(std::string& out, bool json, const std::string& pathText, const 
     out += '\t';
     out += std::to_string(r.size);
     out += '\t';
-    appendDate(out, r);
+    appendDate(out, r, last);
     out += '\n';
 }
 
+// What one thread of the reads keeps from one file to the next (a slot of
+// the pool's): the member decoder, the records of the file it reads and
+// the minute of the last time it wrote.
+struct ReadScratch {
+    MemberDecoder decoder{};
+    std::vector<ListRecord> records;
+    IsoMinute minute;
+};
+
 // Reads one file and formats its lines where it is read (on a thread of
-// the pool, or on the writing thread); pathText is its path as written.
-// A document the machine's batched reads read (read->ok, the bytes of
-// AnyTitleField) is taken from there.
+// the pool, or on the writing thread) with that thread's scratch; pathText
+// is its path as written. A document the machine's batched reads read
+// (read->ok, the bytes of AnyTitleField) is taken from there.
 void readFile(int dirFd, const FileJob& job, const std::string& folderText, const std::string& pathText, bool json,
-              PathResult& result, const DosBatchFile* read = nullptr)
+              ReadScratch& scratch, PathResult& result, const DosBatchFile* read = nullptr)
 {
-    static thread_local std::vector<ListRecord> records;
+    std::vector<ListRecord>& records = scratch.records;
     records.clear();
     if (job.kind == PathArchive) {
-        readArchive(dirFd, *job.name, folderText, records, result.errors);
+        readArchive(dirFd, *job.name, folderText, scratch.decoder, records, result.errors);
     } else if (read != nullptr && read->ok) {
         records.push_back(documentRecord(*job.name, read->bytes, read->got, read->size, read->mtime));
     } else {
         readDocument(dirFd, *job.name, folderText, records, result.errors);
     }
     for (const ListRecord& r : records)
-        appendLine(result.lines, json, pathText, r);
+        appendLine(result.lines, json, pathText, r, scratch.minute);
 }
 
 // A folder's part of the listing while the pool reads its files: the
@@ -425,17 +437,33 @@ struct PendingPart {
 constexpr size_t AheadFiles = 4096;
 constexpr size_t AheadParts = 64;
 
-struct ListState {
+// Scratch of the pool's slots, each made by the first read on its thread.
+// A slot's is touched by its thread alone, and the table is never resized
+// while the pool reads.
+struct SlotScratch {
+    std::vector<std::unique_ptr<ReadScratch>> slots;
+    ReadScratch& of(size_t slot)
+    {
+        std::unique_ptr<ReadScratch>& s = slots[slot];
+        if (s == nullptr)
+            s = std::make_unique<ReadScratch>();
+        return *s;
+    }
+};
+
+// One run of --list.
+struct Listing {
     bool json;
     bool recursive;
     WorkerPool* pool;
+    SlotScratch scratch;  // one a slot of the pool's; slot 0 is this thread's
     int status = 0;
     std::string out;  // lines not yet written
     std::deque<std::unique_ptr<PendingPart>> pending;
     size_t pendingFiles = 0;
 };
 
-void flushOut(ListState& state)
+void flushOut(Listing& state)
 {
     if (!state.out.empty())
         std::fwrite(state.out.data(), 1, state.out.size(), stdout);
@@ -443,7 +471,7 @@ void flushOut(ListState& state)
 }
 
 // Lines on stderr now, after the lines of stdout before them.
-void sayNow(ListState& state, const std::string& lines)
+void sayNow(Listing& state, const std::string& lines)
 {
     flushOut(state);
     std::fflush(stdout);
@@ -452,7 +480,7 @@ void sayNow(ListState& state, const std::string& lines)
 }
 
 // Lines on stderr in their place: after what the pool still reads.
-void sayError(ListState& state, const std::string& lines)
+void sayError(Listing& state, const std::string& lines)
 {
     if (state.pending.empty()) {
         sayNow(state, lines);
@@ -463,12 +491,12 @@ void sayError(ListState& state, const std::string& lines)
     state.pending.back()->notes += lines;
 }
 
-void sayError(ListState& state, const std::string& pathText, const char* reason)
+void sayError(Listing& state, const std::string& pathText, const char* reason)
 {
     sayError(state, "zamorax: " + pathText + ": " + reason + "\n");
 }
 
-void writeResult(ListState& state, const PathResult& result)
+void writeResult(Listing& state, const PathResult& result)
 {
     state.out += result.lines;
     if (!result.errors.empty())
@@ -487,7 +515,7 @@ PathKind kindOfPath(const std::string& path, bool isDir)
     return kind == KindOther ? PathOther : PathDocument;
 }
 
-void writePart(ListState& state, PendingPart& part)
+void writePart(Listing& state, PendingPart& part)
 {
     if (!part.notes.empty())
         sayNow(state, part.notes);
@@ -500,7 +528,7 @@ void writePart(ListState& state, PendingPart& part)
 
 // Writes the parts whose files are read, in turn; with all, every part,
 // waiting for each. Also waits while too much is read ahead.
-void writeReady(ListState& state, bool all)
+void writeReady(Listing& state, bool all)
 {
     while (!state.pending.empty()) {
         PendingPart& front = *state.pending.front();
@@ -515,7 +543,7 @@ void writeReady(ListState& state, bool all)
 
 // The files of one folder (d), read and written in their order: one after
 // the other, or handed to the pool and written when their turn comes.
-void readFiles(ListState& state, UniqueFd dir, std::string notes, const std::string& prefix,
+void readFiles(Listing& state, UniqueFd dir, std::string notes, const std::string& prefix,
                std::vector<std::string> names, std::vector<FileJob> files)
 {
     const int dirFd = dir.get();
@@ -541,8 +569,8 @@ void readFiles(ListState& state, UniqueFd dir, std::string notes, const std::str
             }
             result.lines.clear();
             result.errors.clear();
-            readFile(dirFd, files[i], prefix, prefix + hostText(*files[i].name), state.json, result,
-                     batched ? &batch[slot] : nullptr);
+            readFile(dirFd, files[i], prefix, prefix + hostText(*files[i].name), state.json, state.scratch.of(0),
+                     result, batched ? &batch[slot] : nullptr);
             writeResult(state, result);
         }
         return;
@@ -556,8 +584,10 @@ void readFiles(ListState& state, UniqueFd dir, std::string notes, const std::str
     part->results.resize(part->files.size());
     PendingPart* p = part.get();
     bool json = state.json;
-    part->batch = state.pool->submit(p->files.size(), [p, json](size_t i) {
-        readFile(p->dir.get(), p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json, p->results[i]);
+    SlotScratch* scratch = &state.scratch;
+    part->batch = state.pool->submit(p->files.size(), [p, json, scratch](size_t i, size_t slot) {
+        readFile(p->dir.get(), p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json,
+                 scratch->of(slot), p->results[i]);
     });
     state.pendingFiles += p->files.size();
     state.pending.push_back(std::move(part));
@@ -572,7 +602,7 @@ std::string joinPath(const std::string& dir, const std::string& name)
 }
 
 // A name is read as a document everywhere, as an archive only with -r.
-bool wantedFile(const ListState& state, PathKind kind)
+bool wantedFile(const Listing& state, PathKind kind)
 {
     return kind == PathDocument || (kind == PathArchive && state.recursive);
 }
@@ -588,7 +618,7 @@ bool keptDocuments(const char* dosName, bool directory) { return !directory && d
 // for what they are, or lists as neither file nor folder, and that are
 // named like a file the listing reads: each as a line said as for a file
 // that cannot be read (a link that leads nowhere, a pipe, a device).
-std::string notFiles(const ListState& state, int dirFd, const std::string& prefix,
+std::string notFiles(const Listing& state, int dirFd, const std::string& prefix,
                      const std::vector<std::string>& names)
 {
     std::vector<std::string> said;
@@ -613,7 +643,7 @@ std::string notFiles(const ListState& state, int dirFd, const std::string& prefi
 }
 
 // dir is listed as shown (its path as the listing writes it).
-void listFolder(ListState& state, const std::string& dir, const std::string& shown)
+void listFolder(Listing& state, const std::string& dir, const std::string& shown)
 {
     // The machine's listing holds the DOS names, in DOS order; it lasts
     // until the next listing, so this folder's groups are copied first.
@@ -709,11 +739,12 @@ int runList(const CommandLine& cmd)
     // time it converts; named once, the zone is read once.
     if (std::getenv("TZ") == nullptr)
         setenv("TZ", ":/etc/localtime", 0);
-    ListState state;
+    Listing state;
     state.json = (cmd.flags & FlagJson) != 0;
     state.recursive = (cmd.flags & FlagRecursive) != 0;
     WorkerPool pool((cmd.flags & FlagJobs) != 0 ? cmd.jobs : defaultJobs());
     state.pool = &pool;
+    state.scratch.slots.resize(pool.slots());
     state.out.reserve(OutputChunk + 4096);
     std::vector<const char*> operands = cmd.operands;
     if (operands.empty())
@@ -736,7 +767,7 @@ int runList(const CommandLine& cmd)
             std::string name = path;
             FileJob job{&name, kind};
             PathResult result;
-            readFile(AT_FDCWD, job, std::string(), pathText, state.json, result);
+            readFile(AT_FDCWD, job, std::string(), pathText, state.json, state.scratch.of(0), result);
             writeResult(state, result);
         }
     }
