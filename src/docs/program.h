@@ -1,7 +1,7 @@
-// The program's state that the commands work on: made once by the frame
-// when the program starts, which owns it, and handed by reference to each
-// command and to what it calls. Nothing above the machine keeps state of
-// its own elsewhere.
+// The program's state that the commands work on: the screen's, the
+// settings and the list's. Made once by the frame when the program starts
+// (it owns it, inside FrameState) and handed by reference to each command
+// and to what it calls; no part of it lives in a global.
 #pragma once
 #include "docs/catalogue.h"
 #include "docs/settings.h"
