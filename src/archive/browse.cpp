@@ -133,8 +133,9 @@ void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     ArchiveWalk walk{};
     walk.archiveFile = &input;
     long length = archiveLength(file);
-    MembersRead read = length < 0 ? MembersUnreadable
-                                  : readArchiveMembers(ctx, walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
+    MembersRead read = length < 0
+                           ? MembersUnreadable
+                           : readArchiveMembers(ctx, walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
     // A read or seek error ends the walk as the end of the archive would:
     // the rows before it are not the archive's contents, and the failure is
     // said as for a document (after the critical-error box of a read fault).

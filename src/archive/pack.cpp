@@ -196,7 +196,8 @@ int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
         showRowText(MeltHint, AttrHint);
         if (selectRows(ctx, ctx.list.archive.entries, cursor, row, 2, ctx.list.archive.count) == 1) return 1;
         if (askConfirm(ctx.screen, "指定ファイルを解凍します") == 0)
-            result = runArchiver(ctx, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1, &outcome);
+            result = runArchiver(ctx, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1,
+                                 &outcome);
         clearMarks(ctx.list.archive.entries, 3, ctx.list.archive.count);
     }
     reportArchiver(ctx.screen, &outcome, 1);

@@ -116,7 +116,8 @@ int runSetTitle(const CommandLine& cmd)
     fillTitleField(field, title.c_str(), titleFieldOf(dosName).titleLength);
     int dateKept = 1;
     TitleMessage why;
-    const char* failure = writeTitleField(critical.answer, dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
+    const char* failure =
+        writeTitleField(critical.answer, dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
     if (failure == nullptr && dateKept)
         return 0;
     // Written, but with the time of the write: said, and not a success.
@@ -128,6 +129,7 @@ int runSetTitle(const CommandLine& cmd)
     if (*failure == '\0')
         said = std::string(critical.first >= 0 ? criticalText(critical.first) : "given up") + "; not written";
     else
-        said = withoutName(failure, dosName) + (critical.first >= 0 ? std::string(" (") + criticalText(critical.first) + ")" : "");
+        said = withoutName(failure, dosName) +
+               (critical.first >= 0 ? std::string(" (") + criticalText(critical.first) + ")" : "");
     return refuse(file, said.c_str());
 }

@@ -188,16 +188,17 @@ int runProgram(FrameState& frame)
     // but ESC in the error box reads it again, ESC ends with code 1.
     // Not on any mapped drive, nothing can be listed or restored either.
     int got = -1;
-    char* startDir = frame.startDir;
-    if (retryOnCriticalError(ctx.screen.critical, [&] { got = dosGetCwd(startDir, sizeof frame.startDir); }).abandoned ||
-        got != 0) {
-        startDir[0] = '\0';
+    CriticalAnswer answer = retryOnCriticalError(ctx.screen.critical, [&] {
+        got = dosGetCwd(frame.startDir, sizeof frame.startDir);
+    });
+    if (answer.abandoned || got != 0) {
+        frame.startDir[0] = '\0';
         fepEnd();
         showCursor();
         return 1;
     }
     selectStartDrive(frame);
-    ctx.list.currentDrive = startDir[0];
+    ctx.list.currentDrive = frame.startDir[0];
     char digest[65];
     int from = readSettings(ctx.settings, digest);
     trustStartSettings(ctx, from, digest);

@@ -33,7 +33,8 @@ std::vector<std::string> lines(const SettingsRecord& settings, Rows& r, const ch
     while (next < count) {
         char line[CommandLineSize];
         int left = -1;
-        if (nextArchiverLine(settings, line, r.table.data(), count, &next, archive, extract, &left) > 0) out.push_back(line);
+        if (nextArchiverLine(settings, line, r.table.data(), count, &next, archive, extract, &left) > 0)
+            out.push_back(line);
         if (left >= 0 && leftOut != nullptr) leftOut->push_back(left);
     }
     return out;
