@@ -11,8 +11,9 @@ that holds addresses (tables of texts or functions, vtables). nm says d for
 it, since the loader writes the addresses in at start, but the program finds
 it read-only (RELRO); only const data that is initialised at compile time
 goes there. A const object that is set up at run time lands in .bss and is
-named. The compiler's own DW.ref.* words (where the exception tables find
-the personality routine, set by the loader) are no program's state.
+named. The compiler's own words are no program's state: DW.ref.* (where
+the exception tables find the personality routine, set by the loader) and
+AddressSanitizer's one-definition markers (__odr_asan.*).
 Exit 1 and one line a symbol when any is found; else 0.
 """
 import subprocess
@@ -20,7 +21,7 @@ import sys
 
 WRITABLE = (".data", ".bss", ".tdata", ".tbss")
 READ_ONLY_AFTER_RELOCATION = ".data.rel.ro"
-COMPILER_MADE = "DW.ref."
+COMPILER_MADE = ("DW.ref.", "__odr_asan.")
 
 
 def writable(section):

@@ -12,6 +12,12 @@ ListState::ListState()
 {
 }
 
+ListState::~ListState()
+{
+    releaseCatalogue(&dir);
+    releaseCatalogue(&archive);
+}
+
 void releaseCatalogue(Catalogue* cat)
 {
     for (int i = 0; i < cat->count; ++i) {

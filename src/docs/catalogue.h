@@ -43,9 +43,11 @@ constexpr int CurrentPathSize = 260;
 // the page stands, what the next load is to do, and the drive, directory
 // and archive being shown. One object, made by the frame when the program
 // starts and handed by reference (as part of ProgramContext) to what reads
-// or changes it. It holds its rows' tables, so it is never copied.
+// or changes it. It holds its rows' tables, so it is never copied, and
+// releases the rows still in them when it ends.
 struct ListState {
     ListState();
+    ~ListState();
     ListState(const ListState&) = delete;
     ListState& operator=(const ListState&) = delete;
 

@@ -262,6 +262,12 @@ void takeCharacters(LineEditor& ed, uint8_t c)
 
 }  // namespace
 
+LineEditor::~LineEditor()
+{
+    for (DeletedChar& slot : undoRing)
+        sysFree(slot.bytes);
+}
+
 int editLine(ScreenState& screen, int col, int row, char* text, int limit, int16_t* editModified)
 {
     LineEditor& ed = screen.editor;

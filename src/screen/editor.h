@@ -26,8 +26,14 @@ constexpr int UndoSlots = 50;
 
 // The editor's state, part of the screen's (ScreenState): the field of
 // the edit under way and the ring of the last 50 deleted characters, which
-// an edit starts empty (the slots' bytes are freed as the ring reuses them).
+// an edit starts empty (the slots' bytes are freed as the ring reuses them,
+// and when the editor ends).
 struct LineEditor {
+    LineEditor() = default;
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
     EditField field{};
     int16_t editCol = 0;        // screen column of the cursor
     int16_t overwriteMode = 0;  // 1 overwrite, 0 insert
