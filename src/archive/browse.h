@@ -14,14 +14,15 @@ enum MembersRead {
     MembersUnreadable,   // the archive could not be read on (a seek failed)
 };
 
-// Fills the archive catalogue from the walk (its archiveFile open, scanPos
-// where the search begins): its document members in archive order, at most
-// 512, each with the title read from its decoded start; a progress count is
-// shown on row 12. A row is named as a directory listing names a host file
-// of the member's name (upper case, or an alias when it does not fit 8.3),
-// and keeps the member's stored path for extraction. A document member
-// whose data runs past archiveSize (the archive's length in bytes) is no
-// row: it ends the reading as MembersDamaged.
+// Fills the archive catalogue (ctx.list.archive) from the walk (its
+// archiveFile open, scanPos where the search begins): its document members
+// in archive order, at most 512, each with the title read from its decoded
+// start; a progress count is shown on row 12. A row is named as a directory
+// listing names a host file of the member's name (upper case, or an alias
+// when it does not fit 8.3), and keeps the member's stored path for
+// extraction. A document member whose data runs past archiveSize (the
+// archive's length in bytes) is no row: it ends the reading as
+// MembersDamaged.
 MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize);
 
 // The list screen's loop over a catalogue's rows (the frame's runList),

@@ -5,6 +5,8 @@
 
 #include "docs/kinds.h"
 
+struct ProgramContext;
+
 constexpr int DirCapacity = 1024;
 constexpr int ArchiveCapacity = 512;
 constexpr int PageRows = 16;
@@ -81,7 +83,6 @@ private:
 // the current directory) when the name begins with '-', so that no program
 // reads a file name as a switch. The line is cut to size.
 void appendNameWord(char* line, size_t size, const char* name);
-struct ProgramContext;
 // Sets archiveMode and the key labels that go with it.
 void setArchiveMode(ProgramContext& ctx, int16_t mode);
 // Releases every row (name, title, row) and sets count to 0.
