@@ -25,7 +25,7 @@ enum MembersRead {
 // MembersDamaged.
 MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize);
 
-// The list screen's loop over a catalogue's rows (the frame's runList),
+// The list screen's loop over a catalogue's rows (the frame's runListScreen),
 // run for its owner (the frame's state).
 struct ListLoop {
     void (*run)(void* owner, FileEntry** entries, int16_t* countRef);

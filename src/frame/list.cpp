@@ -70,7 +70,7 @@ void enterRow(ListRun& run)
     FileEntry* row = rowUnderCursor(run);
     if (row->kind == KindArchive) {
         ListLoop loop{[](void* owner, FileEntry** entries, int16_t* countRef) {
-                          runList(*static_cast<FrameState*>(owner), entries, countRef);
+                          runListScreen(*static_cast<FrameState*>(owner), entries, countRef);
                       },
                       &run.frame};
         browseArchive(run.ctx, run.cursor, loop);
@@ -334,7 +334,7 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
 
 }  // namespace
 
-void runList(FrameState& frame, FileEntry** entries, int16_t* countRef)
+void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
 {
     ProgramContext& ctx = frame.program;
     ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false};

@@ -5,4 +5,4 @@
 #include "docs/program.h"
 #include "frame/frame.h"
 
-void runList(FrameState& frame, FileEntry** entries, int16_t* countRef);
+void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef);

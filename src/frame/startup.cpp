@@ -83,7 +83,7 @@ void runDirectoryList(FrameState& frame)
     ProgramContext& ctx = frame.program;
     setArchiveMode(ctx, 0);
     ctx.list.currentTop = &ctx.list.dir.top;
-    runList(frame, ctx.list.dir.entries, &ctx.list.dir.count);
+    runListScreen(frame, ctx.list.dir.entries, &ctx.list.dir.count);
 }
 
 struct ModeStep {
