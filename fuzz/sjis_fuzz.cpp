@@ -1,13 +1,34 @@
 // Fuzz target: the Shift-JIS tables. Any bytes convert to valid UTF-8; any
-// text that converts to Shift-JIS converts back to itself; every
+// text that converts to Shift-JIS converts back to itself (in the CP932
+// spelling of the characters with two spellings); every
 // double-byte code with a character maps back onto a code of the same
-// character.
+// character, and its cells back onto the code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "platform/text/sjis.h"
+
+namespace {
+
+// The text as it reads back from Shift-JIS: each character in its CP932 spelling.
+std::string cp932Spelled(const std::string& utf8)
+{
+    std::string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t ch = 0;
+        int n = utf8Decode(s + i, utf8.size() - i, ch);
+        if (n <= 0)
+            std::abort();
+        appendUtf8(out, cp932Spelling(ch));
+        i += size_t(n);
+    }
+    return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     std::string text(bytes, size), sjis;
-    if (isUtf8(text.data(), text.size()) && utf8ToSjis(text, sjis) && sjisToUtf8(sjis.data(), sjis.size()) != text)
+    if (isUtf8(text.data(), text.size()) && utf8ToSjis(text, sjis) &&
+        sjisToUtf8(sjis.data(), sjis.size()) != cp932Spelled(text))
         std::abort();
 
     for (size_t i = 0; i + 1 < size; i += 2) {
@@ -27,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int n = ch ? unicodeToSjis(ch, back) : 0;
         if (n == 2 && sjisCodeToUnicode(static_cast<uint16_t>(back[0] << 8 | back[1])) != ch)
             std::abort();
+        // A double-byte code's cells come back to it; any other code is two blanks.
         uint16_t cells[2];
-        if (code >= 0x8140 && sjisToCells(code, cells) != 1 && cells[1] != (cells[0] | 0x80))
+        int width = sjisToCells(code, cells);
+        bool pair = isSjisLead(data[i]) && isSjisTrail(data[i + 1]);
+        if (pair && (cellToSjis(cells[0]) != code || (width == 2 && cells[1] != (cells[0] | 0x80))))
+            std::abort();
+        if (!pair && (width != 2 || cells[0] != 0x20 || cells[1] != 0x20))
             std::abort();
     }
     return 0;

@@ -2,6 +2,12 @@
 // 16-bit words (character codes, attributes), cell (col, row) at index
 // row * 80 + col, plus the CRT BIOS services and the console driver's
 // cursor bytes. Accesses outside the 2000 cells are dropped (reads give 0).
+//
+// A character code is a single-byte code (00h-FFh, high byte 0) or one cell
+// of a double-byte character: the high byte is the JIS column (21h-7Eh), the
+// low byte the row (01h-78h: the JIS rows 1-94, then the rows of the lead
+// bytes F0h-FCh, where the IBM extensions are), bit 7 set in the right cell.
+// sjisToCells and cellToSjis (platform/text/sjis.h) convert.
 #pragma once
 #include <cstdint>
 

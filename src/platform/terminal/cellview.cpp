@@ -72,13 +72,16 @@ bool alwaysNarrow(char32_t ch)
     return ch < 0x7F || (ch >= 0xFF61 && ch <= 0xFF9F) || ch == U'¥';
 }
 
-// The character of a double-byte cell code (row byte j1 - 20h low, j2 high).
+// Characters with no glyph: the user-defined rows (F040h-F9FCh), which CP932
+// reads as private-use characters.
+bool isPrivateUse(char32_t ch) { return ch >= 0xE000 && ch <= 0xF8FF; }
+
+// The character of a double-byte cell code (the row low, j2 high; sjis.h).
 char32_t doubleByteChar(uint16_t code)
 {
-    unsigned j1 = (code & 0x7F) + 0x20;
-    unsigned j2 = code >> 8;
-    uint16_t sjis = jisToSjisCode(static_cast<uint16_t>(j1 << 8 | j2));
-    return sjis == 0 ? 0 : sjisCodeToUnicode(sjis);
+    uint16_t sjis = cellToSjis(static_cast<uint16_t>(code & 0xFF7F));
+    char32_t ch = sjis == 0 ? 0 : sjisCodeToUnicode(sjis);
+    return isPrivateUse(ch) ? 0 : ch;
 }
 
 // NEC rows 9-11 (JIS 2921h-2B7Eh): one cell each.
@@ -106,8 +109,7 @@ CellView viewCell(const uint16_t* codes, const uint16_t* attrs, int index)
     if (isHalfWidthRow(code)) {
         if (code & 0x80)
             return Blank;
-        unsigned j1 = (code & 0x7F) + 0x20;
-        char32_t ch = necCodeToUnicode(jisToSjisCode(static_cast<uint16_t>(j1 << 8 | (code >> 8))));
+        char32_t ch = necCodeToUnicode(cellToSjis(code));
         return ch == 0 ? Blank : CellView{CellShape::Single, ch};
     }
     if (code & 0x80) {

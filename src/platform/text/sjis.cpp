@@ -33,21 +33,11 @@ int trailIndex(unsigned b)
 struct Tables {
     bool built = false;
     char32_t forward[LeadCount][TrailCount];  // CP932 as iconv reads it; 0 = none
-    uint16_t reverse[0x10000];                // BMP -> CP932 code, as reverseState says
-    uint8_t reverseState[0x10000];            // ReverseUnknown, ...
+    uint16_t reverse[0x10000];                // BMP -> the CP932 code written; 0 = none
 };
 Tables tables;
 
-// reverseState: not asked yet, a one-byte or two-byte answer, no answer, or
-// reached from several codes (iconv decides which one it writes).
-constexpr uint8_t ReverseUnknown = 0;
-constexpr uint8_t ReverseSingle = 1;
-constexpr uint8_t ReverseDouble = 2;
-constexpr uint8_t ReverseNone = 3;
-constexpr uint8_t ReverseAsk = 4;
-
 iconv_t toUnicode = reinterpret_cast<iconv_t>(-1);
-iconv_t fromUnicode = reinterpret_cast<iconv_t>(-1);
 
 // One CP932 byte sequence to one character through iconv; 0 when rejected.
 char32_t iconvDecode(const unsigned char* in, size_t len)
@@ -67,27 +57,6 @@ char32_t iconvDecode(const unsigned char* in, size_t len)
     if (sizeof out - ol != sizeof(char32_t))
         return 0;
     return out[0];
-}
-
-// One character to CP932 through iconv: the byte count (1 or 2), 0 when rejected.
-int iconvEncode(char32_t ch, unsigned char out[2])
-{
-    if (fromUnicode == reinterpret_cast<iconv_t>(-1))
-        return 0;
-    iconv(fromUnicode, nullptr, nullptr, nullptr, nullptr);
-    char32_t in = ch;
-    char* ip = reinterpret_cast<char*>(&in);
-    size_t il = sizeof in;
-    char buf[8];
-    char* op = buf;
-    size_t ol = sizeof buf;
-    if (iconv(fromUnicode, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0)
-        return 0;
-    size_t n = sizeof buf - ol;
-    if (n < 1 || n > 2)
-        return 0;
-    std::memcpy(out, buf, n);
-    return static_cast<int>(n);
 }
 
 // The characters of one lead byte's row: every trail byte after it, read
@@ -142,13 +111,28 @@ void decodeRow(unsigned lead, char32_t row[TrailCount])
     }
 }
 
+// Which of several codes of one character is written: the lowest rank.
+// JIS X 0208 first, then the NEC row 13, the IBM extensions and the
+// user-defined rows; the NEC-selected IBM extensions last.
+int writeRank(unsigned lead)
+{
+    if (lead == 0x87)
+        return 1;
+    if (lead >= 0xFA)
+        return 2;
+    if (lead >= 0xF0)
+        return 3;
+    if (lead == 0xED || lead == 0xEE)
+        return 4;
+    return 0;
+}
+
 void buildTables()
 {
     if (tables.built)
         return;
     tables.built = true;
     toUnicode = iconv_open(Utf32, "CP932");
-    fromUnicode = iconv_open("CP932", Utf32);
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
         int li = leadIndex(lead);
         if (li < 0)
@@ -161,18 +145,28 @@ void buildTables()
             char32_t ch = tables.forward[li][ti];
             if (ch == 0 || ch > 0xFFFF)
                 continue;
-            // Several codes can give one character; iconv decides which it
-            // writes back, so those are asked when first needed.
-            if (tables.reverseState[ch] == ReverseUnknown) {
-                tables.reverse[ch] = static_cast<uint16_t>(lead << 8 | trail);
-                tables.reverseState[ch] = ReverseDouble;
-            } else {
-                tables.reverse[ch] = 0;
-                tables.reverseState[ch] = ReverseAsk;
-            }
+            uint16_t& code = tables.reverse[ch];
+            if (code == 0 || writeRank(lead) < writeRank(code >> 8))
+                code = static_cast<uint16_t>(lead << 8 | trail);
         }
     }
 }
+
+// The seven characters with two Unicode spellings: the JIS spelling, then
+// the one CP932 reads.
+struct Spellings {
+    char32_t jis;
+    char32_t cp932;
+};
+constexpr Spellings TwoSpellings[] = {
+    {U'\u301C', U'\uFF5E'},  // 〜 wave dash / ～ full-width tilde: 8160h
+    {U'\u2016', U'\u2225'},  // ‖ double vertical line / ∥ parallel to: 8161h
+    {U'\u2212', U'\uFF0D'},  // − minus sign / － full-width hyphen-minus: 817Ch
+    {U'\u00A2', U'\uFFE0'},  // ¢ / ￠: 8191h
+    {U'\u00A3', U'\uFFE1'},  // £ / ￡: 8192h
+    {U'\u00AC', U'\uFFE2'},  // ¬ / ￢: 81CAh
+    {U'\u2014', U'\u2015'},  // — em dash / ― horizontal bar: 815Ch
+};
 
 // ---- The NEC rows 85h/86h ------------------------------------------------
 
@@ -282,19 +276,33 @@ uint16_t jisToSjisCode(uint16_t jis)
 int sjisToCells(uint16_t sjis, uint16_t cells[2])
 {
     unsigned s1 = sjis >> 8, s2 = sjis & 0xFF;
-    unsigned j1 = (s1 <= 0x9F ? s1 - 0x81 : s1 - 0xC1) * 2 + 0x21;
+    if (!isSjisLead(static_cast<uint8_t>(s1)) || !isSjisTrail(static_cast<uint8_t>(s2))) {
+        cells[0] = cells[1] = 0x0020;
+        return 2;
+    }
+    // Rows two by two from each lead byte; past E0h the rows go on from 63.
+    unsigned row = (s1 <= 0x9F ? s1 - 0x81 : s1 - 0xC1) * 2 + 1;
     unsigned j2;
     if (s2 >= 0x9F) {
-        ++j1;
+        ++row;
         j2 = s2 - 0x7E;
     } else {
         j2 = s2 < 0x7F ? s2 - 0x1F : s2 - 0x20;
     }
-    j1 &= 0x7F;
-    j2 &= 0x7F;
-    cells[0] = static_cast<uint16_t>(j2 << 8 | (j1 - 0x20));
+    cells[0] = static_cast<uint16_t>(j2 << 8 | row);
     cells[1] = static_cast<uint16_t>(cells[0] | 0x80);
-    return (j1 >= 0x29 && j1 <= 0x2B) ? 1 : 2;
+    return (row >= 0x09 && row <= 0x0B) ? 1 : 2;
+}
+
+uint16_t cellToSjis(uint16_t cell)
+{
+    unsigned row = cell & 0xFF;
+    unsigned j2 = cell >> 8;
+    if (row < 0x01 || row > 0x78 || j2 < 0x21 || j2 > 0x7E)
+        return 0;
+    unsigned s1 = (row + 1) / 2 + (row <= 0x3E ? 0x80 : 0xC0);
+    unsigned s2 = (row & 1) ? j2 + (j2 >= 0x60 ? 0x20 : 0x1F) : j2 + 0x7E;
+    return static_cast<uint16_t>(s1 << 8 | s2);
 }
 
 char32_t sjisCodeToUnicode(uint16_t code)
@@ -331,6 +339,14 @@ int cp932Decode(const unsigned char* s, size_t n, char32_t& ch)
     return ch != 0 ? 2 : 0;
 }
 
+char32_t cp932Spelling(char32_t ch)
+{
+    for (const Spellings& s : TwoSpellings)
+        if (ch == s.jis)
+            return s.cp932;
+    return ch;
+}
+
 int unicodeToSjis(char32_t ch, unsigned char out[2])
 {
     if (ch < 0x80) {
@@ -341,34 +357,16 @@ int unicodeToSjis(char32_t ch, unsigned char out[2])
         out[0] = static_cast<unsigned char>(0xA1 + (ch - 0xFF61));
         return 1;
     }
-    if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
+    ch = cp932Spelling(ch);
+    if (ch > 0xFFFF)
         return 0;
     buildTables();
-    uint8_t& state = tables.reverseState[ch];
-    uint16_t& code = tables.reverse[ch];
-    if (state == ReverseUnknown || state == ReverseAsk) {
-        unsigned char bytes[2];
-        int n = iconvEncode(ch, bytes);
-        // iconv also writes some characters one way only (U+00A5 as 5Ch, a
-        // backslash): only a code that reads back as ch counts.
-        char32_t back = 0;
-        if (n > 0)
-            cp932Decode(bytes, static_cast<size_t>(n), back);
-        if (back != ch)
-            n = 0;
-        state = n == 2 ? ReverseDouble : n == 1 ? ReverseSingle : ReverseNone;
-        code = n == 2 ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : n == 1 ? bytes[0] : 0;
-    }
-    if (state == ReverseDouble) {
-        out[0] = static_cast<unsigned char>(code >> 8);
-        out[1] = static_cast<unsigned char>(code);
-        return 2;
-    }
-    if (state == ReverseSingle) {
-        out[0] = static_cast<unsigned char>(code);
-        return 1;
-    }
-    return 0;
+    uint16_t code = tables.reverse[ch];
+    if (code == 0)
+        return 0;
+    out[0] = static_cast<unsigned char>(code >> 8);
+    out[1] = static_cast<unsigned char>(code);
+    return 2;
 }
 
 namespace {

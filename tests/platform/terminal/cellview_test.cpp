@@ -98,6 +98,38 @@ TEST(CellView, EveryDoubleByteCodeTakesItsTwoColumns)
     }
 }
 
+// Every double-byte character of CP932 (the NEC row 13 and both IBM
+// extension blocks included) is shown as itself from its cells; the
+// user-defined rows F0h-F9h, which have no glyph, show blank.
+TEST(CellView, EveryCp932CharacterShowsAsItself)
+{
+    int shown = 0;
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isSjisLead(uint8_t(lead)) || lead == 0x85 || lead == 0x86)
+            continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            auto code = static_cast<uint16_t>(lead << 8 | trail);
+            char32_t ch = isSjisTrail(uint8_t(trail)) ? sjisCodeToUnicode(code) : 0;
+            if (ch == 0)
+                continue;
+            Planes p;
+            p.pair(10, 0, code);
+            CellView v = viewCell(p.codes, p.attrs, 10);
+            bool userDefined = lead >= 0xF0 && lead <= 0xF9;
+            ASSERT_EQ(v.shape, userDefined ? CellShape::Blank : CellShape::PairLeft) << std::hex << code;
+            ASSERT_EQ(v.ch, userDefined ? 0 : ch) << std::hex << code;
+            shown += userDefined ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(shown, 7724);  // JIS X 0208 6879, NEC row 13 83, NEC-selected IBM 374, IBM 388
+    Planes p;
+    int col = p.pair(0, 1, 0xFBFC);  // 髙 (IBM)
+    col = p.pair(col, 1, 0x8BB4);    // 橋
+    col = p.pair(col, 1, 0xEEEF);    // ⅰ (NEC-selected IBM): ambiguous width, padded
+    EXPECT_EQ(p.text(1), utf8(u8"髙橋ⅰ ") + std::string(74, ' '));
+    EXPECT_EQ(p.columns(1), 80);
+}
+
 TEST(CellView, BrokenPairsHiddenCellsAndControlCodesShowBlank)
 {
     Planes p;

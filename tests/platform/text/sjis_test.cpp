@@ -57,9 +57,11 @@ TEST(Sjis, EveryDoubleByteCodeOutsideTheNecRowsIsWhatIconvReads)
     EXPECT_GT(checked, 10000);
 }
 
-// As iconv encodes, except where iconv's code reads back as another
-// character (U+00A5 to 5Ch, a backslash): those CP932 cannot hold.
-TEST(Sjis, EveryBmpCharacterEncodesAsIconvDoesWhereItReadsBack)
+// As iconv encodes, the JIS spellings of the seven characters included
+// (iconv writes them one way: they read back as their CP932 spellings);
+// only iconv's one-way answers that are ASCII (U+00A5 as 5Ch, a backslash,
+// U+203E as 7Eh) CP932 cannot hold.
+TEST(Sjis, EveryBmpCharacterEncodesAsIconvDoes)
 {
     int oneWay = 0;
     for (char32_t ch = 0x80; ch <= 0xFFFF; ++ch) {
@@ -69,8 +71,9 @@ TEST(Sjis, EveryBmpCharacterEncodesAsIconvDoesWhereItReadsBack)
         int n = unicodeToSjis(ch, mine);
         int want = iconvEncode(ch, theirs);
         if (want > 0 && iconvChar(theirs, static_cast<size_t>(want)) != ch) {
-            want = 0;
             ++oneWay;
+            if (want == 1)
+                want = 0;
         }
         ASSERT_EQ(n, want) << std::hex << static_cast<unsigned>(ch);
         for (int i = 0; i < n; ++i)
@@ -78,7 +81,70 @@ TEST(Sjis, EveryBmpCharacterEncodesAsIconvDoesWhereItReadsBack)
     }
     unsigned char yen[2];
     EXPECT_EQ(unicodeToSjis(U'\u00A5', yen), 0);
-    EXPECT_GT(oneWay, 0);
+    EXPECT_EQ(unicodeToSjis(U'\u203E', yen), 0);
+    EXPECT_EQ(oneWay, 9);
+}
+
+// Both spellings of the seven give one code, which reads back as the CP932
+// spelling; a whole text with either spelling gives the same bytes.
+TEST(Sjis, SevenCharactersHaveTwoSpellingsAndOneCode)
+{
+    struct Case {
+        char32_t jis, cp932;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {U'\u301C', U'\uFF5E', 0x8160}, {U'\u2212', U'\uFF0D', 0x817C}, {U'\u2016', U'\u2225', 0x8161},
+        {U'\u00AC', U'\uFFE2', 0x81CA}, {U'\u00A2', U'\uFFE0', 0x8191}, {U'\u00A3', U'\uFFE1', 0x8192},
+        {U'\u2014', U'\u2015', 0x815C},
+    };
+    for (const Case& c : cases) {
+        for (char32_t ch : {c.jis, c.cp932}) {
+            unsigned char out[2] = {0, 0};
+            ASSERT_EQ(unicodeToSjis(ch, out), 2) << std::hex << unsigned(ch);
+            EXPECT_EQ(out[0] << 8 | out[1], c.code) << std::hex << unsigned(ch);
+            EXPECT_EQ(cp932Spelling(ch), c.cp932) << std::hex << unsigned(ch);
+        }
+        EXPECT_EQ(sjisCodeToUnicode(c.code), c.cp932);
+        std::string jisText, cpText, a, b;
+        appendUtf8(jisText, c.jis);
+        appendUtf8(cpText, c.cp932);
+        ASSERT_TRUE(utf8ToSjis("x" + jisText, a) && utf8ToSjis("x" + cpText, b));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(sjisToUtf8(a.data(), a.size()), "x" + cpText);
+    }
+    EXPECT_EQ(cp932Spelling(U'漢'), U'漢');
+}
+
+// The first and last character of each CP932 row, and characters with more
+// than one code: each is written with its one code (JIS X 0208, else NEC
+// row 13, else IBM FAh-FCh) and read from every code it has.
+TEST(Sjis, EveryRowAndBothCodesOfADoubledCharacter)
+{
+    struct Case {
+        const char8_t* ch;
+        uint16_t written;
+        uint16_t alsoRead[2];
+    };
+    const Case cases[] = {
+        {u8"　", 0x8140, {}},  {u8"╂", 0x84BE, {}},        {u8"①", 0x8740, {}},
+        {u8"∪", 0x81BE, {0x879C}}, {u8"亜", 0x889F, {}},        {u8"熙", 0xEAA4, {}},
+        {u8"纊", 0xFA5C, {0xED40}}, {u8"＂", 0xFA57, {0xEEFC}}, {u8"ⅰ", 0xFA40, {0xEEEF}},
+        {u8"黑", 0xFC4B, {}},         {u8"髙", 0xFBFC, {0xEEE0}}, {u8"﨑", 0xFAB1, {0xED95}},
+        {u8"∵", 0x81E6, {0x879A, 0xFA5B}}, {u8"Ⅰ", 0x8754, {0xFA4A}}, {u8"￢", 0x81CA, {0xEEF9, 0xFA54}},
+    };
+    for (const Case& c : cases) {
+        std::string text = utf8(c.ch), out;
+        ASSERT_TRUE(utf8ToSjis(text, out)) << text;
+        ASSERT_EQ(out.size(), 2u) << text;
+        EXPECT_EQ(uint8_t(out[0]) << 8 | uint8_t(out[1]), c.written) << text;
+        for (uint16_t code : {c.written, c.alsoRead[0], c.alsoRead[1]}) {
+            if (code == 0)
+                continue;
+            const char bytes[2] = {char(code >> 8), char(code)};
+            EXPECT_EQ(sjisToUtf8(bytes, 2), text) << std::hex << code;
+        }
+    }
 }
 
 TEST(Sjis, NecRowsComeFromTheOwnTable)
@@ -150,6 +216,43 @@ TEST(Sjis, ShiftJisToCellsInvertsJis)
             }
         }
     }
+}
+
+// Past row 94 the rows go on: the user-defined and IBM lead bytes F0h-FCh
+// are rows 5Fh-78h, and every code of every lead byte comes back from its
+// left cell. Codes that are no lead and trail byte are two blanks.
+TEST(Sjis, CellsOfEveryLeadByteComeBack)
+{
+    struct Case {
+        uint16_t sjis, left;
+    };
+    const Case cases[] = {{0x8140, 0x2101}, {0xEFFC, 0x7E5E}, {0xF040, 0x215F},
+                          {0xFA40, 0x2173}, {0xFBFC, 0x7E76}, {0xFC4B, 0x2C77}};
+    for (const Case& c : cases) {
+        uint16_t cells[2];
+        EXPECT_EQ(sjisToCells(c.sjis, cells), 2);
+        EXPECT_EQ(cells[0], c.left) << std::hex << c.sjis;
+        EXPECT_EQ(cells[1], c.left | 0x80) << std::hex << c.sjis;
+    }
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFC && isSjisLead(uint8_t(lead)); ++trail) {
+            if (!isSjisTrail(uint8_t(trail)))
+                continue;
+            uint16_t cells[2];
+            sjisToCells(static_cast<uint16_t>(lead << 8 | trail), cells);
+            ASSERT_EQ(cells[0] & 0x80, 0) << std::hex << lead << trail;
+            ASSERT_EQ(cellToSjis(cells[0]), lead << 8 | trail);
+        }
+    }
+    for (uint16_t bad : {0x8120, 0x817F, 0x81FD, 0xA040, 0x4141}) {
+        uint16_t cells[2];
+        EXPECT_EQ(sjisToCells(bad, cells), 2);
+        EXPECT_EQ(cells[0], 0x20);
+        EXPECT_EQ(cells[1], 0x20);
+    }
+    EXPECT_EQ(cellToSjis(0x2179), 0);
+    EXPECT_EQ(cellToSjis(0x2100), 0);
+    EXPECT_EQ(cellToSjis(0x7F01), 0);
 }
 
 TEST(Sjis, StringsToUtf8ReplaceWhatIsNotShiftJis)
