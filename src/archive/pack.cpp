@@ -35,10 +35,8 @@ namespace {
 // 1 when refused(b) holds for a single-byte character of text (second bytes
 // of double-byte characters are not looked at).
 int anySingleByte(const char* text, bool (*refused)(uint8_t)) {
-    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != '\0'; p++) {
-        if (isSjisLead(*p) && p[1] != '\0')
-            p++;
-        else if (refused(*p))
+    for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != '\0'; p += sjisCharLength(p)) {
+        if (sjisCharLength(p) == 1 && refused(*p))
             return 1;
     }
     return 0;

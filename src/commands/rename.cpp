@@ -25,7 +25,7 @@ void upcaseDosName(char* name)
 {
     auto* p = reinterpret_cast<unsigned char*>(name);
     while (*p) {
-        if (isSjisLead(*p) && p[1]) {
+        if (sjisCharLength(p) == 2) {
             if (p[0] == 0x82 && p[1] >= 0x81 && p[1] <= 0x9A)
                 p[1] -= 0x21;
             p += 2;
@@ -112,13 +112,7 @@ int renameAttempt(ProgramContext& ctx, FileEntry* e)
 
 int hasForbiddenNameChar(const char* text, int allowDot)
 {
-    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        if (isSjisLead(*p)) {
-            if (p[1] == 0)
-                break;
-            p++;
-            continue;
-        }
+    for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p += sjisCharLength(p)) {
         if (*p == '.' ? allowDot == 0 : dosForbiddenNameByte(*p) == 1)
             return 1;
     }

@@ -88,15 +88,14 @@ void sortDocuments(ListState& list, Compare compare, int order)
 }
 
 // The next character of a Shift-JIS string: lead x 256 + trail, a single
-// byte as itself; a lead byte before the NUL counts as the end (0).
+// byte (a broken lead byte too) as itself; a lead byte before the NUL
+// counts as the end (0).
 unsigned nextChar(const unsigned char*& p)
 {
     unsigned c = *p;
-    if (c == 0)
+    if (c == 0 || (isSjisLead(static_cast<uint8_t>(c)) && p[1] == 0))
         return 0;
-    if (isSjisLead(static_cast<uint8_t>(c))) {
-        if (p[1] == 0)
-            return 0;
+    if (sjisCharLength(p) == 2) {
         c = c * 256 + p[1];
         p += 2;
         return c;

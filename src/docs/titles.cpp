@@ -208,16 +208,12 @@ void fillTitleField(char field[80], const char* text, int length)
     const auto* t = reinterpret_cast<const uint8_t*>(text);
     int i = 0;
     while (i < length && t[i] != 0) {
-        if (isSjisLead(t[i])) {
-            // Never half a character: a lead byte without its second byte in the field is left out.
-            if (i + 1 >= length || t[i + 1] == 0)
-                break;
-            field[i] = static_cast<char>(t[i]);
-            field[i + 1] = static_cast<char>(t[i + 1]);
-            i += 2;
-        } else {
-            field[i] = static_cast<char>(t[i]);
-            i += 1;
-        }
+        int n = sjisCharLength(t + i, size_t(length - i));
+        // Never half a character: a lead byte whose second byte is past the
+        // field or the NUL is left out (a broken one before another byte stays).
+        if (n == 1 && isSjisLead(t[i]) && (i + 1 >= length || t[i + 1] == 0))
+            break;
+        std::memcpy(field + i, t + i, size_t(n));
+        i += n;
     }
 }

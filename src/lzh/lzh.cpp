@@ -84,7 +84,7 @@ void copyFileName(const uint8_t* part, int length, char* nameOut) {
     if (n > MemberNameSize - 1) {
         n = 0;
         while (n < length) {
-            int width = (isSjisLead(part[n]) && n + 1 < length) ? 2 : 1;
+            int width = sjisCharLength(part + n, size_t(length - n));
             if (n + width > MemberNameSize - 1) break;
             n += width;
         }

@@ -20,13 +20,13 @@ int textLength(const EditField& field)
     return static_cast<int>(std::strlen(field.text));
 }
 
-// Bytes of the character at offset i: 2 for a lead byte with a trail byte
-// after it, else 1. A lone or broken lead byte counts as one, so no step
-// passes the NUL of a title that is not valid Shift-JIS.
+// Bytes of the character at offset i (sjisCharLength; 1 on the NUL). A lone
+// or broken lead byte counts as one, so no step passes the NUL of a title
+// that is not valid Shift-JIS.
 int charLengthAt(const EditField& field, int i)
 {
-    const auto* t = reinterpret_cast<const uint8_t*>(field.text);
-    return isSjisLead(t[i]) && isSjisTrail(t[i + 1]) ? 2 : 1;
+    int n = sjisCharLength(field.text + i);
+    return n == 0 ? 1 : n;
 }
 
 // Bytes of the character before offset i (i > 0).
@@ -238,17 +238,21 @@ const EditKey EditKeys[] = {
 // Typed characters, and every character already waiting behind them (a
 // converted word), go in without a redraw between them. A lead byte takes
 // the next waiting byte as its second; a lead byte with no trail byte
-// behind it is dropped (with the byte read for it), so no control byte or
-// NUL gets into the text and no later key is swallowed. Anything else that
-// is not printable (RETURN and ESC among the waiting bytes too) is dropped
-// with the keys typed ahead.
+// behind it is dropped and the byte read for it is the next character (the
+// stepping rule of sjis.h), so no broken character gets into the text and
+// no later key is swallowed. Anything else that is not printable (RETURN and
+// ESC among the waiting bytes too) is dropped with the keys typed ahead.
 void takeCharacters(LineEditor& ed, uint8_t c)
 {
     for (;;) {
         if (isSjisLead(c)) {
-            uint8_t trail = dosConsoleStatus() ? dosConsoleRead() : 0;
-            if (isSjisTrail(trail))
-                insertDouble(ed, c, trail, true);
+            const uint8_t pair[2] = {c, static_cast<uint8_t>(dosConsoleStatus() ? dosConsoleRead() : 0)};
+            if (sjisCharLength(pair, 2) == 2) {
+                insertDouble(ed, pair[0], pair[1], true);
+            } else if (pair[1] != 0) {
+                c = pair[1];
+                continue;
+            }
         } else if (isPrintableByte(c)) {
             insertSingle(ed, c, true);
         } else {

@@ -87,39 +87,31 @@ int isPrintableByte(uint8_t b)
     return (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
 }
 
+namespace {
+
+// The length of the character that byte pos of text belongs to, and where it starts.
+int characterAround(const char* text, int pos, int& start)
+{
+    int i = 0;
+    for (;;) {
+        int n = sjisCharLength(text + i);
+        if (n == 0 || i + n > pos)
+            return n;
+        i += n;
+        start = i;
+    }
+}
+
+}  // namespace
+
 int isTrailAt(const char* text, int pos)
 {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
-    int result = 0;
-    int i = 0;
-    while (i <= pos) {
-        result = 0;
-        if (isSjisLead(t[i])) {
-            ++i;
-            if (i > pos)
-                break;
-            result = isSjisTrail(t[i]);
-        }
-        ++i;
-    }
-    return result;
+    int start = 0;
+    return characterAround(text, pos, start) == 2 && start == pos - 1 ? 1 : 0;
 }
 
 int splitsAt(const char* text, int pos)
 {
-    const auto* t = reinterpret_cast<const uint8_t*>(text);
-    int result = 0;
-    int i = 0;
-    while (i <= pos) {
-        if (isSjisLead(t[i])) {
-            result = 1;
-            ++i;
-            if (i > pos)
-                break;
-            if (isSjisTrail(t[i]))
-                result = 0;
-        }
-        ++i;
-    }
-    return result;
+    int start = 0;
+    return characterAround(text, pos, start) == 2 && start == pos ? 1 : 0;
 }

@@ -57,5 +57,9 @@ uint8_t pollKey();
 
 // Shift-JIS byte classes (lead and trail: platform/text/sjis.h).
 int isPrintableByte(uint8_t b);  // 20h-7Eh, A1h-DFh
+// Walking text (NUL-terminated, pos within it) from its start by the
+// stepping rule of sjis.h: 1 when byte pos is the second byte of a
+// double-byte character (isTrailAt), or its first byte (splitsAt: cutting
+// the text after pos would split it); a broken lead byte is neither.
 int isTrailAt(const char* text, int pos);
 int splitsAt(const char* text, int pos);

@@ -81,19 +81,18 @@ void putCell(int col, int row, CellCode code, TextAttr attr)
     setConCursor(static_cast<uint8_t>(conCol), static_cast<uint8_t>(conRow));
 }
 
-// A lead byte right before the NUL has no second byte: it is drawn as one
-// space and counted as one cell, and the NUL is never passed.
+// A broken lead byte (one with no trail byte after it, the NUL included:
+// the stepping rule of sjis.h) is drawn as one space and counted as one
+// cell; the byte after it is a character of its own, and the NUL is never
+// passed.
 void putText(int col, int row, const char* text, TextAttr attr)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
-        if (!isSjisLead(*p)) {
-            putCell(col++, row, *p++, attr);
+        if (sjisCharLength(p) == 1) {
+            putCell(col++, row, isSjisLead(*p) ? 0x0020 : *p, attr);
+            ++p;
             continue;
-        }
-        if (p[1] == 0) {
-            putCell(col, row, 0x0020, attr);
-            return;
         }
         CellCode cells[2];
         int width = sjisToCells(static_cast<uint16_t>(p[0] << 8 | p[1]), cells);
@@ -108,7 +107,7 @@ int textWidth(const char* text)
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     int width = 0;
     while (*p != 0) {
-        if (!isSjisLead(*p) || p[1] == 0) {
+        if (sjisCharLength(p) == 1) {
             width += 1;
             p += 1;
             continue;

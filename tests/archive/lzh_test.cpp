@@ -1,6 +1,7 @@
 // The member header walk on archives built byte by byte.
 #include <gtest/gtest.h>
 
+#include "lib/broken_leads.h"
 #include "lzh/crc16.h"
 #include "lzh/lzh_header.h"
 #include "lzh/lzh_names.h"
@@ -253,6 +254,21 @@ TEST_F(LzhTest, LongPathsAndNamesAreCutOrGivenUp) {
     }
 }
 
+// A name part over 255 bytes is cut after the broken lead byte at byte 254,
+// which is one character; a "/" or FFh after it still ends a component.
+TEST_F(LzhTest, ABrokenLeadByteIsOneCharacterOfAStoredName) {
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        std::string stored = withBrokenLead(c, std::string(254, 'A'), "BB");
+        std::string name = c.after == "/" || c.after == "\xff" ? "BB" : std::string(254, 'A') + BrokenLead;
+        Member m = member("");
+        m.ext = {{0x01, Bytes(stored.begin(), stored.end())}};
+        ASSERT_TRUE(open(level1Member(m))) << c.what;
+        char got[MemberNameSize];
+        ASSERT_STREQ(readMemberHeader(testWalk, got), name.c_str()) << c.what;
+        closeArchive();
+    }
+}
+
 TEST_F(LzhTest, ANameInExtendedHeader01hReplacesTheBaseName) {
     Member m = member("");
     m.ext = {{0x01, Bytes{'L', 'O', 'N', 'G', '.', 'J', 'S', 'W'}}};
@@ -370,12 +386,13 @@ TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
 
 namespace {
 
-// Component ends byte by byte, as the rule reads: a lead byte with a byte
-// after it takes that byte; "/", FFh and (not in a UTF-8 name) "\" end.
+// Component ends byte by byte, as the rule reads: a lead byte with a trail
+// byte after it takes that byte; "/", FFh and (not in a UTF-8 name) "\" end,
+// also right after a lead byte, which is then a broken character of its own.
 size_t componentEndByteByByte(const Bytes& p, size_t from, bool utf8) {
     for (size_t i = from; i < p.size(); i++) {
         uint8_t b = p[i];
-        if (!utf8 && isSjisLead(b) && i + 1 < p.size())
+        if (!utf8 && isSjisLead(b) && i + 1 < p.size() && isSjisTrail(p[i + 1]))
             i++;
         else if (b == '/' || b == 0xFF || (b == '\\' && !utf8))
             return i;
@@ -384,8 +401,8 @@ size_t componentEndByteByByte(const Bytes& p, size_t from, bool utf8) {
 }
 
 // Every path of up to 7 bytes over plain, separator, lead and trail bytes,
-// from every offset, as Shift-JIS and as UTF-8: the look-up that takes
-// four plain bytes at a time stops where the byte-by-byte rule stops.
+// from every offset, as Shift-JIS and as UTF-8: the walk stops where the
+// byte-by-byte rule stops.
 TEST(StoredComponentEnd, StopsWhereTheByteByByteRuleStops) {
     const uint8_t alphabet[] = {'a', '/', '\\', 0xFF, 0x81, 0xE0};
     for (size_t len = 0; len <= 7; len++) {

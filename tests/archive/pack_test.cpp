@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/broken_leads.h"
 #include "archive/pack.h"
 #include "docs/settings.h"
 
@@ -105,6 +106,18 @@ TEST_F(PackTest, NamesFitForTheArchiverCommandLine) {
     for (const char* bad : {"", "A|B", "X Y", "A*", "A+B", "A,B", "A/B", "A:B", "A;B", "A<B", "A=B", "A>B", "A?",
                             "A[B", "A\\B", "A]B", "A\"B", "A\tB", "A\x1B", "A\x7F", "-M"})
         EXPECT_EQ(isUnfitArchiverWord(bad), 1) << bad;
+}
+
+// The byte after a broken lead byte stands on the command line as itself:
+// a blank, a quote or a wildcard there makes the word unfit.
+TEST_F(PackTest, TheByteAfterABrokenLeadByteIsLookedAt) {
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        std::string word = withBrokenLead(c, "A", "B");
+        uint8_t b = endsCString(c) ? 'B' : uint8_t(c.after[0]);
+        int member = b < 0x20 || b == 0x7F || b == '"' || b == '*' || b == '?';
+        EXPECT_EQ(isUnfitMemberWord(word.c_str()), member) << c.what;
+        EXPECT_EQ(isUnfitArchiverWord(word.c_str()), b != '.' && dosForbiddenNameByte(b)) << c.what;
+    }
 }
 
 }  // namespace

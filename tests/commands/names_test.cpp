@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/rename.h"
+#include "platform/dos/dos.h"
+#include "lib/broken_leads.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ TEST(ForbiddenNameChar, ChecksSingleBytesOnly)
         EXPECT_EQ(hasForbiddenNameChar(c.text, c.allowDot), c.expected) << c.text;
     for (const char* one : {"\"", "*", "+", ",", "/", ":", ";", "<", "=", ">", "?", "[", "\\", "]", "|"})
         EXPECT_EQ(hasForbiddenNameChar(one, 1), 1) << one;
+}
+
+// The byte after a broken lead byte is looked at like any other.
+TEST(ForbiddenNameChar, TheByteAfterABrokenLeadByteIsChecked)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        std::string name = withBrokenLead(c, "A", "B");
+        int refused = !endsCString(c) && c.after != "." && dosForbiddenNameByte(uint8_t(c.after[0]));
+        EXPECT_EQ(hasForbiddenNameChar(name.c_str(), 1), refused) << c.what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/sort.h"
+#include "lib/broken_leads.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ TEST(CompareText, OrdersByShiftJisCharacters)
     for (const TextCase& c : TextCases) {
         EXPECT_EQ(compareText(c.a, c.b), c.expected) << "a=" << c.a << " b=" << c.b;
         EXPECT_EQ(compareText(c.b, c.a), -c.expected) << "reversed a=" << c.a << " b=" << c.b;
+    }
+}
+
+// A broken lead byte is a character of one byte (88h before the half-width
+// B1h), never a pair with the byte after it.
+TEST(CompareText, ABrokenLeadByteIsOneCharacter)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        std::string text = withBrokenLead(c, "", "A");
+        EXPECT_EQ(compareText(text.c_str(), "\xB1"), -1) << c.what;
+        EXPECT_EQ(compareText(text.c_str(), "\x88"), endsCString(c) ? 0 : 1) << c.what;
     }
 }
 

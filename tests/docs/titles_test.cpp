@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "lib/broken_leads.h"
 #include "docs/catalogue.h"
 #include "docs/rows.h"
 #include "docs/settings.h"
@@ -357,6 +358,16 @@ TEST(FillTitleField, CutsAtACharacterBoundaryAndZeroFills)
         std::string want = c.kept;
         want.resize(80, '\0');
         EXPECT_EQ(std::string(buffer, 80), want) << c.text << " / " << c.length;
+    }
+    // A broken lead byte before another byte stays, one byte; before the
+    // NUL or at the end of the field it is left out.
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        for (int length : {3, 4, 60}) {
+            std::string text = withBrokenLead(c, "AB", "CD");
+            std::string want = endsCString(c) || length == 3 ? "AB" : text.substr(0, size_t(length));
+            want.resize(80, '\0');
+            EXPECT_EQ(field(text.c_str(), length), want) << c.what << " / " << length;
+        }
     }
 }
 

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "lib/broken_leads.h"
 #include "platform/input/fep.h"
 #include "platform/crt/keyboard.h"
 #include "platform/text/sjis.h"
 #include "screen/cells.h"
 #include "screen/child.h"
+#include "screen/editor.h"
 #include "screen/keyqueue.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
@@ -159,6 +162,66 @@ TEST(ShiftJisPositions, IsTrailAtAndSplitsAt)
     EXPECT_EQ(isTrailAt(pair, 2), 0);
     EXPECT_EQ(isTrailAt(pair, 3), 1);
     EXPECT_EQ(splitsAt(pair, 2), 1);
+}
+
+// A broken lead byte is no half of a character: neither the first byte of
+// one (no cut is moved before it) nor its byte after it the second; the
+// character after them is found as usual.
+TEST(ShiftJisPositions, ABrokenLeadByteIsACharacterOfItsOwn)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string text = withBrokenLead(c, "A", "\x88\x9F" "z");  // then 亜
+        int pair = endsCString(c) ? -2 : 3;  // the pair after them
+        for (int pos = 0; pos < static_cast<int>(std::strlen(text.c_str())); ++pos) {
+            EXPECT_EQ(isTrailAt(text.c_str(), pos), pos == pair + 1 ? 1 : 0) << pos;
+            EXPECT_EQ(splitsAt(text.c_str(), pos), pos == pair ? 1 : 0) << pos;
+        }
+    }
+}
+
+// Typed bytes: a lead byte with no trail byte behind it is dropped, and the
+// byte behind it is the next character (a printable one goes into the
+// text; any other drops the keys typed ahead, as always). In a text being
+// edited the broken lead byte is one step of the cursor.
+TEST(LineEditor, ABrokenLeadByteIsOneCharacter)
+{
+    expectChildExit(nullptr, [&] {
+        const auto& cases = brokenLeadCases();
+        std::vector<std::string> keys(cases.size(), "RETURN");
+        for (size_t i = 0; i < cases.size(); ++i)
+            keys.insert(keys.end(), {"RIGHT", "RIGHT", "DEL", "RETURN"});
+        openScript(keys);
+        ScreenState screen;
+        std::string wrong;
+        for (const BrokenLeadCase& c : cases) {
+            std::string typed = withBrokenLead(c, "", "Z");
+            pushKey(ScanText, 0, typed.data(), static_cast<int>(typed.size()));
+            char text[20] = "";
+            int16_t modified = 0;
+            editLine(screen, 0, 5, text, sizeof text, &modified);
+            std::string want;  // the lead byte alone, or before a control byte: nothing
+            if (!c.after.empty() && isPrintableByte(uint8_t(c.after[0])))
+                want = c.after + "Z";
+            else if (!c.after.empty() && c.after[0] == '\0')
+                want = "Z";
+            if (text != want)
+                wrong += std::string(c.what) + ": [" + text + "] ";
+        }
+        for (const BrokenLeadCase& c : cases) {
+            // Two steps right stand on the byte after the broken lead byte.
+            char text[20] = "";
+            std::string start = withBrokenLead(c, "A", "B");
+            std::strcpy(text, start.c_str());
+            int16_t modified = 0;
+            editLine(screen, 0, 5, text, sizeof text, &modified);
+            std::string want = endsCString(c) ? "A\x88" : "A\x88" "B";
+            if (text != want)
+                wrong += std::string(c.what) + " (edited): [" + text + "] ";
+        }
+        std::fputs(wrong.c_str(), stderr);
+        std::exit(wrong.empty() ? 0 : 1);
+    }, 0);
 }
 
 TEST(ShiftJisPositions, ByteClasses)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include "lib/broken_leads.h"
 #include "platform/text/sjis.h"
 #include "screen/cells.h"
 #include "screen/text.h"
@@ -109,6 +110,26 @@ TEST_F(TextScreen, LoneLeadByteBeforeTheNulIsOneSpaceAndNothingBeyondIsRead)
     EXPECT_EQ(attrAt(1, 1), AttrYellow);
     EXPECT_EQ(codeAt(2, 1), 'X');
     EXPECT_EQ(textWidth(text), 2);
+}
+
+// A broken lead byte is one blank cell, and the byte after it is drawn as a
+// character of its own: as if the text were drawn in two pieces.
+TEST_F(TextScreen, ABrokenLeadByteIsOneBlankCell)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string text = withBrokenLead(c, "A", "\x88\x9F" "B");
+        std::string rest = text.c_str() + 2;
+        clearScreen(' ', AttrWhite);
+        putText(0, 2, "A", AttrYellow);
+        putCell(1, 2, ' ', AttrYellow);
+        putText(2, 2, rest.c_str(), AttrYellow);
+        Planes pieces = Planes::now();
+        clearScreen(' ', AttrWhite);
+        putText(0, 2, text.c_str(), AttrYellow);
+        EXPECT_TRUE(Planes::now() == pieces);
+        EXPECT_EQ(textWidth(text.c_str()), 2 + textWidth(rest.c_str()));
+    }
 }
 
 TEST_F(TextScreen, TextWidthCountsCells)

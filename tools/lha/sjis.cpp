@@ -74,7 +74,7 @@ bool sjisEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (isSjisLead(x) && i + 1 < a.size()) {
+        if (sjisCharLengthAt(a, i) == 2) {
             if (x != y || a[i + 1] != b[i + 1]) return false;
             ++i;
             continue;

@@ -52,7 +52,7 @@ int dosConsoleWrite(const void* buf, unsigned count)
         } else if (b == '\b') {
             if (col > 0)
                 --col;
-        } else if (isSjisLead(b) && i + 1 < count) {
+        } else if (sjisCharLength(p + i, count - i) == 2) {
             uint16_t cells[2];
             int width = sjisToCells(static_cast<uint16_t>(b << 8 | p[++i]), cells);
             if (col + width > TextColumns)

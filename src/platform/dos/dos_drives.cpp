@@ -65,10 +65,10 @@ bool parseLabel(const std::string& utf8, std::string& out, std::string& why)
         why = "the volume label is longer than 11 characters";
         return false;
     }
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = 0; i < out.size(); i += size_t(sjisCharLengthAt(out, i))) {
         unsigned char b = static_cast<unsigned char>(out[i]);
-        if (isSjisLead(b)) {
-            ++i;
+        if (sjisCharLengthAt(out, i) == 2) {
+            continue;
         } else if (b < 0x20) {
             why = "the volume label has control characters";
             return false;

@@ -71,7 +71,7 @@ void toFcb(const std::string& s, char fcb[11], bool pattern)
                 fcb[pos++] = '?';
             continue;
         }
-        int n = (isSjisLead(b) && i + 1 < s.size()) ? 2 : 1;
+        int n = sjisCharLengthAt(s, i);
         if (pos + n <= limit) {
             fcb[pos++] = static_cast<char>(b);
             if (n == 2)

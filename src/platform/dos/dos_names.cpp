@@ -31,15 +31,12 @@ int utf8Length(const std::string& s, size_t i, char32_t& ch)
 
 bool validSjis(const std::string& s)
 {
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0; i < s.size();) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        if (isSjisLead(b)) {
-            if (i + 1 >= s.size() || !isSjisTrail(static_cast<unsigned char>(s[i + 1])))
-                return false;
-            ++i;
-        } else if (!(b < 0x80 || (b >= 0xA1 && b <= 0xDF))) {
+        int n = sjisCharLengthStrictAt(s, i);
+        if (n == 0 || (n == 1 && !(b < 0x80 || (b >= 0xA1 && b <= 0xDF))))
             return false;
-        }
+        i += size_t(n);
     }
     return true;
 }
@@ -49,7 +46,7 @@ std::string cutSjis(const std::string& s, size_t max)
 {
     size_t i = 0;
     while (i < s.size()) {
-        size_t n = (isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+        size_t n = size_t(sjisCharLengthAt(s, i));
         if (i + n > max)
             break;
         i += n;
@@ -77,9 +74,10 @@ bool form83(const std::string& s, size_t& dot)
     dot = std::string::npos;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        if (isSjisLead(b)) {
-            if (i + 1 >= s.size() || !isSjisTrail(static_cast<unsigned char>(s[i + 1])))
-                return false;
+        int n = sjisCharLengthStrictAt(s, i);
+        if (n == 0)
+            return false;
+        if (n == 2) {
             ++i;
         } else if (b == '.') {
             if (dot != std::string::npos)
@@ -119,7 +117,7 @@ std::string aliasChars(const std::string& s)
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        if (isSjisLead(b) && i + 1 < s.size() && isSjisTrail(static_cast<unsigned char>(s[i + 1]))) {
+        if (sjisCharLengthAt(s, i) == 2) {
             out += s.substr(i, 2);
             ++i;
         } else if (b == ' ' || b == '.') {
@@ -152,10 +150,8 @@ void stemOfUpper(const std::string& upper, std::string& base, std::string& ext)
     size_t start = upper.find_first_not_of('.');
     std::string s = start == std::string::npos ? std::string() : upper.substr(start);
     size_t dot = std::string::npos;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size())
-            ++i;
-        else if (s[i] == '.')
+    for (size_t i = 0; i < s.size(); i += size_t(sjisCharLengthAt(s, i))) {
+        if (s[i] == '.')
             dot = i;
     }
     base = aliasChars(s.substr(0, dot));
@@ -191,7 +187,7 @@ NameClass classOfFitting(const std::string& name, std::string& ext)
 {
     size_t dot = name.find('.');
     ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    size_t first = name.size() > 1 && isSjisLead(static_cast<unsigned char>(name[0])) ? 2 : 1;
+    size_t first = size_t(sjisCharLengthAt(name, 0));
     return packClass(name.data(), first, ext.data(), ext.size());
 }
 
@@ -230,7 +226,7 @@ NameClass classOfHost(const char* host, std::string& ext)
         return classOfFitting(upper, ext);
     std::string base;
     stemOfUpper(upper, base, ext);
-    size_t first = base.size() > 1 && isSjisLead(static_cast<unsigned char>(base[0])) ? 2 : 1;
+    size_t first = size_t(sjisCharLengthAt(base, 0));
     return packClass(base.data(), first, ext.data(), ext.size());
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> splitPath(const char* s, bool& absolute)
     absolute = (*s == '\\' || *s == '/');
     for (const char* p = s; *p; ++p) {
         unsigned char b = static_cast<unsigned char>(*p);
-        if (isSjisLead(b) && p[1]) {
+        if (sjisCharLength(p) == 2) {
             cur += *p++;
             cur += *p;
         } else if (b == '\\' || b == '/') {

@@ -18,11 +18,9 @@ int dosForbiddenNameByte(uint8_t b)
 std::string dosUpperAscii(const std::string& s)
 {
     std::string out = s;
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = 0; i < out.size(); i += size_t(sjisCharLengthAt(out, i))) {
         unsigned char b = static_cast<unsigned char>(out[i]);
-        if (isSjisLead(b) && i + 1 < out.size())
-            ++i;
-        else if (b >= 'a' && b <= 'z')
+        if (b >= 'a' && b <= 'z')
             out[i] = static_cast<char>(b - 0x20);
     }
     return out;

@@ -154,11 +154,9 @@ std::string leafOf(const char* dosName)
 {
     std::string s = dosName;
     size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = 0; i < s.size(); i += size_t(sjisCharLengthAt(s, i))) {
         unsigned char b = static_cast<unsigned char>(s[i]);
-        if (isSjisLead(b))
-            ++i;
-        else if (b == '\\' || b == '/' || b == ':')
+        if (b == '\\' || b == '/' || b == ':')
             start = i + 1;
     }
     return dosUpperAscii(s.substr(start));

@@ -43,7 +43,7 @@ std::vector<std::string> splitWords(const char* line)
     bool started = false;
     for (const char* p = line ? line : ""; *p; ++p) {
         unsigned char b = static_cast<unsigned char>(*p);
-        if (isSjisLead(b) && p[1]) {
+        if (sjisCharLength(p) == 2) {
             cur += *p++;
             cur += *p;
             started = true;
@@ -85,10 +85,8 @@ bool looksLikeDosPath(const std::string& w)
 {
     if (w.size() >= 2 && w[1] == ':')
         return true;
-    for (size_t i = 0; i < w.size(); ++i) {
-        if (isSjisLead(static_cast<unsigned char>(w[i])))
-            ++i;
-        else if (w[i] == '\\')
+    for (size_t i = 0; i < w.size(); i += size_t(sjisCharLengthAt(w, i))) {
+        if (w[i] == '\\')
             return true;
     }
     return false;

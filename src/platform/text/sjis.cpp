@@ -404,7 +404,7 @@ std::string decodeSjis(const char* sjis, size_t len, bool escape)
             appendUtf8(out, 0xFF61 + (b - 0xA1));
             continue;
         }
-        if (leadIndex(b) < 0 || i + 1 >= len || trailIndex(s[i + 1]) < 0) {
+        if (sjisCharLength(s + i, len - i) == 1) {  // no lead byte, or a broken one
             if (escape)
                 appendEscapedByte(out, b);
             else

@@ -1,5 +1,6 @@
 // Standard output (handle 1) is the console: text in the planes at the
 // console cursor, one row down per line feed, the screen scrolling at the end.
+#include "lib/broken_leads.h"
 #include "platform/dos/dos_testing.h"
 #include "platform/crt/crt.h"
 
@@ -30,6 +31,30 @@ TEST(DosConsole, ALineFeedOnTheLastRowScrolls)
     EXPECT_EQ(vramGetChar(23 * 80), 'l');
     EXPECT_EQ(vramGetChar(24 * 80), 'n');
     EXPECT_EQ(vramGetChar(24 * 80 + 3), ' ');
+}
+
+// A broken lead byte is one cell of its own (its single-byte code): the
+// text written at once fills the planes as the lead byte written alone and
+// then the rest.
+TEST(DosConsole, ABrokenLeadByteIsOneCellAndTheNextByteItsOwn)
+{
+    auto planesAfter = [](const std::vector<std::string>& writes) {
+        crtClearText(' ', 0xE1);
+        setConCursor(78, 3);
+        for (const std::string& w : writes)
+            dosWrite(1, w.data(), static_cast<unsigned>(w.size()));
+        std::vector<uint16_t> cells(TextCellCount);
+        vramSaveChars(cells.data());
+        cells.push_back(conCursorColumn());
+        cells.push_back(conCursorRow());
+        return cells;
+    };
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string text = withBrokenLead(c, "", "AB");
+        EXPECT_EQ(planesAfter({text}), planesAfter({text.substr(0, 1), text.substr(1)}));
+        EXPECT_EQ(planesAfter({text})[3 * 80 + 78], 0x88);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "lib/broken_leads.h"
 #include "platform/dos/dos_testing.h"
 
 namespace {
@@ -37,6 +38,19 @@ protected:
         return f.attrib;
     }
 };
+
+// In a pattern a broken lead byte is one byte of the name and the byte
+// after it is read as itself: "*" is still a wildcard.
+TEST_F(DosFind, ABrokenLeadByteLeavesAWildcardAfterIt)
+{
+    tree.file("d/" + utf8(u8"亜"));  // 889Fh
+    ASSERT_EQ(start("A=%", "d"), 0);
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        std::string pattern = withBrokenLead(c, "", "");
+        Names want = c.after == "*" ? Names{"\x88\x9F"} : Names{};
+        EXPECT_EQ(names(pattern.c_str(), 0), want) << c.what;
+    }
+}
 
 TEST_F(DosFind, MasksChooseWhatIsFound)
 {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lib/broken_leads.h"
 #include "platform/dos/dos_testing.h"
 
 namespace {
@@ -119,6 +120,33 @@ TEST_F(DosNames, NamesDosRefusesFail)
         EXPECT_LT(dosCreate(bad, 0), 0);
     }
     EXPECT_FALSE(tree.exists("A B.JSW"));
+}
+
+// A broken lead byte never takes the byte after it: a "/" there still
+// separates the components of a path, and no DOS name holds one. A host
+// name that is no UTF-8 and holds one is no Shift-JIS either: it gets an
+// alias.
+TEST_F(DosNames, ABrokenLeadByteNeitherHidesASeparatorNorMakesAName)
+{
+    tree.dir("SUB");
+    tree.file(std::string("B\x88 X.JSW"), "b");
+    ASSERT_EQ(start("A=%"), 0);
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string path = withBrokenLead(c, "SUB\\", "PAT");
+        DosPath p;
+        std::string last;
+        int r = dosResolveDir(path.c_str(), p, last);
+        if (c.after == "/") {
+            EXPECT_EQ(r, -1);  // "\x88" is a folder component, and there is none
+        } else {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(last, std::string(path.c_str() + 4));
+        }
+        std::string name;
+        EXPECT_FALSE(dosCanonicalName(withBrokenLead(c, "A", "B.JSW"), name)) << name;
+    }
+    EXPECT_EQ(names("B*.*", 0), (std::vector<std::string>{"B_X~1.JSW"}));
 }
 
 TEST_F(DosNames, NewFilesGetUpperCaseHostNamesInUtf8)

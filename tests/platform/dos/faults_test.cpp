@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/broken_leads.h"
 #include "platform/dos/faults.h"
 
 namespace {
@@ -76,6 +77,18 @@ TEST_F(Faults, ShiftJisNamesAreGivenInUtf8)
     use(reinterpret_cast<const char*>(u8"open:文書.JSW@1"));
     EXPECT_FALSE(faultCheck(FaultService::Open, "X.JSW").hit);
     EXPECT_TRUE(faultCheck(FaultService::Open, "文書.JSW").hit);
+}
+
+// A rule names the last component of a path: one after a broken lead byte
+// and a "/" or ":" too.
+TEST_F(Faults, TheLastComponentFollowsABrokenLeadByte)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        use("open:x.jsw@1");
+        bool separated = c.after == "/" || c.after == ":";
+        EXPECT_EQ(faultCheck(FaultService::Open, withBrokenLead(c, "DIR", "X.JSW").c_str()).hit, separated);
+    }
 }
 
 TEST_F(Faults, AProgramNameKeepsARuleToItsOwnProcess)

@@ -1,5 +1,6 @@
 // The command interpreter, with stand-in programs that record their
 // arguments and working directory.
+#include "lib/broken_leads.h"
 #include "platform/dos/dos_testing.h"
 #include "platform/helpers.h"
 #include "platform/programs/command.h"
@@ -68,6 +69,30 @@ TEST_F(Command, WordsNamingFilesOfTheCurrentDirectoryBecomeHostNames)
     EXPECT_EQ(recorded(), (std::vector<std::string>{tree.path("work"), "report.jsw", tree.path("work/-x.jsw"),
                                                     "Long Name.jsw", "other.jsw", utf8(u8"文書.JSW"),
                                                     tree.path("work/Sub Dir/in.jsw"), "-m"}));
+}
+
+// A broken lead byte ends no word and hides no blank or quote after it;
+// its word reaches the program with the byte replaced.
+TEST_F(Command, ABrokenLeadByteTakesNoBlankOrQuote)
+{
+    const std::string broken = utf8(u8"A\uFFFD");
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string line = withBrokenLead(c, "rec A", "1 C");
+        ASSERT_EQ(comRun(line.c_str()), 0);
+        std::vector<std::string> want = {tree.path("work")};
+        if (endsCString(c)) {
+            want.push_back(broken);
+        } else if (c.after == " " || c.after == "\t" || c.after == "\n") {
+            want.insert(want.end(), {broken, "1", "C"});
+        } else if (c.after == "\"") {
+            want.push_back(broken + "1 C");  // quoted to the end
+        } else {
+            std::string word = line.substr(4, line.size() - 6);
+            want.insert(want.end(), {sjisToUtf8(word.data(), word.size()), "C"});
+        }
+        EXPECT_EQ(recorded(), want);
+    }
 }
 
 // A switch stays a switch, from the settings or anywhere, whatever files

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "lib/broken_leads.h"
 #include "platform/helpers.h"
 #include "platform/text/sjis.h"
 
@@ -306,4 +307,41 @@ TEST(Sjis, Cp932DecodeIsIconvsCp932)
     EXPECT_EQ(cp932Decode(nec, 2, ch), 0);
     const unsigned char lone[1] = {0x95};
     EXPECT_EQ(cp932Decode(lone, 1, ch), 0);
+}
+
+// The stepping rule: a lead byte steps over a trail byte after it (a
+// backslash among them), and over nothing else; the strict form refuses
+// the broken lead byte. The decoders take the broken lead byte alone.
+TEST(SjisStepping, ALeadByteTakesOnlyATrailByte)
+{
+    for (const BrokenLeadCase& c : brokenLeadCases()) {
+        SCOPED_TRACE(c.what);
+        std::string text = withBrokenLead(c, "", "A");
+        auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+        EXPECT_EQ(sjisCharLength(bytes, text.size()), 1);
+        EXPECT_EQ(sjisCharLength(text.c_str()), 1);
+        EXPECT_EQ(sjisCharLengthAt("x" + text, 1), 1);
+        EXPECT_EQ(sjisCharLengthStrict(bytes, text.size()), 0);
+        EXPECT_EQ(sjisCharLengthStrictAt(text, 0), 0);
+        // Decoded, the broken lead byte is one replaced (or escaped) byte and
+        // the byte after it reads as it would alone.
+        std::string after = c.after.empty() ? "" : c.after + "A";
+        EXPECT_EQ(sjisToUtf8(text.data(), text.size()), utf8(u8"\uFFFD") + sjisToUtf8(after.data(), after.size()));
+        EXPECT_EQ(sjisToEscapedUtf8(text.data(), text.size()), "\\x88" + sjisToEscapedUtf8(after.data(), after.size()));
+    }
+    struct Case {
+        std::string text;
+        int length, strict;
+    };
+    const Case whole[] = {{"\x88\x9f", 2, 2}, {"\x95\\", 2, 2}, {"\x81\x40", 2, 2}, {"\xfc\xfc", 2, 2},
+                          {"\x88\x7f", 1, 0}, {"A\x9f", 1, 1}, {"\xb1\x9f", 1, 1}, {"\xfd\x40", 1, 1},
+                          {"", 0, 0}};
+    for (const Case& c : whole) {
+        auto bytes = reinterpret_cast<const unsigned char*>(c.text.data());
+        EXPECT_EQ(sjisCharLength(bytes, c.text.size()), c.length) << c.text;
+        EXPECT_EQ(sjisCharLengthStrict(bytes, c.text.size()), c.strict) << c.text;
+        EXPECT_EQ(sjisCharLengthAt(c.text, 0), c.length) << c.text;
+    }
+    EXPECT_EQ(sjisCharLengthAt("ab", 2), 0);
+    EXPECT_EQ(sjisCharLength(""), 0);
 }
