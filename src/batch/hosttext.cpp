@@ -66,6 +66,11 @@ int documentText(const char* path, std::string& text, std::string& reason)
             close(fd);
         return 1;
     }
+    if (const char* why = textlessKindReason(kindOfName(kindKey(path).c_str()))) {
+        reason = why;
+        close(fd);
+        return 1;
+    }
     std::vector<uint8_t> data;
     uint8_t chunk[65536];
     for (;;) {

@@ -10,5 +10,6 @@ std::string hostText(const std::string& bytes);
 std::string kindKey(const std::string& name);
 // The readable text (readableText, Shift-JIS lines) of the host file path,
 // from the end of its title field (from its start for a name of no document
-// kind). 0, or 1 with the reason (the system's error) in reason.
+// kind). 0, or 1 with the reason in reason: the system's error, or that the
+// file's kind holds no text (textlessKindReason).
 int documentText(const char* path, std::string& text, std::string& reason);

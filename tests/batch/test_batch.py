@@ -505,18 +505,41 @@ class SetTitle(Tree):
 
 
 class Text(Tree):
-    BODY = zam.sjis("第一章　はじめに") + b"\r\n" + zam.sjis("本文の二行目です。") + b"\x00\x05ab\x00" + b"Plain ASCII line"
+    LINES = ["第一章　はじめに", "", "本文の二行目です。髙橋様①", "Plain ASCII line\twith a tab"]
+    BODY = b"\r\n".join(zam.sjis(line) for line in LINES) + b"\r\n\r\n"
 
-    def test_the_converter_and_text_print_the_runs_of_the_body(self):
-        body_doc(self.path("BOOK.JSW"), "題名の文字列", self.BODY)
-        expected = ["第一章　はじめに", "本文の二行目です。", "Plain ASCII line"]
-        status, out, err = run(["--text", "BOOK.JSW"], self.dir)
-        self.assertEqual((status, err, out.splitlines()), (0, "", expected))
-        r = subprocess.run([BINARY, "--text", "BOOK.JSW", "--sjis"], cwd=self.dir, capture_output=True)
-        self.assertEqual(r.stdout, "".join(e + "\n" for e in expected).encode("cp932"))
-        r = subprocess.run([JSTXT, "-p", "BOOK.JSW"], cwd=self.dir, capture_output=True)
-        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "".join(e + "\n" for e in expected).encode("cp932"),
-                                                              b""))
+    def test_the_converter_and_text_print_the_text_of_the_body(self):
+        # Binary tails of every kind after the text: none of it is printed,
+        # not even what reads as half-width katakana or ASCII.
+        tails = [b"\x00" * 8 + b"\xb1\xb2\xb3\xb4\xb5ABCD", b"\x05\xb1\xb2\xb3\xb4\xb5", b"\x1aEOF and more text",
+                 b"\x80\xa0\xfd\xfe\xff\xb6\xb7\xb8\xb9", b"\x93\x01\xb1\xb2\xb3\xb4", b"\xf0\x40\xb1\xb2\xb3\xb4"]
+        expected = "".join(line + "\n" for line in self.LINES)
+        for tail in tails:
+            with self.subTest(tail=tail):
+                body_doc(self.path("BOOK.JSW"), "題名の文字列", self.BODY + tail)
+                status, out, err = run(["--text", "BOOK.JSW"], self.dir)
+                self.assertEqual((status, err, out), (0, "", expected))
+                r = subprocess.run([BINARY, "--text", "BOOK.JSW", "--sjis"], cwd=self.dir, capture_output=True)
+                self.assertEqual(r.stdout, expected.encode("cp932"))
+                r = subprocess.run([JSTXT, "-p", "BOOK.JSW"], cwd=self.dir, capture_output=True)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (0, expected.encode("cp932"), b""))
+
+    def test_kinds_that_hold_no_text_are_named(self):
+        cases = [("FIG.JSH", "a Hanako figure holds no text to read"),
+                 ("FIG.JAH", "a Hanako figure holds no text to read"),
+                 ("SHEET.JAC", "a Sanshiro sheet holds no text to read"),
+                 ("BOX.LZH", "an LZH archive holds no text to read (open it in the list)")]
+        for name, said in cases:
+            with self.subTest(name):
+                body_doc(self.path(name), "図の題", self.BODY)
+                status, out, err = run(["--text", name], self.dir)
+                self.assertEqual((status, out, err), (1, "", "zamorax: %s: %s\n" % (name, said)))
+                r = subprocess.run([JSTXT, "-p", name], cwd=self.dir, capture_output=True)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (1, b"", ("jstxt: %s: %s\n" % (name, said)).encode()))
+        # A file of no document kind is read from its first byte.
+        with open(self.path("notes.txt"), "wb") as f:
+            f.write(zam.sjis("メモ～覚え書き") + b"\n")
+        self.assertEqual(run(["--text", "notes.txt"], self.dir), (0, "メモ～覚え書き\n", ""))
 
     def test_no_text_no_output_and_unreadable_files(self):
         body_doc(self.path("EMPTY.JSW"), "題名だけの文書", b"\x01\x02")

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/hosttext.h"
+#include "docs/kinds.h"
 #include "platform/text/sjis.h"
 #include "docs/readable.h"
 
@@ -25,8 +26,15 @@ const std::string Text = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\x91";
 
 }  // namespace
 
-TEST(ReadableText, KeepsTheRunsOfCharactersAndBreaksAtOtherBytes)
+// The text is the first stretch of characters and line breaks with four
+// characters that are not blanks; it ends at the first byte that is
+// neither, and nothing after that byte is read, whatever it looks like.
+TEST(ReadableText, TheFirstStretchOfTextAndNothingAfterIt)
 {
+    // "議事録" then a tail of half-width katakana bytes, the likeliest
+    // characters of binary data.
+    const std::string head = "\x8b\x63\x8e\x96\x98\x5e\r\nABC\r\n";
+    const std::string kana = "\xb1\xb2\xb3\xb4\xb5\xb6";
     struct Case {
         const char* what;
         std::string bytes;
@@ -34,18 +42,35 @@ TEST(ReadableText, KeepsTheRunsOfCharactersAndBreaksAtOtherBytes)
     };
     const Case cases[] = {
         {"text among binary", std::string("\x00\x01\xff", 3) + Text + std::string("\x00\xfe", 2), Text + "\n"},
-        {"control bytes are line breaks", "ABCD\r\nEFGH\x1a" + Text, "ABCD\nEFGH\n" + Text + "\n"},
+        {"line breaks of every kind", "ABCD\r\nEF\nGH\rIJ\fKL", "ABCD\nEF\nGH\nIJ\nKL\n"},
+        {"tabs stay", "A\tB\tCD", "A\tB\tCD\n"},
         {"half-width katakana", "\xb6\xc0\xb6\xc5!", "\xb6\xc0\xb6\xc5!\n"},
-        {"short runs are noise", std::string("AB\x00\x93\xfa\x96\x7b\x00xyz", 11), ""},
-        {"spaces only are no text", "      \x81\x40\x81\x40", ""},
-        {"a lead byte without its trail ends the run", "ABCD\x93\x01" "EFGH", "ABCD\nEFGH\n"},
-        // The 40h after the refused 87h is an ASCII "@" of the next run.
-        {"NEC row 13 (circled one) is no JIS X 0208", "ABCD\x87\x40WXYZ", "ABCD\n@WXYZ\n"},
-        {"a lone FFh splits", "ABCD\xffWXYZ", "ABCD\nWXYZ\n"},
+        {"short stretches are noise", std::string("AB\x00\x93\xfa\x96\x7b\x00xyz", 11), ""},
+        {"blanks are no characters", "  \t \x81\x40\x81\x40\r\nabc", ""},
+        {"blank lines around the text go", "\r\n  \r\n\x81\x40" "ABCD\r\n\r\n \r\n", "\x81\x40" "ABCD\n"},
+        {"a NUL tail", head + std::string(3, '\0') + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a control byte tail", head + "\x05" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"the end of file mark", head + "\x1a" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a stray byte tail", head + "\x80" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a stray FDh", head + "\xfd" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a broken lead byte", head + "\x93\x01" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a pair with no character", head + "\xeb\x40" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"a user-defined character", head + "\xf0\x40" + kana, "\x8b\x63\x8e\x96\x98\x5e\nABC\n"},
+        {"the lead byte of the last character cut off", head + "ABCD\x93", "\x8b\x63\x8e\x96\x98\x5e\nABC\nABCD\n"},
+        // Every character CP932 holds is text: the NEC row 13 (①) and the IBM extensions (髙).
+        {"NEC row 13 and IBM kanji", "ABCD\x87\x40\xfb\xfc\xed\x40WXYZ", "ABCD\x87\x40\xfb\xfc\xed\x40WXYZ\n"},
         {"nothing", "", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(found(c.bytes), c.text) << c.what;
+}
+
+TEST(ReadableText, OnlyIchitaroDocumentsAndOtherFilesHoldText)
+{
+    for (int16_t kind : {KindHanako, KindSanshiro, KindArchive})
+        EXPECT_NE(textlessKindReason(kind), nullptr) << kind;
+    for (int16_t kind : {KindIchitaro, KindOther})
+        EXPECT_EQ(textlessKindReason(kind), nullptr) << kind;
 }
 
 TEST(ReadableText, StartsAtTheGivenOffset)

@@ -20,7 +20,9 @@ class ViewText(unittest.TestCase):
         os.makedirs(docs)
         data = bytearray(128)
         data[64:70] = zam.sjis("議事録")  # 6 bytes
-        data += b"\x00\x03\xff" + zam.sjis("出席者は五名でした。") + b"\r\n\x00\x80\x01" + b"Agreed on item 4\x00\x1a"
+        # The text, then a binary tail whose bytes read as half-width katakana and ASCII.
+        data += b"\x00\x03\xff" + zam.sjis("出席者は五名でした。") + b"\r\n" + b"Agreed on item 4\r\n"
+        data += b"\x00\x80\x01" + zam.sjis("ｱｲｳｴｵｶｷｸ") + b"Stray ASCII\x00\x1a"
         with open(os.path.join(docs, "MINUTES.JSW"), "wb") as f:
             f.write(bytes(data))
         t = start_zamorax(self, zam.binary(), docs, PATH="/usr/bin:/bin",
@@ -31,6 +33,8 @@ class ViewText(unittest.TestCase):
         screen = "\n".join(rows)
         self.assertIn("文書ファイルの表示", screen)
         self.assertIn("Agreed on item 4", screen)
+        self.assertNotIn("ｱｲｳｴｵ", screen)
+        self.assertNotIn("Stray ASCII", screen)
         t.send_keys("Space")
         t.wait_for(lambda rows: "文書ファイルの表示" not in "".join(rows))
         t.send_keys("q")
