@@ -2,11 +2,14 @@
 // the settings folders, read line by line in pieces of at most 255 characters.
 #include "docs/settings.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/sys/sha256.h"
 #include "platform/dos/userdirs.h"
+#include "platform/text/sjis.h"
 #include "screen/keys.h"
 
 namespace {
@@ -183,6 +186,31 @@ DosFile* openSettingsFile(int* from)
 
 }  // namespace
 
+namespace {
+
+// A line written in UTF-8 (as a Linux editor writes it) in Shift-JIS, in
+// place (never longer); a line of Shift-JIS or ASCII stays as it is. False,
+// with a message, for a UTF-8 line that Shift-JIS cannot hold: it is left
+// out, and the setting keeps its value.
+bool takeUtf8Line(char* line)
+{
+    size_t length = std::strlen(line);
+    bool ascii = true;
+    for (size_t i = 0; i < length; ++i)
+        ascii = ascii && static_cast<unsigned char>(line[i]) < 0x80;
+    if (ascii || !isUtf8(line, length))
+        return true;
+    std::string sjis;
+    if (!utf8ToSjis(std::string(line, length), sjis)) {
+        std::fprintf(stderr, "zamorax: ZAM.CFG: a line Shift-JIS cannot hold is left out: %s\n", line);
+        return false;
+    }
+    std::memcpy(line, sjis.c_str(), sjis.size() + 1);
+    return true;
+}
+
+}  // namespace
+
 int readSettings(SettingsRecord& settings, char* digest)
 {
     int from;
@@ -199,7 +227,8 @@ int readSettings(SettingsRecord& settings, char* digest)
         sha256Add(hash, line, length);
         if (length > 0 && line[length - 1] == '\n')
             line[length - 1] = '\0';
-        applySettingsLine(settings, line);
+        if (takeUtf8Line(line))
+            applySettingsLine(settings, line);
     }
     dosFclose(file);
     char hex[65];

@@ -107,6 +107,22 @@ class ViewerTest(FolderTest):
                 self.assertEqual(said.row(24).strip(), message)
                 self.assertTrue(res.screens[9].same_as(res.screens[7]))
 
+    def test_a_settings_file_in_utf8_names_a_converter_in_its_linux_spelling(self):
+        # ZAM.CFG as a Linux editor writes it: UTF-8, 〜 as U+301C (the program's
+        # name too). A line Shift-JIS cannot hold is left out and said.
+        text = self.path("text.txt")
+        with open(text, "wb") as f:
+            f.write("本文～です\n".encode("cp932"))
+        write_program(os.path.join(self.bin, "変換\u301c"), 'printf "%s|%s|%s\\n" "$(basename "$0")" "$*" "$(pwd)" >> "'
+                      + self.log + '"\ncat "' + text + '"\n')
+        res = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"],
+                        settings="VIWTOOL = 変換\u301c -p\nVIWLINE = 5 ; \U0001F600")
+        self.assertEqual(self.logged(), [["変換\u301c", "-p REPORT.JSW", self.work]])
+        box = res.screens[8]
+        self.assertFrame(box, 11)   # VIWLINE stays 10
+        self.assertEqual(self.shown(box, 12, 1), ["本文～です"])
+        self.assertIn("ZAM.CFG: a line Shift-JIS cannot hold is left out", res.stderr)
+
     def test_a_document_name_beginning_with_a_dash_is_no_switch(self):
         self.doc(os.path.join(self.work, "-P.JSW"), "t")
         self.user_settings("VIWTOOL = conv -p\n")

@@ -70,5 +70,37 @@ class ExtractNextToOtherCase(TempDirTest):
         self.assertEqual(files_below(self.out), {"SUB/note.jsw": b"note\n" * 30})
 
 
+# The seven characters with a JIS and a CP932 Unicode spelling, and their one Shift-JIS code.
+SEVEN = [("\u301c", "\uff5e", b"\x81\x60"), ("\u2212", "\uff0d", b"\x81\x7c"), ("\u2016", "\u2225", b"\x81\x61"),
+         ("\u00ac", "\uffe2", b"\x81\xca"), ("\u00a2", "\uffe0", b"\x81\x91"), ("\u00a3", "\uffe1", b"\x81\x92"),
+         ("\u2014", "\u2015", b"\x81\x5c")]
+
+
+class TwoSpellings(TempDirTest):
+    """A Linux name in either spelling packs under the one code, and melts
+    back onto the file of that name; with no such file it gets the CP932
+    spelling."""
+
+    def test_both_spellings_pack_and_melt_back_onto_their_file(self):
+        for jis, cp932, code in SEVEN:
+            for spelling in (jis, cp932):
+                with self.subTest(ch=hex(ord(spelling))):
+                    work = self.subdir("w%x" % ord(spelling))
+                    name = "議事録" + spelling + "1.jsw"
+                    write(os.path.join(work, name), b"minutes\n" * 30, T0)
+                    r = self.lha("a", "-m", "X", "*.jsw", cwd=work)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    want = "議事録".encode("cp932") + code + b"1.jsw"
+                    self.assertEqual([m["name"] for m in members(os.path.join(work, "X.LZH"))], [want])
+                    # Melted beside the older original: that file, under its own spelling.
+                    write(os.path.join(work, name), b"old\n", T0 - 10)
+                    self.lha("e", "-m", "X", cwd=work)
+                    self.assertEqual(files_below(work), {name: b"minutes\n" * 30, "X.LZH": read(os.path.join(work, "X.LZH"))})
+                    # Melted where no file has the name: the CP932 spelling.
+                    out = self.subdir("o%x" % ord(spelling))
+                    self.lha("e", "-m", os.path.join(work, "X.LZH"), cwd=out)
+                    self.assertEqual(files_below(out), {"議事録" + cp932 + "1.jsw": b"minutes\n" * 30})
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/sys/unique_fd.h"
+#include "platform/text/sjis.h"
 
 namespace lha {
 
@@ -31,9 +32,27 @@ void eachEntry(int dirFd, F f) {
 
 std::string foldName(const std::string& name) {
     std::string out = name;
-    for (char& c : out)
+    bool ascii = true;
+    for (char& c : out) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (ascii) return out;
+    // The seven characters Shift-JIS holds in one code whatever their
+    // spelling, in the spelling read back from it (platform/text/sjis.h).
+    std::string spelled;
+    const auto* s = reinterpret_cast<const unsigned char*>(out.data());
+    for (size_t i = 0; i < out.size();) {
+        char32_t ch = 0;
+        int n = utf8Decode(s + i, out.size() - i, ch);
+        if (n <= 0) {
+            spelled += out[i++];
+            continue;
+        }
+        appendUtf8(spelled, cp932Spelling(ch));
+        i += size_t(n);
+    }
+    return spelled;
 }
 
 std::string findFoldedEntry(int dirFd, const std::string& name) {

@@ -1,5 +1,7 @@
 // Names in a directory as MS-DOS sees them: one name, whatever the case of
-// its ASCII letters. An exact match always wins over a folded one.
+// its ASCII letters and the spelling of the seven characters that have two
+// (U+301C 〜 and U+FF5E ～ ...: one Shift-JIS code). An exact match always
+// wins over a folded one.
 #pragma once
 #include <string>
 #include <unordered_map>
@@ -7,7 +9,8 @@
 
 namespace lha {
 
-// name with its ASCII letters in upper case.
+// name with its ASCII letters in upper case and the seven characters in
+// their CP932 spelling (the one a member's name is read in).
 std::string foldName(const std::string& name);
 // The entry of the directory dirFd whose name equals name but for the case
 // of ASCII letters (the first found in directory order); "" when none.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -177,6 +178,9 @@ std::string findProgram(const std::string& word)
     std::string found = hostFindIn(dirs, name);
     if (found.empty() && lower != name)
         found = hostFindIn(dirs, lower);
+    bool ascii = std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (found.empty() && !ascii)
+        found = hostFindInBySjis(dirs, word);  // a Japanese name in its Linux spelling
     return found;
 }
 

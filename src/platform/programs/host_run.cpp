@@ -2,6 +2,7 @@
 // descriptor or pipe, and a wait that can give up and kill the child.
 #include "platform/programs/host_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 
 #include "platform/sys/fdio.h"
 #include "platform/sys/log.h"
+#include "platform/text/sjis.h"
 
 extern char** environ;
 
@@ -144,6 +146,30 @@ std::string hostFindIn(const std::vector<std::string>& dirs, const std::string& 
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0)
             return path;
+    }
+    return std::string();
+}
+
+std::string hostFindInBySjis(const std::vector<std::string>& dirs, const std::string& sjisName)
+{
+    if (sjisName.empty() || sjisName.find('/') != std::string::npos)
+        return std::string();
+    for (const std::string& d : dirs) {
+        DIR* dir = d.empty() ? nullptr : opendir(d.c_str());
+        if (dir == nullptr)
+            continue;
+        std::string found;
+        while (const dirent* e = readdir(dir)) {
+            std::string sjis;
+            if (!utf8ToSjis(e->d_name, sjis) || sjis != sjisName)
+                continue;
+            found = hostFindIn({d}, e->d_name);
+            if (!found.empty())
+                break;
+        }
+        closedir(dir);
+        if (!found.empty())
+            return found;
     }
     return std::string();
 }

@@ -11,6 +11,10 @@
 
 // Path of an executable regular file named name in one of dirs; "" when none.
 std::string hostFindIn(const std::vector<std::string>& dirs, const std::string& name);
+// The same for a name given in Shift-JIS: the first executable whose host
+// name converts to exactly these bytes (a name with 〜 U+301C for 8160h as
+// well as one with ～ U+FF5E); "" when none.
+std::string hostFindInBySjis(const std::vector<std::string>& dirs, const std::string& sjisName);
 // The directories of the host PATH.
 std::vector<std::string> hostPathDirs();
 
