@@ -10,26 +10,6 @@
 
 #include "platform/text/sjis.h"
 
-namespace {
-
-// The text as it reads back from Shift-JIS: each character in its CP932 spelling.
-std::string cp932Spelled(const std::string& utf8)
-{
-    std::string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (size_t i = 0; i < utf8.size();) {
-        char32_t ch = 0;
-        int n = utf8Decode(s + i, utf8.size() - i, ch);
-        if (n <= 0)
-            std::abort();
-        appendUtf8(out, cp932Spelling(ch));
-        i += size_t(n);
-    }
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* bytes = reinterpret_cast<const char*>(data);

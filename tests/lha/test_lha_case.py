@@ -96,9 +96,10 @@ class TwoSpellings(TempDirTest):
                     write(os.path.join(work, name), b"old\n", T0 - 10)
                     self.lha("e", "-m", "X", cwd=work)
                     self.assertEqual(files_below(work), {name: b"minutes\n" * 30, "X.LZH": read(os.path.join(work, "X.LZH"))})
-                    # Melted where no file has the name: the CP932 spelling.
+                    # Melted where no file has the name: the CP932 spelling; the
+                    # member is named in either spelling.
                     out = self.subdir("o%x" % ord(spelling))
-                    self.lha("e", "-m", os.path.join(work, "X.LZH"), cwd=out)
+                    self.lha("e", "-m", os.path.join(work, "X.LZH"), "議事録" + jis + "1.jsw", cwd=out)
                     self.assertEqual(files_below(out), {"議事録" + cp932 + "1.jsw": b"minutes\n" * 30})
 
 

@@ -31,28 +31,10 @@ void eachEntry(int dirFd, F f) {
 }  // namespace
 
 std::string foldName(const std::string& name) {
-    std::string out = name;
-    bool ascii = true;
-    for (char& c : out) {
+    std::string out = cp932Spelled(name);
+    for (char& c : out)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    }
-    if (ascii) return out;
-    // The seven characters Shift-JIS holds in one code whatever their
-    // spelling, in the spelling read back from it (platform/text/sjis.h).
-    std::string spelled;
-    const auto* s = reinterpret_cast<const unsigned char*>(out.data());
-    for (size_t i = 0; i < out.size();) {
-        char32_t ch = 0;
-        int n = utf8Decode(s + i, out.size() - i, ch);
-        if (n <= 0) {
-            spelled += out[i++];
-            continue;
-        }
-        appendUtf8(spelled, cp932Spelling(ch));
-        i += size_t(n);
-    }
-    return spelled;
+    return out;
 }
 
 std::string findFoldedEntry(int dirFd, const std::string& name) {

@@ -83,7 +83,8 @@ bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != s
 bool wildcardMatches(const std::string& pattern, const std::string& name) {
     std::string p = normalized(pattern);
     if (p == "*.*") p = "*";
-    return wildMatch(p, 0, name, 0);
+    // Either spelling of the seven characters is one name, as in Shift-JIS.
+    return wildMatch(cp932Spelled(p), 0, cp932Spelled(name), 0);
 }
 
 std::vector<std::string> expandFileName(const std::string& given, const Switches& sw) {

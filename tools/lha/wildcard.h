@@ -1,5 +1,6 @@
 // DOS wildcards of the command line: '*' and '?' (whole characters of the
-// name), "*.*" for every name, ASCII letters without case.
+// name), "*.*" for every name, ASCII letters without case and the seven
+// characters in either spelling (platform/text/sjis.h).
 #pragma once
 #include <functional>
 #include <string>

@@ -347,6 +347,28 @@ char32_t cp932Spelling(char32_t ch)
     return ch;
 }
 
+std::string cp932Spelled(const std::string& utf8)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t i = 0;
+    while (i < utf8.size() && s[i] < 0x80)
+        ++i;
+    if (i == utf8.size())
+        return utf8;
+    std::string out(utf8, 0, i);
+    while (i < utf8.size()) {
+        char32_t ch = 0;
+        int n = utf8Decode(s + i, utf8.size() - i, ch);
+        if (n <= 0) {
+            out += utf8[i++];
+            continue;
+        }
+        appendUtf8(out, cp932Spelling(ch));
+        i += size_t(n);
+    }
+    return out;
+}
+
 int unicodeToSjis(char32_t ch, unsigned char out[2])
 {
     if (ch < 0x80) {

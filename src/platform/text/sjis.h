@@ -75,6 +75,10 @@ int unicodeToSjis(char32_t ch, unsigned char out[2]);
 // The spelling a character has once written in Shift-JIS and read back:
 // the CP932 spelling for the JIS spelling of one of the seven, else ch.
 char32_t cp932Spelling(char32_t ch);
+// A UTF-8 text with each of the seven in its CP932 spelling, so that two
+// texts with the same Shift-JIS bytes compare equal; bytes that are no
+// UTF-8 stay as they are.
+std::string cp932Spelled(const std::string& utf8);
 // One character of code page 932 at s (n bytes there): its length, 1 or 2,
 // with ch its value; 0 when the bytes hold no CP932 character (the NEC rows
 // 85h/86h included, which CP932 lacks).

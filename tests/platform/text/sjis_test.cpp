@@ -115,6 +115,8 @@ TEST(Sjis, SevenCharactersHaveTwoSpellingsAndOneCode)
         EXPECT_EQ(sjisToUtf8(a.data(), a.size()), "x" + cpText);
     }
     EXPECT_EQ(cp932Spelling(U'漢'), U'漢');
+    EXPECT_EQ(cp932Spelled(utf8(u8"a\u301C\u2212漢") + "\xff"), utf8(u8"a\uFF5E\uFF0D漢") + "\xff");
+    EXPECT_EQ(cp932Spelled("ascii"), "ascii");
 }
 
 // The first and last character of each CP932 row, and characters with more
