@@ -504,6 +504,41 @@ class SetTitle(Tree):
                 self.assertEqual(state(doc), before)
 
 
+class Cp932Titles(Tree):
+    # What is typed, the Shift-JIS bytes written, what reads back: the first
+    # and last character of each CP932 row, characters with two codes (the
+    # IBM one is written), the seven in their JIS spelling.
+    CASES = [("　╂亜熙", b"\x81\x40\x84\xbe\x88\x9f\xea\xa4", "　╂亜熙"),
+             ("①∪", b"\x87\x40\x81\xbe", "①∪"),            # ∪ is in JIS X 0208 too (81BEh)
+             ("纊＂ⅰ黑", b"\xfa\x5c\xfa\x57\xfa\x40\xfc\x4b", "纊＂ⅰ黑"),
+             ("髙橋﨑", b"\xfb\xfc\x8b\xb4\xfa\xb1", "髙橋﨑"),
+             ("\u301c\u2212\u2016\u00ac\u00a2\u00a3\u2014", b"\x81\x60\x81\x7c\x81\x61\x81\xca\x81\x91\x81\x92\x81\x5c",
+              "～－∥￢￠￡―"),
+             ("～－∥￢￠￡―", b"\x81\x60\x81\x7c\x81\x61\x81\xca\x81\x91\x81\x92\x81\x5c", "～－∥￢￠￡―")]
+
+    def test_set_title_list_pack_and_melt_keep_every_character(self):
+        for typed, written, read in self.CASES:
+            with self.subTest(typed=typed):
+                zam.make_doc(self.path("A.JSW"), "元")
+                self.assertEqual(run(["--set-title", "A.JSW", typed], self.dir), (0, "", ""))
+                with open(self.path("A.JSW"), "rb") as f:
+                    doc = f.read()
+                self.assertEqual(doc[64:64 + len(written) + 1], written + b"\0")
+                self.assertEqual(rows(run(["--list", "A.JSW"], self.dir)[1])[0][3], read)
+                # Packed, listed from the archive, melted elsewhere: the same bytes.
+                subprocess.run([LHA, "a", "-m", "X.LZH", "A.JSW"], cwd=self.dir, check=True, capture_output=True)
+                self.assertEqual(rows(run(["--list", "X.LZH"], self.dir)[1])[0][3], read)
+                out = tempfile.mkdtemp(dir=self.dir)
+                subprocess.run([LHA, "e", "-m", self.path("X.LZH")], cwd=out, check=True, capture_output=True)
+                with open(os.path.join(out, "A.JSW"), "rb") as f:
+                    self.assertEqual(f.read(), doc)
+                os.unlink(self.path("X.LZH"))
+
+    def test_the_nec_selected_codes_read_as_their_characters(self):
+        zam.make_doc(self.path("SEL.JSW"), b"\xee\xe0\xed\x95\xee\xef\xee\xf9")
+        self.assertEqual(rows(run(["--list", "SEL.JSW"], self.dir)[1])[0][3], "髙﨑ⅰ￢")
+
+
 class Text(Tree):
     LINES = ["第一章　はじめに", "", "本文の二行目です。髙橋様①", "Plain ASCII line\twith a tab"]
     BODY = b"\r\n".join(zam.sjis(line) for line in LINES) + b"\r\n\r\n"

@@ -43,7 +43,10 @@ class RenameTest(FolderTest):
     def test_shift_jis_names_are_kept_and_the_disk_agrees_with_the_row(self):
         # Full-width lower case is shown upper case: the file is named so too,
         # and the commands that follow on the row find it (here: a title).
-        for typed, shown in (("会議録メ", "会議録メ.JSW"), ("ａｂ1", "ＡＢ1.JSW"), ("ｍｅｍｏ", "ＭＥＭＯ.JSW")):
+        # IBM kanji are names as any other; 〜 typed as Linux writes it
+        # (U+301C) names the file in the CP932 spelling, the one it reads back.
+        for typed, shown in (("会議録メ", "会議録メ.JSW"), ("ａｂ1", "ＡＢ1.JSW"), ("ｍｅｍｏ", "ＭＥＭＯ.JSW"),
+                             ("髙\u301c纊", "髙～纊.JSW"), ("ⅰ黑", "ⅰ黑.JSW")):
             with self.subTest(typed=typed):
                 self.doc("REPORT.JSW", "t")
                 res = self.run_keys(["r"] + DEL6 + ["ime:" + typed, "RETURN", "RETURN",
