@@ -12,6 +12,7 @@
 #include "frame/list.h"
 #include "frame/startup.h"
 #include "platform/dos/memory.h"
+#include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"
 #include "screen/text.h"
@@ -77,7 +78,7 @@ enum PassGroup { GroupDirectories, GroupDocuments, GroupArchives };
 // What a pass can take, from the name and kind alone: the search asks the
 // host nothing more of the rest.
 bool directoryWanted(const char* name, bool directory) { return directory && std::strcmp(name, ".") != 0; }
-bool documentWanted(const char* name, bool directory) { return !directory && documentTypeIndex(name) != 0; }
+bool documentWanted(const char* name, bool) { return documentTypeIndex(name) != 0; }
 bool archiveWanted(const char* name, bool directory) { return !directory && kindOfName(name) == KindArchive; }
 // All that the three passes can take: one reading of the folder serves them.
 bool loadWanted(const char* name, bool directory)
@@ -102,15 +103,18 @@ const LoadPass LoadPasses[] = {
 };
 
 // Pass 1 takes every directory but "." (so ".." is listed) and passes over
-// plain files. Passes 2 and 3 take files only: a directory was listed by
-// pass 1 whatever its extension, and a volume label is no file.
+// plain files. Pass 2 takes every name of a document's extension: a
+// directory named so is found again there, a row of the directory kind.
+// Pass 3 takes files only. A volume label is no row.
 bool passTakes(PassGroup group, const DosFindData& found)
 {
     if (group == GroupDirectories)
         return (found.attrib & AttrDirectory) && std::strcmp(found.name, ".") != 0;
-    if (found.attrib & (AttrDirectory | AttrVolume))
+    if (found.attrib & AttrVolume)
         return false;
-    return group == GroupArchives || documentTypeIndex(found.name) != 0;
+    if (group == GroupDocuments)
+        return documentTypeIndex(found.name) != 0;
+    return !(found.attrib & AttrDirectory);
 }
 
 const char* noMemoryText(PassGroup group, int rowsOfPass)
@@ -138,8 +142,9 @@ void countRow(ListState& list, PassGroup group, const DosFindData& found)
     }
 }
 
-// No pass adds a row once the catalogue holds 1024.
-void runPass(FrameState& frame, const LoadPass& pass)
+// No pass adds a row once the catalogue holds 1024. True when a name the
+// pass would take was left out so.
+bool runPass(FrameState& frame, const LoadPass& pass)
 {
     ProgramContext& ctx = frame.program;
     DosFindData found;
@@ -152,7 +157,7 @@ void runPass(FrameState& frame, const LoadPass& pass)
             continue;
         if (ctx.list.dir.count >= DirCapacity) {
             dosFindClose(&found);
-            return;
+            return true;
         }
         if (addRow(ctx, &found) != 0)
             fatalError(ctx.screen, noMemoryText(pass.group, rowsOfPass), 1);
@@ -161,6 +166,7 @@ void runPass(FrameState& frame, const LoadPass& pass)
         if (pass.progress != nullptr)
             showProgress(frame.progress, ctx.list.dir.count, pass.progress, pass.attr, rowsOfPass == 1);
     }
+    return false;
 }
 
 // Nothing to list: say so, then ask whether to end; No offers a drive change.
@@ -223,8 +229,9 @@ void loadDirectory(FrameState& frame)
     ctx.list.savedCursor = 0;
     clearListArea();
 
+    bool leftOut = false;
     for (const LoadPass& pass : LoadPasses)
-        runPass(frame, pass);
+        leftOut = runPass(frame, pass) || leftOut;
 
     if (ctx.list.returnToParent == 1) {
         ctx.list.dir.pageNo = static_cast<int16_t>(ctx.list.savedTop / PageRows + 1);
@@ -235,6 +242,14 @@ void loadDirectory(FrameState& frame)
     }
     if (drawPage(ctx.list.dir.entries, ctx.list.dir.top, ctx.list.dir.count) == 0) {
         frame.appMode = ModeList;
+        if (leftOut) {
+            // The rows the list does not hold are said before it runs.
+            char tooMany[80];
+            std::snprintf(tooMany, sizeof tooMany, "対象ファイルが多いため、%d番目以降のファイルを表示出来ません",
+                          DirCapacity + 1);
+            showMessage(ctx.screen, tooMany);
+            drawKeyLabels(ctx.screen.labels, 0, ctx.screen.labels.suppressed, 1);
+        }
         return;
     }
     askOnEmpty(frame);

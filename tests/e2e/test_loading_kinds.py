@@ -60,7 +60,7 @@ class EntryKinds(unittest.TestCase):
                 t = tmuxterm.start_zamorax(self, zam.binary(), folder, **env)
                 self.assertEqual(listed(t.capture()), [
                     ("LINKDIR.JSW", DIR_BANNER), ("SUB", DIR_BANNER),
-                    ("A.JSW", "甲"), ("DOCLINK.JSW", "乙"), ("ARC.LZH", ARC_BANNER)])
+                    ("A.JSW", "甲"), ("DOCLINK.JSW", "乙"), ("LINKDIR.JSW", DIR_BANNER), ("ARC.LZH", ARC_BANNER)])
 
                 # Into SUB; meanwhile a title changes and the link's target
                 # turns into a folder; back through "..".
@@ -75,7 +75,8 @@ class EntryKinds(unittest.TestCase):
                 rows = t.wait_for(lambda rs: "PATH :A:\\ " in rs[1] and "丙" in "".join(rs))
                 self.assertEqual(listed(rows), [
                     ("DOCLINK.JSW", DIR_BANNER), ("LINKDIR.JSW", DIR_BANNER), ("SUB", DIR_BANNER),
-                    ("A.JSW", "丙"), ("ARC.LZH", ARC_BANNER)])
+                    ("A.JSW", "丙"), ("DOCLINK.JSW", DIR_BANNER), ("LINKDIR.JSW", DIR_BANNER),
+                    ("ARC.LZH", ARC_BANNER)])
                 t.send_keys("q")
                 t.wait_exit()
 

@@ -8,6 +8,7 @@ from framekit import FolderCase, names, title, cursor_line, indicator, shown
 
 DIR_BANNER = "=======================  Ｄirectory  ======================="
 ARC_BANNER = "===================== Ｃompress Ｆile ======================"
+LIMIT_SAID = "対象ファイルが多いため、1025番目以降のファイルを表示出来ません"
 
 
 class PassOrder(FolderCase):
@@ -26,15 +27,17 @@ class PassOrder(FolderCase):
         s = r.screens[0]
         rows = names(s)
         # Directories by DOS order with ".."; a directory named like a
-        # document or an archive is listed once, in the directory group.
+        # document is found again among the documents (a directory's row),
+        # one named like an archive is listed once, in the directory group.
         self.assertEqual(rows[:5], ["..", "A", "B", "OLD.JSW", "PACK.LZH"])
-        self.assertEqual(rows[6:], [shown("X.JSW"), shown("Y.JAC"), shown("Z.LZH")])
-        self.assertTrue(rows[5].endswith(".JSW"), rows[5])
-        for line in range(5):
+        self.assertEqual(rows[5:7], ["OLD.JSW", rows[6]])
+        self.assertEqual(rows[7:], [shown("X.JSW"), shown("Y.JAC"), shown("Z.LZH")])
+        self.assertTrue(rows[6].endswith(".JSW"), rows[6])
+        for line in range(6):
             self.assertEqual(title(s, line), DIR_BANNER)
-        self.assertEqual(title(s, 5), "隠し")
-        self.assertEqual(title(s, 6), "エックス")
-        self.assertEqual(title(s, 8), ARC_BANNER)
+        self.assertEqual(title(s, 6), "隠し")
+        self.assertEqual(title(s, 7), "エックス")
+        self.assertEqual(title(s, 9), ARC_BANNER)
 
     def test_a_volume_label_shaped_like_a_document_is_no_row(self):
         # The label "REPORTXXJSW" is found as REPORTXX.JSW by searches with every attribute.
@@ -82,11 +85,26 @@ class NamesAmongOthers(FolderCase):
                 s = r.screens[0]
                 self.assertEqual(names(s), ["..", "REPORT~2.JSW", "SUB~1.DAT",
                                             shown("MINUTE~1.JSW"), shown("MINUTE~2.JSW"), shown("MINUTE~3.JSW"),
-                                            shown("REPORT.JSW"), shown("REPORT~1.JSW"), shown("PACK.LZH")])
+                                            shown("REPORT.JSW"), shown("REPORT~1.JSW"), "REPORT~2.JSW",
+                                            shown("PACK.LZH")])
                 self.assertEqual([title(s, line) for line in range(3, 8)], ["戊", "丙", "丁", "甲", "乙"])
 
 
 class RowLimit(FolderCase):
+    def assertLimitSaid(self, r):
+        # Said on row 24 over the first page; the key that ends it does
+        # nothing more, and the key labels are back.
+        self.assertEqual(r.screens[0].row(24).strip(), LIMIT_SAID)
+        self.assertEqual(names(r.screens[1]), names(r.screens[0]))
+        self.assertNotIn(LIMIT_SAID, r.screens[1])
+
+    def test_exactly_1024_rows_say_nothing(self):
+        for i in range(1023):
+            open(self.path(f"S{i:04d}.JSW"), "wb").close()
+        r = self.run_keys(["q"])
+        self.assertExit(r, 0)
+        self.assertNotIn(LIMIT_SAID, r.screens[0])
+
     def test_later_passes_are_left_out_past_1024_rows(self):
         # 1020 documents + "..": three archives fit, the fourth does not.
         for i in range(1020):
@@ -94,8 +112,9 @@ class RowLimit(FolderCase):
                 f.write(b"\0" * 64 + b"T%04d" % i)
         for a in ("A1.LZH", "A2.LZH", "A3.LZH", "A4.LZH"):
             open(self.path(a), "wb").close()
-        r = self.run_keys(["f"] + ["ROLLDOWN"] * 64 + ["q"])
+        r = self.run_keys(["ESC", "f"] + ["ROLLDOWN"] * 64 + ["q"])
         self.assertExit(r, 0)
+        self.assertLimitSaid(r)
         s = r.screens[-2]  # when q was taken
         self.assertEqual(indicator(s), " 1024 Files")
         self.assertEqual(names(s), [shown(f"D{i:04d}.JSW") for i in range(1007, 1020)]
@@ -105,8 +124,9 @@ class RowLimit(FolderCase):
         for i in range(1030):
             os.mkdir(self.path(f"S{i:04d}"))
         self.doc("LOST.JSW", "never")
-        r = self.run_keys(["f"] + ["ROLLDOWN"] * 64 + ["q"])
+        r = self.run_keys(["ESC", "f"] + ["ROLLDOWN"] * 64 + ["q"])
         self.assertExit(r, 0)
+        self.assertLimitSaid(r)
         s = r.screens[-2]  # when q was taken
         self.assertEqual(indicator(s), " 1024 Files")
         self.assertEqual(names(s)[-1], "S1022")

@@ -624,9 +624,11 @@ bool readScoped(const std::string& dir, ClassScope& scope, std::vector<DosDirEnt
     if (!readEntries(dir, scope, &again, whole, wholeClasses))
         return false;
     size_t kept = 0;
+    // (An entry that stays where it is is not moved onto itself: that
+    // would leave its names empty.)
     for (size_t i = 0; i < out.size(); ++i)
-        if (again.count(classes[i]) == 0)
-            out[kept++] = std::move(out[i]);
+        if (again.count(classes[i]) == 0 && kept++ != i)
+            out[kept - 1] = std::move(out[i]);
     out.resize(kept);
     for (DosDirEntry& e : whole)
         out.push_back(std::move(e));
