@@ -78,9 +78,20 @@ bool writeDocumentLine(DosFile* f, const FileEntry* e)
     return dosFputs(line, f) >= 0;
 }
 
-// The section after what the file held: whole, or not at all (the file is
-// cut back to its old end) and said.
-void writeSection(ProgramContext& ctx, DosFile* f)
+// Whether the list file is there before it is opened for appending.
+bool listFileExists(const char* path)
+{
+    DosFindData found = {};
+    bool there = dosFindFirst(path, AttrReadOnly | AttrHidden | AttrSystem | AttrArchive, &found) == 0;
+    if (there)
+        dosFindClose(&found);
+    return there;
+}
+
+// The section after what the file held: whole, or not at all and said. A
+// file that was there is cut back to its old end; one this run created is
+// removed.
+void writeSection(ProgramContext& ctx, DosFile* f, const char* path, bool existed)
 {
     long start = dosFseek(f, 0, 2) == 0 ? dosFtell(f) : -1;
     bool ok = start >= 0 && writeHeader(ctx, f);
@@ -94,6 +105,8 @@ void writeSection(ProgramContext& ctx, DosFile* f)
         dosFtruncate(f, start);
     if (dosFclose(f) != 0)
         ok = false;
+    if (!ok && !existed)
+        dosDelete(path);
     if (!ok)
         showMessage(ctx.screen, "リストファイルへの書き込みに失敗しました");
 }
@@ -107,9 +120,10 @@ void writeTitleList(ProgramContext& ctx)
         char path[PathSize + 16];
         listFileName(ctx, path, sizeof path);
         bool abandoned = false;
+        bool existed = listFileExists(path);
         DosFile* f = openListFile(ctx.screen.critical, path, &abandoned);
         if (f) {
-            writeSection(ctx, f);
+            writeSection(ctx, f, path, existed);
         } else if (!abandoned) {
             showMessage(ctx.screen, "リストファイルがオープンできません");
         }

@@ -118,6 +118,8 @@ COMMANDS = [
             {"REPORT.JSW": b"t"}, renamed("REPORT.JSW", "MEMO.JSW")),
     Command("title list", ["t", "RETURN"], {"REPORT.JSW": b"t", "ZAMLST.$$$": None},
             None, env={"TMP": None}, loose={"ZAMLST.$$$"}),
+    # No list file before: a failed run leaves none behind.
+    Command("title list", ["t", "RETURN"], {"REPORT.JSW": b"t"}, None, env={"TMP": None}, loose={"ZAMLST.$$$"}),
     # A section of more than one stream buffer (4096 bytes): a failure of a
     # later write must not leave the first part behind.
     Command("title list", ["t", "RETURN"],
