@@ -54,6 +54,7 @@ FileEntry* makeMemberRow(const char* name, const char* path, const MemberFields&
     FileEntry* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
     if (row == nullptr) return nullptr;
     row->mark = 0;
+    row->unread = 0;
     row->kind = kindOfName(name);
     row->name = sysStrdup(name);
     row->title = row->name ? sysStrdup(title) : nullptr;

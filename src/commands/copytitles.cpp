@@ -17,17 +17,21 @@ constexpr int TitleBufferSize = 80;
 
 // Writes `source` into every row marked 2, in index order. Each target gets
 // at most its own field length, cut before a double-byte character that
-// would not fit whole.
+// would not fit whole. A target whose title this user may not read is left
+// as it is, and said after the others are written.
 void writeMarkedTargets(ProgramContext& ctx, const char* source)
 {
     FileEntry** entries = ctx.list.dir.entries;
     for (int i = 0; i < ctx.list.dir.count; i++) {
-        if (entries[i]->mark != 2)
+        if (entries[i]->mark != 2 || entries[i]->unread)
             continue;
         char field[TitleBufferSize];
         fillTitleField(field, source, titleFieldOf(entries[i]->name).titleLength);
         writeTitle(ctx, i, field);
     }
+    for (int i = 0; i < ctx.list.dir.count; i++)
+        if (entries[i]->mark == 2 && entries[i]->unread)
+            showMessage(ctx.screen, unreadText(entries[i]->name).text);
 }
 
 void endCommand(ProgramContext& ctx)
@@ -54,13 +58,18 @@ void copyTitles(ProgramContext& ctx, int16_t* cursor, int16_t* row)
         if (askConfirm(ctx.screen, "タイトルをコピーします") == 0) {
             showWorkBox("コピー処理中です");
             char source[TitleBufferSize] = {};
-            for (int i = 0; i < count; i++) {
-                if (entries[i]->mark == 1) {
-                    strncpy(source, entries[i]->title, sizeof source - 1);
-                    break;
-                }
+            const FileEntry* from = nullptr;
+            for (int i = 0; i < count && from == nullptr; i++)
+                if (entries[i]->mark == 1)
+                    from = entries[i];
+            // A title never read is not copied: nothing is written.
+            if (from != nullptr && from->unread) {
+                showMessage(ctx.screen, unreadText(from->name).text);
+            } else {
+                if (from != nullptr)
+                    strncpy(source, from->title, sizeof source - 1);
+                writeMarkedTargets(ctx, source);
             }
-            writeMarkedTargets(ctx, source);
         }
     }
     endCommand(ctx);

@@ -81,7 +81,7 @@ void undoWrite(int handle, TitleField field, const char* oldBytes, int oldCount,
 
 char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
 {
-    const FileEntry* row = ctx.list.dir.entries[rowIndex];
+    FileEntry* row = ctx.list.dir.entries[rowIndex];
     if (row->kind == KindDirectory)
         return sysStrdup(DirectoryBanner);
     if (row->kind == KindArchive)
@@ -97,9 +97,12 @@ char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
     }
     int handle = dosOpenFound(found);
     if (handle < 0) {
-        // A document this user may not read is listed without a title.
-        if (dosLastError() == DosErrAccessDenied)
+        // A document this user may not read is listed without a title,
+        // and no title is written over the one not seen.
+        if (dosLastError() == DosErrAccessDenied) {
+            row->unread = 1;
             return sysStrdup("");
+        }
         readFailure(ctx.screen, handle, OpenFailed, row->name, 2);
     }
     int got = dosReadAt(handle, field, static_cast<unsigned>(where.titleLength), where.titleOffset);
@@ -162,6 +165,10 @@ const char* writeTitleField(CriticalAnswer& critical, const char* name, const ch
 void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
 {
     FileEntry* row = ctx.list.dir.entries[rowIndex];
+    if (row->unread) {
+        showMessage(ctx.screen, unreadText(row->name).text);
+        return;
+    }
     int dateKept = 1;
     TitleMessage why;
     const char* failure = writeTitleField(ctx.screen.critical, row->name, titleBytes, ctx.settings.DATE == 0, &dateKept,
@@ -193,6 +200,11 @@ void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
 TitleMessage dateNotKeptText(const char* name)
 {
     return withName(DateNotKept, name);
+}
+
+TitleMessage unreadText(const char* name)
+{
+    return withName(OpenFailed, name);
 }
 
 TitleMessage readFailureText(const char* name)

@@ -31,6 +31,9 @@ const char* writeTitleField(CriticalAnswer& critical, const char* name, const ch
                             int* dateKept, TitleMessage* why);
 // "the date could not be kept : NAME", the words of dateKept 0.
 TitleMessage dateNotKeptText(const char* name);
+// "the file could not be opened : NAME", the words for a document whose
+// title this user may not read (FileEntry::unread): it is not written.
+TitleMessage unreadText(const char* name);
 // "the file could not be read : NAME", the words of a failed read of a document.
 TitleMessage readFailureText(const char* name);
 // Copies text into an 80-byte field buffer (zero-filled), cut at a

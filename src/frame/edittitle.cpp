@@ -48,6 +48,12 @@ void editTitle(ProgramContext& ctx, int index)
 {
     if (ctx.list.archiveMode == 1)
         return;
+    if (ctx.list.dir.entries[index]->unread) {
+        // Its title was never seen: nothing is typed over it.
+        showMessage(ctx.screen, unreadText(ctx.list.dir.entries[index]->name).text);
+        drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
+        return;
+    }
     SavedScreen screen(ctx.screen);
     // Zero-filled, so the field is written as the text followed by NULs.
     char title[TitleBufferSize] = {};

@@ -202,6 +202,7 @@ int addRow(ProgramContext& ctx, const DosFindData* found)
     row->name = sysStrdup(found->name);
     row->title = nullptr;
     row->member = nullptr;
+    row->unread = 0;
     row->attrib = found->attrib;
     row->time = found->time;
     row->date = found->date;
