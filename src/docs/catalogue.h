@@ -21,8 +21,8 @@ struct FileEntry {
     uint32_t size;
     char* title;      // owned, never null
     char* member;     // archive rows: the stored path (owned); else null
-    uint8_t unread;   // 1: a document whose title this user may not read
-                      // (shown empty; never written over unseen)
+    uint8_t unread = 0;  // 1: a document whose title this user may not read
+                         // (shown empty; never written over unseen)
 };
 
 struct Catalogue {

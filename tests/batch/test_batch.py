@@ -418,6 +418,27 @@ class ListTrees(Tree):
 
 
 class SetTitle(Tree):
+    def test_through_folder_links_it_writes_only_inside_the_drive(self):
+        # A=drive; drive/INDIR -> SUB inside it, drive/OUTDIR -> a folder beside it.
+        drive, outside = self.path("drive"), self.path("outside")
+        for folder in (os.path.join(drive, "SUB"), outside):
+            os.makedirs(folder)
+            zam.make_doc(os.path.join(folder, "A.JSW"), "元")
+        os.symlink("SUB", os.path.join(drive, "INDIR"))
+        os.symlink("../outside", os.path.join(drive, "OUTDIR"))
+        env = {"ZAMORAX_DRIVES": "A=" + drive}
+        for through, status, written in (("INDIR", 0, os.path.join(drive, "SUB", "A.JSW")),
+                                         ("OUTDIR", 1, None)):
+            with self.subTest(through):
+                code, _, err = run(["--set-title", through + "/A.JSW", "新" + through], drive, env=env)
+                self.assertEqual(code, status, err)
+                for doc in (os.path.join(drive, "SUB", "A.JSW"), os.path.join(outside, "A.JSW")):
+                    with open(doc, "rb") as f:
+                        title = zam.sjis("新" + through) if doc == written else zam.sjis("元")
+                        self.assertEqual(f.read()[64:64 + len(title)], title, doc)
+                os.unlink(os.path.join(drive, "SUB", "A.JSW"))
+                zam.make_doc(os.path.join(drive, "SUB", "A.JSW"), "元")
+
     def test_a_round_trip_with_list_keeps_the_date(self):
         doc = zam.make_doc(self.path("REPORT.JSW"), "古い題名の長いもの", size=400)
         zam.set_mtime(doc, 1998, 3, 2, 10, 15, 0)

@@ -437,6 +437,14 @@ int dosChdir(const char* path)
         dosSetError(DosErrPathNotFound);
         return -1;
     }
+    // A directory reached through a link is entered only where what it is
+    // lies inside the drive.
+    int dirFd = dosOpenDirInDrive(p.drive, dosHostDir(d, p.parts));
+    if (dirFd < 0) {
+        dosSetError(DosErrPathNotFound);
+        return -1;
+    }
+    close(dirFd);
     d.cwdHost = p.parts;
     d.cwdDos = p.dosParts;
     return 0;

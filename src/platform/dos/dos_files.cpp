@@ -153,21 +153,32 @@ void removeStaleTemps(const std::string& dir)
 
 // An unnamed file in dir (O_TMPFILE), else one named for this process
 // (named set to its host path). -1 with errno.
-int openTemp(const std::string& dir, std::string& named)
+int openTemp(int drive, const std::string& dir, std::string& named)
 {
     named.clear();
+    // Only in a directory inside the drive, as it is now.
+    int dirFd = dosOpenDirInDrive(drive, dir);
+    if (dirFd < 0)
+        return -1;
     if (unnamedAllowed) {
-        int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+            int err = errno;
+            close(dirFd);
+            errno = err;
             return fd;
+        }
     }
     removeStaleTemps(dir);
-    std::string path = dosJoinHost(dir, TempPrefix + std::to_string(getpid()));
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::string leaf = TempPrefix + std::to_string(getpid());
+    int fd = openat(dirFd, leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int err = errno;
+    close(dirFd);
     if (fd >= 0) {
-        named = path;
+        named = dosJoinHost(dir, leaf);
         dosDirectoryChanged(dir);
     }
+    errno = err;
     return fd;
 }
 
@@ -186,7 +197,7 @@ int dosCreateTemp(const char* path)
         return -1;
     for (;;) {
         std::string named;
-        int fd = openTemp(p.dir, named);
+        int fd = openTemp(p.drive, p.dir, named);
         if (fd >= 0) {
             int h = addHandle(fd, p.drive, p.leaf);
             if (h < 0 && !named.empty())
@@ -445,20 +456,48 @@ int dosDelete(const char* path)
         dosSetError(p.leaf.empty() ? DosErrAccessDenied : DosErrFileNotFound);
         return -1;
     }
-    std::string host = dosHostPathOf(p);
     if (S_ISDIR(p.mode) || !(p.mode & S_IWUSR)) {
         dosSetError(DosErrAccessDenied);
         return -1;
     }
     for (;;) {
-        if (unlink(host.c_str()) == 0)
+        // In the directory as it is now, and only inside the drive.
+        int dirFd = dosOpenDirInDrive(p.drive, p.dir);
+        int done = dirFd >= 0 ? unlinkat(dirFd, p.hostLeaf.c_str(), 0) : -1;
+        int err = errno;
+        if (dirFd >= 0)
+            close(dirFd);
+        if (done == 0)
             break;
-        if (dosFailHost(errno, true, p.drive) != DosRetry)
+        if (dosFailHost(err, true, p.drive) != DosRetry)
             return -1;
     }
     dosDirectoryChanged(p.dir);
     return 0;
 }
+
+namespace {
+
+// Renames from (in fromFd) to (in toFd), never over an existing name: 0
+// done, 1 the name is taken, -1 failed (errno; also when a directory is -1).
+int renamedIn(int fromFd, const std::string& from, int toFd, const std::string& to)
+{
+    if (fromFd < 0 || toFd < 0)
+        return -1;
+    if (renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return 1;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    // No RENAME_NOREPLACE on this file system: check, then rename.
+    struct stat st;
+    if (fstatat(toFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return 1;
+    return renameat(fromFd, from.c_str(), toFd, to.c_str()) == 0 ? 0 : -1;
+}
+
+}  // namespace
 
 int dosRename(const char* oldName, const char* newName)
 {
@@ -482,25 +521,22 @@ int dosRename(const char* oldName, const char* newName)
         dosSetError(DosErrAccessDenied);
         return -1;
     }
-    std::string src = dosHostPathOf(from), dst = dosHostPathOf(to);
     for (;;) {
-        if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        // Both directories as they are now, and only inside the drive.
+        int fromFd = dosOpenDirInDrive(from.drive, from.dir);
+        int toFd = fromFd >= 0 ? dosOpenDirInDrive(to.drive, to.dir) : -1;
+        int result = renamedIn(fromFd, from.hostLeaf, toFd, to.hostLeaf);
+        int err = errno;
+        for (int fd : {fromFd, toFd})
+            if (fd >= 0)
+                close(fd);
+        if (result == 0)
             break;
-        if (errno == EEXIST) {
+        if (result == 1) {
             dosSetError(DosErrAccessDenied);
             return -1;
         }
-        if (errno == EINVAL || errno == ENOSYS) {
-            // No RENAME_NOREPLACE on this file system: check, then rename.
-            struct stat st;
-            if (lstat(dst.c_str(), &st) == 0) {
-                dosSetError(DosErrAccessDenied);
-                return -1;
-            }
-            if (rename(src.c_str(), dst.c_str()) == 0)
-                break;
-        }
-        if (dosFailHost(errno, true, from.drive) != DosRetry)
+        if (dosFailHost(err, true, from.drive) != DosRetry)
             return -1;
     }
     dosDirectoryChanged(from.dir);

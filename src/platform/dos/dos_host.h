@@ -60,6 +60,12 @@ int dosCurrentDrive();
 std::string dosJoinHost(const std::string& dir, const std::string& name);
 // Host path of a drive's directory given by host components below its root.
 std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts);
+// The directory hostDir (O_PATH), when what it is now lies inside the
+// drive's root; -1 with errno (EACCES for a directory outside, reached
+// through a link). Whatever is written by name in it afterwards is written
+// through this descriptor, so no link swapped in meanwhile counts
+// (dos_links.cpp).
+int dosOpenDirInDrive(int drive, const std::string& hostDir);
 
 // ---- Names (dos_names.cpp) -------------------------------------------------
 // A DOS name component as the system gives it, made canonical: ASCII

@@ -61,6 +61,19 @@ std::string realPathOf(int fd, const std::string& hostPath)
 
 }  // namespace
 
+int dosOpenDirInDrive(int drive, const std::string& hostDir)
+{
+    int dirFd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return -1;
+    if (!insideDrive(drive, realPathOf(dirFd, hostDir))) {
+        close(dirFd);
+        errno = EACCES;
+        return -1;
+    }
+    return dirFd;
+}
+
 bool dosLinkTargetWritable(int drive, const std::string& realTarget, const std::string& linkDos)
 {
     std::string ext = extensionOf(linkDos);
@@ -69,14 +82,9 @@ bool dosLinkTargetWritable(int drive, const std::string& realTarget, const std::
 
 int dosOpenForWriting(const DosPath& p, int flags)
 {
-    int dirFd = open(p.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = dosOpenDirInDrive(p.drive, p.dir);
     if (dirFd < 0)
         return -1;
-    if (!insideDrive(p.drive, realPathOf(dirFd, p.dir))) {
-        close(dirFd);
-        errno = EACCES;
-        return -1;
-    }
     struct stat st;
     bool link = fstatat(dirFd, p.hostLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     if (!link || (flags & O_NOFOLLOW)) {

@@ -210,6 +210,16 @@ std::string currentHostDir()
     return d ? dosHostDir(*d, d->cwdHost) : std::string();
 }
 
+// A run starts in the current directory as it is now, and only where that
+// lies inside its drive (a link to it may have been turned elsewhere since
+// it was entered): false when it does not, or cannot be opened.
+bool placeRun(HostRun& run)
+{
+    run.cwd = currentHostDir();
+    run.cwdFd = dosOpenDirInDrive(dosCurrentDrive(), run.cwd);
+    return run.cwdFd >= 0;
+}
+
 // Set by "cls": what stands on the planes when a program is next started was
 // drawn after it, and is shown on the normal screen above the program's
 // output; unless a saved screen was put back meanwhile (clsPlaneLoads).
@@ -257,7 +267,10 @@ bool prepare(const std::vector<std::string>& words, HostRun& run)
         logNotRun(words, "not found");
         return false;
     }
-    run.cwd = currentHostDir();
+    if (!placeRun(run)) {
+        logNotRun(words, "not run (the directory lies outside its drive)");
+        return false;
+    }
     run.argv.push_back(sjisToUtf8(words[0].data(), words[0].size()));
     for (size_t i = 1; i < words.size(); ++i)
         run.argv.push_back(argumentOf(words[i], run.cwd));
@@ -380,6 +393,8 @@ DosFile* comRunCaptured(const char* commandLine)
     }
     int fd = makeCaptureFile();
     if (fd < 0) {
+        if (run.cwdFd >= 0)
+            close(run.cwdFd);
         lastStatus = ComNotFound;
         return nullptr;
     }
@@ -423,7 +438,10 @@ int comRunShell()
         return lastStatus = ComNotFound;
     }
     run.argv.push_back(name);
-    run.cwd = currentHostDir();
+    if (!placeRun(run)) {
+        logShellNotRun(name, "not run (the directory lies outside its drive)");
+        return lastStatus = ComNotFound;
+    }
     lastStatus = runReleased(run);
     return lastStatus;
 }

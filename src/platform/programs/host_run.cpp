@@ -186,7 +186,9 @@ int hostRun(HostRun& run)
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!run.cwd.empty())
+    if (run.cwdFd >= 0)
+        posix_spawn_file_actions_addfchdir_np(&actions, run.cwdFd);
+    else if (!run.cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
     if (run.captureOutput)
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -230,6 +232,10 @@ int hostRun(HostRun& run)
     pid_t pid = -1;
     int err = posix_spawn(&pid, run.program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (run.cwdFd >= 0) {
+        close(run.cwdFd);
+        run.cwdFd = -1;
+    }
     posix_spawnattr_destroy(&attr);
     int status = -1;
     if (piped) {

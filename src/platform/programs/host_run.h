@@ -22,6 +22,8 @@ struct HostRun {
     std::string program;             // path to execute
     std::vector<std::string> argv;   // argv[0] included
     std::string cwd;                 // working directory; empty: ours
+    int cwdFd = -1;                  // the same as a descriptor, when given: the child starts in
+                                     // it (whatever cwd names by then); hostRun closes it
     int stdoutFd = -1;               // child's standard output; -1: ours
     bool captureOutput = false;      // collect the child's standard output (into output); implies quiet
     bool quiet = false;              // stdin and stderr on /dev/null, in a session of its own: the
