@@ -256,6 +256,8 @@ CASES = [
     Case("list_archive_row", "the cursor on an archive", None, on("BOOKS.LZH")),
     Case("list_row_count", "F: the row count in place of the page number", None, ["DOWN", "f"]),
     Case("list_second_page", "the next page of a folder of two pages", many_documents(20), ["ROLLDOWN"]),
+    Case("list_too_many", "a folder of more rows than the list holds: said over the first page",
+         many_documents(1100), []),
     Case("list_subfolder", "a folder below the drive's root, with ..", None, ["RETURN"]),
     Case("list_drive_b", "the list of another drive (with a volume label)", None, ["l", "b"]),
     Case("list_shift_labels", "the labels while SHIFT is held", None, ["shift:down"], terminal=False),
