@@ -97,4 +97,53 @@ TEST_F(DosLinks, CreateThroughAGoodLinkTruncatesTheTargetAndNewFilesNeverGoOutsi
     EXPECT_FALSE(tree.exists("outdir/new.jsw"));
 }
 
+// A folder reached through a link: entered, and written by name in, only
+// while what the link leads to lies inside the drive; a link turned
+// outside after it was entered is checked again at each write.
+TEST_F(DosLinks, FolderLinksAreEnteredAndWrittenOnlyInsideTheDrive)
+{
+    link("SUB", "drive/INDIR");
+    tree.file("outdir/real.jsw", "far real");
+    EXPECT_EQ(dosChdir("FAR"), -1);
+    EXPECT_EQ(dosLastError(), DosErrPathNotFound);
+    ASSERT_EQ(dosChdir("INDIR"), 0);
+    char cwd[80];
+    ASSERT_EQ(dosGetCwd(cwd, sizeof cwd), 0);
+    EXPECT_STREQ(cwd, "A:\\INDIR");
+    // Through the link inside: each write lands in SUB.
+    EXPECT_EQ(dosRename("REAL.JSW", "MOVED.JSW"), 0);
+    EXPECT_TRUE(tree.exists("drive/SUB/MOVED.JSW"));
+    EXPECT_EQ(dosRename("MOVED.JSW", "real.jsw"), 0);
+    int probe = dosCreateTemp("ZAMTST.$$$");
+    ASSERT_GE(probe, 0);
+    EXPECT_EQ(dosClose(probe), 0);
+
+    // The link now leads outside: no write by name goes there.
+    ASSERT_EQ(unlink(tree.path("drive/INDIR").c_str()), 0);
+    link("../outdir", "drive/INDIR");
+    struct Write {
+        const char* what;
+        int (*call)();
+    };
+    const Write writes[] = {
+        {"rename", [] { return dosRename("REAL.JSW", "MOVED.JSW"); }},
+        {"rename into it", [] { return dosRename("\\NOTES.TXT", "NOTES.TXT"); }},
+        {"delete", [] { return dosDelete("REAL.JSW"); }},
+        {"create", [] { return dosCreate("NEW.JSW", 0); }},
+        {"open", [] { return dosOpen("REAL.JSW", OpenReadWrite); }},
+        {"probe", [] { return dosCreateTemp("ZAMTST.$$$"); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(w.call(), -1);
+        EXPECT_EQ(dosLastError(), DosErrAccessDenied);
+    }
+    EXPECT_EQ(tree.read("outdir/real.jsw"), "far real");
+    EXPECT_EQ(tree.read("drive/notes.txt"), "notes");
+    EXPECT_FALSE(tree.exists("outdir/MOVED.JSW"));
+    EXPECT_FALSE(tree.exists("outdir/NEW.JSW"));
+    EXPECT_FALSE(tree.exists("outdir/NOTES.TXT"));
+    EXPECT_FALSE(tree.exists("outdir/notes.txt"));
+}
+
 }  // namespace
