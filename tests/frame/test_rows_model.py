@@ -8,6 +8,7 @@ ZAMORAX_MODEL_SEED repeats a run; a failure names its seed."""
 import os
 import random
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -60,7 +61,11 @@ def make_folder(rng, path, serial):
         elif what == "fifo":
             os.mkfifo(full)
         elif what == "device":
-            os.symlink("/dev/null", full)
+            # A device node where we may make one (root), else a link to one.
+            if os.getuid() == 0 and rng.random() < 0.5:
+                os.mknod(full, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            else:
+                os.symlink("/dev/null", full)
         elif what == "dangling":
             os.symlink("nowhere", full)
         elif what == "dirlink":
