@@ -104,6 +104,29 @@ class LinksInDrive(unittest.TestCase):
         self.quit(t)
         self.assertEqual(snapshot(self.outside), self.before)
 
+    def test_pack_and_melt_onto_file_links_out_of_the_drive_leave_their_targets(self):
+        # The drive's root: B.JSW, M.JSW -> an older document outside,
+        # ARC.LZH -> an archive outside, NEW.LZH holding a newer M.JSW.
+        zam.make_doc(os.path.join(self.drive, "B.JSW"), "乙")
+        with open(os.path.join(self.drive, "NEW.LZH"), "wb") as f:
+            f.write(level1_member(b"M.JSW", document("新"), stamp=(2020, 1, 2, 3, 4, 5)) + b"\0")
+        zam.make_doc(os.path.join(self.outside, "M.JSW"), "古")
+        os.utime(os.path.join(self.outside, "M.JSW"), (946684800, 946684800))
+        os.symlink("../outside/M.JSW", os.path.join(self.drive, "M.JSW"))
+        os.symlink("../outside/ARC.LZH", os.path.join(self.drive, "ARC.LZH"))
+        before = snapshot(self.outside)
+        cases = [("pack", ["Down", "Down", "Down", "p", "Enter", ("text", "ARC"), "Enter", "Enter"]),
+                 ("melt", ["Down", "Down", "Down", "Down", "Down", "Down", "Enter", "m", "Enter", "Enter"])]
+        for name, keys in cases:
+            with self.subTest(name):
+                t = start_zamorax(self, BINARY, self.drive, ZAMORAX_DRIVES="A=" + self.drive)
+                self.run_command(t, keys)
+                self.quit(t)
+                self.assertEqual(snapshot(self.outside), before, name + ": written outside the drive")
+                if name == "pack":
+                    # The archive packed is a file of the drive now, in place of the link.
+                    self.assertFalse(os.path.islink(os.path.join(self.drive, "ARC.LZH")))
+
     def test_through_a_link_inside_each_command_writes_there(self):
         for name, keys in COMMANDS:
             with self.subTest(name):
