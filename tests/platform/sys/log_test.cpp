@@ -48,7 +48,14 @@ void startAndLog()
 TEST(Log, EachLineHasTheTimeThePidTheProgramAndTheCategory)
 {
     TestLog log("lha");
-    time_t before = time(nullptr);
+    // The log stamps by CLOCK_REALTIME; time() may read a coarser clock
+    // that is still in the second before.
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t.tv_sec;
+    };
+    time_t before = now();
     logLine("error", "X.LZH: cannot create");
     logIndexUpdate("/home/a b/docs", "3 titles written");
     std::vector<std::string> lines = log.lines();
@@ -66,7 +73,7 @@ TEST(Log, EachLineHasTheTimeThePidTheProgramAndTheCategory)
     local.tm_isdst = -1;
     time_t stamped = mktime(&local);  // read back as local time
     EXPECT_GE(stamped, before);
-    EXPECT_LE(stamped, time(nullptr));
+    EXPECT_LE(stamped, now());
     EXPECT_EQ(std::stol(m[7]), static_cast<long>(getpid()));
     EXPECT_EQ(m[8], "error X.LZH: cannot create");
     EXPECT_EQ(log.events()[1], "index \"/home/a b/docs\" 3 titles written");
