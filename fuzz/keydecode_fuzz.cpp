@@ -1,8 +1,9 @@
 // Fuzz target: terminal input bytes to key entries. The bytes are decoded
 // whole and again cut where the first byte says; both must give the same
 // keys (a sequence split across reads is still one key; text may come in
-// more entries), and text (typed
-// or pasted) never carries a control byte.
+// more entries), and text (typed or pasted) never carries a control byte.
+// Where no byte can continue a sequence (no [ or O), every ESC byte is one
+// ESC key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,9 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<KeyEntry> cut = decodeInChunks(data + 1, size - 1, step);
     if (!sameKeys(whole, cut))
         std::abort();
-    for (const KeyEntry& k : whole)
+    size_t escBytes = 0, escKeys = 0;
+    bool sequences = false;
+    for (size_t i = 1; i < size; ++i) {
+        escBytes += data[i] == 0x1B;
+        sequences = sequences || data[i] == '[' || data[i] == 'O';
+    }
+    for (const KeyEntry& k : whole) {
+        escKeys += k.scan == 0x00 && k.bytes == "\x1b";
         for (char c : k.bytes)
             if (k.scan == ScanText && static_cast<unsigned char>(c) < 0x20)
                 std::abort();
+    }
+    if (!sequences && escKeys != escBytes)
+        std::abort();
     return 0;
 }

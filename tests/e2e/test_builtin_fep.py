@@ -124,12 +124,17 @@ class BuiltinConverter(unittest.TestCase):
         t.wait_for(lambda rows: t.cursor()[:2] == (9, t.height - 1))
         self.finish(t, "かろいぎ")
 
-    def test_escape_twice_leaves_the_title_as_it_was(self):
-        t = self.start("題名")
+    def converted(self, title, romaji, word):
+        """The edit of a document titled title, romaji typed and converted to word."""
+        t = self.start(title)
         t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK))
-        t.send_text("kaigiroku")
+        t.send_text(romaji)
         t.send_keys("Space")
-        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 会議録"))
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " " + word))
+        return t
+
+    def test_escape_twice_leaves_the_title_as_it_was(self):
+        t = self.converted("題名", "kaigiroku", "会議録")
         t.send_keys("Escape")
         t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " かいぎろく"))
         t.send_keys("Escape")
@@ -141,6 +146,32 @@ class BuiltinConverter(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
         with open(self.doc, "rb") as f:
             self.assertEqual(f.read(), self.original)
+
+    def test_escape_keys_arriving_together_are_each_an_escape(self):
+        t = self.converted("題名", "kaigiroku", "会議録")
+        # Two ESCs in one write: back to the reading, then the reading
+        # dropped; the edit goes on with the title as it was.
+        t._tmux("send-keys", "Escape", "Escape")
+        rows = t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + "   Copy"))
+        self.assertIn("【編集タイトル】", "\n".join(rows))
+        self.assertIn("│ 題名 ", "\n".join(rows))
+        # ESC and a letter in one write: back to the reading, and the letter
+        # typed on it (not a commit of the conversion).
+        t.send_text("nihongo")
+        t.send_keys("Space")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 日本語"))
+        t._tmux("send-keys", "Escape", "k", "a")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " にほんごか"))
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "│ にほんごか題名" in "\n".join(rows))
+        t.send_keys("Enter")
+        t.wait_for("変更してもよろしいですか？")
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+        with open(self.doc, "rb") as f:
+            self.assertEqual(f.read()[64:64 + 14], "にほんごか題名".encode("cp932"))
 
 
 if __name__ == "__main__":

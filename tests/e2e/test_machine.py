@@ -74,7 +74,7 @@ class MachineDemo(unittest.TestCase):
             ("C-Left", "103B"), ("C-Right", "103C"), ("PPage", "0036"), ("NPage", "0037"),
             ("IC", "0038"), ("DC", "0039"), ("Home", "003E"), ("End", "003F"),
             ("Enter", "001C"), ("BSpace", "000E"), ("Tab", "000F"), ("C-u", "1016"),
-            ("C-Space", "10B5"), ("M-x", "082A"), ("a", "001D"), ("A", "021D"), ("~", "011A"),
+            ("C-Space", "10B5"), ("M-Up", "083A"), ("a", "001D"), ("A", "021D"), ("~", "011A"),
             ("_", "0133"), ("Space", "0034"),
         ]
         for key, code in cases:

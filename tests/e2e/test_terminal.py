@@ -34,6 +34,32 @@ class TerminalHome(unittest.TestCase):
         rows = t.wait_for(lambda rows: "INFO :D13.JSW" in rows[3])
         self.assertIn("1/2  Page", rows[1])
 
+    def test_escape_is_escape_however_it_arrives(self):
+        t = start_zamorax(self, BINARY, self.dir)
+        # s and then ESC and two Down keys in one write: ESC closes the sort
+        # box (it is no ALT+Down) and the cursor goes two rows down.
+        t._tmux("send-keys", "s", "Escape", "Down", "Down")
+        rows = t.wait_for(lambda rows: "INFO :D03.JSW" in rows[3])
+        self.assertNotIn("ソート条件は？", "\n".join(rows))
+        # Three ESCs in one write are three: the question to end the
+        # program, answered No, asked again.
+        t._tmux("send-keys", "Escape", "Escape", "Escape")
+        t.wait_for("終了しますか？")
+        t.send_keys("Escape")
+        t.wait_for(lambda rows: "終了しますか？" not in "\n".join(rows))
+        # A burst of 60,000 ESC bytes (a stuck key over a slow link) asks and
+        # answers the question 30,000 times; the program is still there.
+        burst = os.path.join(self.dir, "burst")
+        with open(burst, "wb") as f:
+            f.write(b"\x1b" * 60000)
+        t._tmux("load-buffer", burst)
+        t._tmux("paste-buffer")
+        t._tmux("send-keys", "Down")
+        rows = t.wait_for(lambda rows: "INFO :D04.JSW" in rows[3], timeout=60)
+        self.assertIsNone(t.exited())
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
     def test_upper_case_letters_act_as_their_commands(self):
         t = start_zamorax(self, BINARY, self.dir)
         t.send_keys("H")

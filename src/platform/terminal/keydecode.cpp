@@ -132,6 +132,7 @@ void appendText(std::string& out, char32_t ch)
 constexpr char PasteEnd[] = "\x1b[201~";
 constexpr size_t PasteEndLength = sizeof PasteEnd - 1;
 constexpr size_t MaxSequence = 32;  // a longer CSI is no key: dropped
+constexpr size_t PastePiece = 64 * 1024;  // a paste longer than this is handed on in pieces
 
 // Outcome of decoding at one position.
 struct Step {
@@ -154,7 +155,7 @@ Step decodeCsi(const unsigned char* s, size_t n)
         unsigned f = s[i + 1];
         if (f >= 'A' && f <= 'E')
             return one(4, functionKey(static_cast<int>(f - 'A'), 0));
-        return none(4);
+        return none(f >= 0x40 && f <= 0x7E ? 4 : 3);  // a control byte after it is a key of its own
     }
     bool privateMarker = i < n && s[i] >= 0x3C && s[i] <= 0x3F;
     int params[4] = {-1, -1, -1, -1};
@@ -246,6 +247,8 @@ Step decodeSs3(const unsigned char* s, size_t n)
     }
     if (i >= n)
         return none(0);
+    if (s[i] < 0x40 || s[i] > 0x7E)
+        return none(i);  // no final byte: what came before it is dropped
     size_t used = i + 1;
     switch (s[i]) {
     case 'A': return one(used, key(ScanUp, bits));
@@ -265,29 +268,27 @@ Step decodeSs3(const unsigned char* s, size_t n)
     }
 }
 
-Step decodeAt(const unsigned char* s, size_t n);
-
-// ESC at s[0].
+// ESC at s[0]. Only CSI (ESC [) and SS3 (ESC O) are sequences: an ESC
+// followed by anything else is the ESC key, and what follows is decoded on
+// its own (a terminal's ESC prefix for ALT cannot be told from ESC typed
+// fast, and a key is never taken for another). One step never goes past
+// one sequence, so a burst of ESC bytes is one key each, in a loop.
 Step decodeEscape(const unsigned char* s, size_t n)
 {
     if (n < 2)
         return none(0);
-    unsigned next = s[1];
-    if (next == '[')
+    if (s[1] == '[') {
+        // ESC [ and then no byte a CSI may hold: ESC, then [ on its own.
+        if (n > 2 && (s[2] < 0x20 || s[2] > 0x7E))
+            return one(1, key(ScanEsc, 0, "\x1b"));
         return decodeCsi(s, n);
-    if (next == 'O')
+    }
+    if (s[1] == 'O') {
+        if (n > 2 && (s[2] < 0x30 || s[2] > 0x7E))
+            return one(1, key(ScanEsc, 0, "\x1b"));
         return decodeSs3(s, n);
-    if (next >= 0x80)  // ESC then text: the ESC key, the text decoded next
-        return one(1, key(ScanEsc, 0, "\x1b"));
-    // ALT (ESC prefix): the key that follows, with GRPH.
-    Step inner = decodeAt(s + 1, n - 1);
-    if (inner.used == 0)
-        return none(0);
-    inner.used += 1;
-    if (inner.hasKey)
-        inner.entry.shift |= Grph;
-    inner.pasteStart = false;
-    return inner;
+    }
+    return one(1, key(ScanEsc, 0, "\x1b"));
 }
 
 Step decodeAt(const unsigned char* s, size_t n)
@@ -339,6 +340,24 @@ void finishPaste(KeyDecoder& d, std::vector<KeyEntry>& out)
         out.push_back(std::move(e));
     d.paste.clear();
     d.inPaste = false;
+}
+
+// The paste so far, up to its last whole character, as an entry of its own;
+// the paste goes on.
+void handOnPaste(KeyDecoder& d, std::vector<KeyEntry>& out)
+{
+    size_t cut = d.paste.size();
+    size_t back = 0;
+    while (back < 4 && cut > 0 && (static_cast<unsigned char>(d.paste[cut - 1]) & 0xC0) == 0x80) {
+        --cut;
+        ++back;
+    }
+    if (cut > 0 && static_cast<unsigned char>(d.paste[cut - 1]) >= 0xC0)
+        --cut;  // a lead byte whose character is not whole yet
+    KeyEntry e;
+    if (textEntry(d.paste.substr(0, cut), e))
+        out.push_back(std::move(e));
+    d.paste.erase(0, cut);
 }
 
 }  // namespace
@@ -421,6 +440,8 @@ void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntr
             }
             d.paste.append(buf, pos, n - pos - keep);
             d.pending.assign(buf, n - keep, keep);
+            if (d.paste.size() >= PastePiece)
+                handOnPaste(d, out);
             return;
         }
         Step step = decodeAt(s + pos, n - pos);
@@ -446,18 +467,15 @@ void decodeFlush(KeyDecoder& d, std::vector<KeyEntry>& out)
         return;
     std::string p;
     p.swap(d.pending);
-    const auto* s = reinterpret_cast<const unsigned char*>(p.data());
-    // ESC and one byte (ESC, [, O): that key with GRPH; a lone byte: its key.
-    size_t i = p.size() == 2 && s[0] == 0x1B ? 1 : 0;
-    uint8_t grph = i == 1 ? Grph : 0;
-    if (p.size() - i == 1) {
+    // A lone ESC is the ESC key; ESC [ and ESC O that nothing followed are
+    // ESC and that key.
+    if (p.size() <= 2 && p[0] == 0x1B) {
         KeyEntry e;
-        bool known = s[i] == 0x1B ? controlKey(0x1B, e) : asciiKeyEntry(static_cast<char>(s[i]), e);
-        if (known) {
-            e.shift |= grph;
+        controlKey(0x1B, e);
+        out.push_back(e);
+        if (p.size() == 2 && asciiKeyEntry(p[1], e))
             out.push_back(std::move(e));
-            return;
-        }
+        return;
     }
     // Anything longer is an incomplete sequence or character: dropped.
     logUndecoded(p.data(), p.size(), " (incomplete)");

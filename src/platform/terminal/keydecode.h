@@ -16,10 +16,14 @@ struct KeyDecoder {
 
 // Decodes bytes; complete keys are appended to out, an incomplete sequence
 // at the end stays pending. Unknown sequences are dropped whole, each a
-// "key" line of the log.
+// "key" line of the log. An ESC that
+// starts no sequence (CSI, SS3) is the ESC key: ESC ESC is two ESCs, ESC and
+// a letter are ESC and the letter, never ALT+letter. No sequence takes more
+// than 32 bytes, and a long paste is handed on in pieces of at most 64 KiB,
+// so what waits stays small whatever arrives.
 void decodeKeys(KeyDecoder& decoder, const char* data, size_t len, std::vector<KeyEntry>& out);
-// Input went quiet (about 25 ms): a pending lone ESC is the ESC key, ESC and
-// one byte are that key with GRPH, any other incomplete sequence is dropped
+// Input went quiet (about 25 ms): a pending lone ESC is the ESC key, ESC [
+// and ESC O are ESC and that key, any other incomplete sequence is dropped
 // (a "key" line of the log).
 // A paste stays open until its end marker.
 void decodeFlush(KeyDecoder& decoder, std::vector<KeyEntry>& out);

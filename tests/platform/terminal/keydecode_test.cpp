@@ -81,7 +81,7 @@ TEST(KeyDecode, UpperCaseLettersAreCapsLockedLetters)
 {
     expectAll({
         {"A", {k(ShiftBitCaps, 0x1D, "A")}}, {"Q", {k(ShiftBitCaps, 0x10, "Q")}},
-        {"Z", {k(ShiftBitCaps, 0x29, "Z")}}, {"\x1bQ", {k(ShiftBitCaps | ShiftBitGrph, 0x10, "Q")}},
+        {"Z", {k(ShiftBitCaps, 0x29, "Z")}},
     });
     for (char c = 'A'; c <= 'Z'; ++c) {
         auto upper = decode(std::string(1, c));
@@ -133,13 +133,39 @@ TEST(KeyDecode, FunctionKeysAsXtermTmuxAndTheConsoleSendThem)
     });
 }
 
-TEST(KeyDecode, AltPrefixAddsGrph)
+// An ESC that starts no sequence is the ESC key, and what follows it is a
+// key of its own: two ESCs from a paste or a slow link are two ESCs, ESC
+// and a letter are ESC and the letter (never ALT+letter).
+TEST(KeyDecode, AnEscapeThatStartsNoSequenceIsTheEscapeKey)
 {
+    const KeyEntry Esc = k(0, 0x00, "\x1b");
     expectAll({
-        {"\x1bx", {k(0x08, 0x2A, "x")}}, {"\x1bX", {k(0x0A, 0x2A, "X")}},
-        {"\x1b\x1b[A", {k(0x08, 0x3A)}}, {"\x1b\x15", {k(0x18, 0x16, "\x15")}},
-        {"\x1b\r", {k(0x08, 0x1C, "\r")}},
+        {"\x1bx", {Esc, k(0, 0x2A, "x")}}, {"\x1bX", {Esc, k(ShiftBitCaps, 0x2A, "X")}},
+        {"\x1b\x1b", {Esc}},  // the second waits: it may start a sequence
+        {"\x1b\x1b[A", {Esc, k(0, 0x3A)}}, {"\x1b\x15", {Esc, k(0x10, 0x16, "\x15")}},
+        {"\x1b\r", {Esc, k(0, 0x1C, "\r")}},
+        {"\x1b\x1b\x1b[B\x1b[B", {Esc, Esc, k(0, 0x3D), k(0, 0x3D)}},
+        // ESC [ or ESC O and then a byte no sequence holds: ESC, the byte's
+        // key and what follows, nothing dropped.
+        {"\x1b[\x1b[B", {Esc, k(0, 0x1B, "["), k(0, 0x3D)}},
+        {"\x1bO\x1bOA", {Esc, k(ShiftBitCaps, 0x18, "O"), k(0, 0x3A)}},
+        {"\x1bO2\x1bx", {Esc, k(0, 0x2A, "x")}},
+        {"\x1b[[\rx", {k(0, 0x1C, "\r"), k(0, 0x2A, "x")}},
+        {"\x1b" + utf8(u8"漢"), {Esc, k(0, 0xFF, "漢")}},
     });
+}
+
+// A burst of ESC bytes (a stuck key over a slow link, a raw paste) is one
+// ESC key each, however long it is.
+TEST(KeyDecode, ABurstOfEscapesIsOneKeyEach)
+{
+    for (size_t count : {size_t{60000}, size_t{200000}}) {
+        std::vector<KeyEntry> keys = decode(std::string(count, '\x1b') + "a", true);
+        ASSERT_EQ(keys.size(), count + 1);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(keys[i], k(0, 0x00, "\x1b")) << i;
+        EXPECT_EQ(keys.back(), k(0, 0x1D, "a"));
+    }
 }
 
 TEST(KeyDecode, TextBecomesOneInputMethodEntry)
@@ -162,6 +188,30 @@ TEST(KeyDecode, BracketedPasteIsTextWithoutLineBreaks)
         {"\x1b[200~" + utf8(u8"題名\tです\x1b[A") + "\x1b[201~q", {k(0, 0xFF, "題名です[A"), k(0, 0x10, "q")}},
         {"\x1b[200~\r\n\x1b[201~", {}},
     });
+    // A paste that never ends is handed on in pieces, each of whole
+    // characters, so what waits stays bounded and nothing is lost.
+    KeyDecoder d;
+    std::vector<KeyEntry> out;
+    std::string start = "\x1b[200~";
+    decodeKeys(d, start.data(), start.size(), out);
+    std::string kan = utf8(u8"漢");
+    std::string sent;
+    for (int i = 0; i < 100; ++i) {
+        std::string chunk = "a";
+        for (int j = 0; j < 1000; ++j)
+            chunk += kan;
+        sent += chunk;
+        decodeKeys(d, chunk.data(), chunk.size(), out);
+    }
+    EXPECT_LT(d.paste.size(), 80u * 1024);
+    EXPECT_GE(out.size(), 3u);
+    decodeKeys(d, "\x1b[201~", 6, out);
+    std::string got;
+    for (const KeyEntry& e : out)
+        got += e.bytes;
+    KeyEntry whole;
+    ASSERT_TRUE(textEntry(sent, whole));
+    EXPECT_EQ(got, whole.bytes);
 }
 
 TEST(KeyDecode, UnknownSequencesAreDroppedWhole)
@@ -207,9 +257,9 @@ TEST(KeyDecode, QuietInputEndsWhatIsPending)
     };
     const Flush cases[] = {
         {"\x1b", {k(0, 0x00, "\x1b")}},
-        {"\x1b\x1b", {k(0x08, 0x00, "\x1b")}},
-        {"\x1b[", {k(0x08, 0x1B, "[")}},
-        {"\x1bO", {k(0x0A, 0x18, "O")}},
+        {"\x1b\x1b", {k(0, 0x00, "\x1b"), k(0, 0x00, "\x1b")}},
+        {"\x1b[", {k(0, 0x00, "\x1b"), k(0, 0x1B, "[")}},
+        {"\x1bO", {k(0, 0x00, "\x1b"), k(ShiftBitCaps, 0x18, "O")}},
         {"\x1b[1;", {}},
         {"\xe6\xbc", {}},
     };

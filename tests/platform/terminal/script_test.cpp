@@ -63,7 +63,7 @@ TEST(Script, KeyNamesGiveWhatTheTerminalDecoderGives)
         {"F1", "\x1bOP"}, {"F5", "\x1b[15~"}, {"F10", "\x1b[21~"}, {"S-F1", "\x1b[1;2P"},
         {"S-F10", "\x1b[21;2~"}, {"C-F1", "\x1b[1;5P"}, {"C-F10", "\x1b[21;5~"},
         {"C-U", "\x15"}, {"C-u", "\x15"}, {"C-K", "\x0b"}, {"C-XFER", std::string("\0", 1)},
-        {"C-SPACE", std::string("\0", 1)}, {"G-x", "\x1bx"}, {"G-F1", "\x1b\x1bOP"},
+        {"C-SPACE", std::string("\0", 1)}, {"G-F1", "\x1b[1;3P"}, {"G-UP", "\x1b[1;3A"},
         {"q", "q"}, {"Q", "Q"}, {"S-q", "Q"}, {"S-1", "!"}, {"/", "/"}, {"~", "~"},
     };
     for (const auto& [name, bytes] : cases)
