@@ -286,9 +286,13 @@ int editLine(ScreenState& screen, int col, int row, char* text, int limit, int16
     for (;;) {
         putText(col, row, text, AttrWhite);
         setCursorPos(ed.editCol, row);
+        // What still fits: in overwrite mode the bytes from the cursor on
+        // are written over.
+        keySetTextRoom(limit - 1 - (ed.overwriteMode != 0 ? ed.field.pos : textLength(ed.field)));
         uint8_t ch = 0;
         uint16_t code = readKey(screen, &ch);
         if (ch == 0x1B || ch == 0x0D) {
+            keySetTextRoom(-1);
             flushKeys();
             hideCursor();
             *editModified = ed.textChanged;

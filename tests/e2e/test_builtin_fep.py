@@ -133,6 +133,19 @@ class BuiltinConverter(unittest.TestCase):
         t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " " + word))
         return t
 
+    def written(self, t, title):
+        """RETURN ends the edit, the change is confirmed, the program ends:
+        the document's title field holds title and zero bytes after it."""
+        t.send_keys("Enter")
+        t.wait_for("変更してもよろしいですか？")
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+        data = title.encode("cp932")
+        with open(self.doc, "rb") as f:
+            self.assertEqual(f.read()[64:124], data + b"\0" * (60 - len(data)))
+
     def test_escape_twice_leaves_the_title_as_it_was(self):
         t = self.converted("題名", "kaigiroku", "会議録")
         t.send_keys("Escape")
@@ -164,14 +177,33 @@ class BuiltinConverter(unittest.TestCase):
         t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " にほんごか"))
         t.send_keys("Enter")
         t.wait_for(lambda rows: "│ にほんごか題名" in "\n".join(rows))
+        self.written(t, "にほんごか題名")
+
+    def test_typing_as_the_common_input_methods_take_it(self):
+        t = self.start()
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK))
+        # Brackets stay as typed through the conversion.
+        t.send_text("[kaigi]")
+        t.send_keys("Space")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 「会議」"))
         t.send_keys("Enter")
-        t.wait_for("変更してもよろしいですか？")
+        # Shift and a letter: letters as typed.
+        t.send_text("Tokyo")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " Tokyo"))
         t.send_keys("Enter")
-        t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
-        t.send_keys("q")
-        self.assertEqual(t.wait_exit(), 0)
-        with open(self.doc, "rb") as f:
-            self.assertEqual(f.read()[64:64 + 14], "にほんごか題名".encode("cp932"))
+        # F10 pressed again: upper case.
+        t.send_text("kaigi")
+        t.send_keys("F10", "F10")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " KAIGI"))
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "│ 「会議」TokyoKAIGI" in "\n".join(rows))
+        # 18 of the field's 60 bytes are used: 25 kana say that they do
+        # not fit before they are committed.
+        t.send_text("aiueo" * 5)
+        t.wait_for(lambda rows: self.bottom(t, rows).rstrip().endswith("入りきりません：あと42バイト"))
+        t.send_keys("Escape")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + "   Copy"))
+        self.written(t, "「会議」TokyoKAIGI")
 
 
 if __name__ == "__main__":

@@ -21,6 +21,7 @@ struct Waiting {
 std::deque<Waiting> queue;
 size_t headUsed = 0;     // bytes of the head entry already read by DOS console input
 uint8_t heldShift = 0;
+int textRoom = -1;
 // A key was taken since the program last looked for one: the keys behind it
 // were typed after it, so a flush of the buffer does not see them.
 bool afterTake = false;
@@ -117,6 +118,8 @@ void keySetConverter(KeyConverter c)
     }
 }
 void keySetHeldShift(uint8_t state) { heldShift = state; }
+void keySetTextRoom(int bytes) { textRoom = bytes; }
+int keyTextRoom() { return textRoom; }
 void keySetClock(long long (*now)()) { nowMs = now != nullptr ? now : monotonicMs; }
 
 int biosKeyWaiting()

@@ -60,6 +60,12 @@ void keySetHeldShift(uint8_t state);
 // The millisecond clock that stamps arriving keys (nullptr: the monotonic one).
 void keySetClock(long long (*now)());
 
+// The room for text at the program's edit point, in CP932 bytes, as the
+// line editor says while it waits for keys; -1 when no edit takes text. An
+// input method tells the user before it commits more than that.
+void keySetTextRoom(int bytes);
+int keyTextRoom();
+
 // An input method of the machine between the typed keys and the program:
 // with one installed, pushed entries wait in a queue of their own and are
 // handed to it one at a time, each only once the program has taken all that

@@ -39,6 +39,7 @@ constexpr uint8_t AttrPending = 0xE9;    // white, underlined
 constexpr uint8_t AttrCurrent = 0xE5;    // white, reversed
 constexpr uint8_t AttrWindow = 0xA1;     // cyan
 constexpr uint8_t AttrChosen = 0xE5;
+constexpr uint8_t AttrNotice = 0x45;     // red, reversed
 
 enum class Phase { Idle, Reading, Converting };
 
@@ -50,6 +51,9 @@ struct State {
     std::vector<Kana> reading;
     std::string pending;  // romaji keys at the caret, not kana yet
     size_t caret = 0;     // index into reading
+    // An upper-case letter typed in a kana mode: keys go in as typed
+    // (half-width) until SPACE, RETURN or a commit.
+    bool asTyped = false;
     // The conversion: segments from the engine (or one made by F6-F10 on a reading).
     std::vector<Segment> segments;
     std::vector<int> chosen;
@@ -58,6 +62,10 @@ struct State {
     int current = 0;
     int presses = 0;  // SPACE presses on the current segment
     bool window = false;
+    // F6-F10 pressed on the current segment: which (0-4, -1 none) and how
+    // often in a row (F9 and F10 again turn the letters' case).
+    int lastForm = -1;
+    int formTurn = 0;
 };
 
 State fep;
@@ -100,16 +108,37 @@ void sendText(const std::u32string& text, std::vector<KeyEntry>& out)
         out.push_back(KeyEntry{ScanText, 0, bytes});
 }
 
+std::u32string asciiText(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+
 std::u32string shownReading(const std::u32string& chars)
 {
     return fep.mode == FepModeKatakana ? toKatakana(chars) : chars;
 }
 
-// F6-F10 (form 0-4) of the reading characters from .. to.
-std::u32string formOf(int form, size_t from, size_t to)
+// The letters' cases that F9 and F10 pressed again go through: as typed,
+// upper case, capitalised, lower case (each once).
+std::string caseTurn(const std::string& keys, int turn)
+{
+    std::vector<std::string> forms{keys};
+    std::string upper = keys, capital = keys, lower = keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        char c = keys[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+        capital[i] = i == 0 ? upper[i] : lower[i];
+    }
+    for (const std::string& f : {upper, capital, lower})
+        if (std::find(forms.begin(), forms.end(), f) == forms.end())
+            forms.push_back(f);
+    return forms[static_cast<size_t>(turn) % forms.size()];
+}
+
+// F6-F10 (form 0-4) of the reading characters from .. to; turn: how often
+// the key was pressed before in a row.
+std::u32string formOf(int form, size_t from, size_t to, int turn)
 {
     std::u32string chars = charsOf(fep.reading, from, to);
-    std::string keys = keysOf(fep.reading, from, to);
+    std::string keys = caseTurn(keysOf(fep.reading, from, to), turn);
     switch (form) {
     case 0: return toHiragana(chars);
     case 1: return toKatakana(chars);
@@ -150,6 +179,7 @@ void resetComposition()
     fep.reading.clear();
     fep.pending.clear();
     fep.caret = 0;
+    fep.asTyped = false;
     fep.segments.clear();
     fep.chosen.clear();
     fep.forced.clear();
@@ -189,6 +219,13 @@ void typeSymbol(char32_t ch, char key)
     insertKana({Kana{ch, std::string(1, key)}});
 }
 
+// A key as typed, half-width.
+void typeAsTyped(char key)
+{
+    fep.asTyped = true;
+    typeSymbol(static_cast<char32_t>(static_cast<unsigned char>(key)), key);
+}
+
 void backToReading()
 {
     fep.segments.clear();
@@ -217,6 +254,7 @@ void startConversion(std::vector<Segment> segments, bool engineBacked)
 void convert()
 {
     finishPending();
+    fep.asTyped = false;
     fep.caret = fep.reading.size();
     std::vector<Segment> segments;
     if (!kanaconvConvert(toHiragana(charsOf(fep.reading, 0, fep.reading.size())), segments))
@@ -224,19 +262,30 @@ void convert()
     startConversion(std::move(segments), true);
 }
 
-void commit(std::vector<KeyEntry>& out)
+// What a commit now gives the program.
+std::u32string textToCommit()
 {
+    std::u32string text;
     if (fep.phase == Phase::Reading) {
-        finishPending();
-        sendText(shownReading(charsOf(fep.reading, 0, fep.reading.size())), out);
+        std::string pending = fep.pending;
+        std::vector<Kana> rest;
+        romajiFinish(pending, rest);
+        std::vector<Kana> all = fep.reading;
+        all.insert(all.begin() + static_cast<long>(fep.caret), rest.begin(), rest.end());
+        text = shownReading(charsOf(all, 0, all.size()));
     } else if (fep.phase == Phase::Converting) {
-        std::u32string text;
         for (size_t i = 0; i < fep.segments.size(); ++i)
             text += segmentText(static_cast<int>(i));
-        if (fep.engineBacked)
-            kanaconvCommit(fep.segments, fep.chosen);
-        sendText(text, out);
     }
+    return text;
+}
+
+void commit(std::vector<KeyEntry>& out)
+{
+    std::u32string text = textToCommit();
+    if (fep.phase == Phase::Converting && fep.engineBacked)
+        kanaconvCommit(fep.segments, fep.chosen);
+    sendText(text, out);
     resetComposition();
 }
 
@@ -284,6 +333,7 @@ void resizeSegment(int delta)
 
 void applyForm(int form)
 {
+    int turn = form == fep.lastForm ? fep.formTurn + 1 : 0;
     if (fep.phase == Phase::Reading) {
         finishPending();
         std::u32string all = charsOf(fep.reading, 0, fep.reading.size());
@@ -292,9 +342,11 @@ void applyForm(int form)
     }
     size_t from = 0, to = 0;
     segmentSpan(fep.current, from, to);
-    fep.forced[fep.current] = formOf(form, from, to);
+    fep.forced[fep.current] = formOf(form, from, to, turn);
     fep.window = false;
     fep.presses = 1;
+    fep.lastForm = form;
+    fep.formTurn = turn;
 }
 
 void page(int step)
@@ -338,10 +390,10 @@ bool typeChar(char c, std::vector<KeyEntry>& out)
     }
     if (fep.mode == FepModeFullWidth)
         typeSymbol(fullWidthOf(c), c);
-    else if ((c >= 'a' && c <= 'z') || (c == '\'' && !fep.pending.empty() && fep.pending.back() == 'n'))
+    else if (fep.asTyped || (c >= 'A' && c <= 'Z'))
+        typeAsTyped(c);
+    else if (romajiTakes(fep.pending, c))
         typeRomaji(c);
-    else if (c >= 'A' && c <= 'Z')
-        typeSymbol(fullWidthOf(c), c);
     else
         typeSymbol(kanaModeSymbol(c), c);
     return true;
@@ -424,10 +476,15 @@ bool conversionKey(const KeyEntry& k, std::vector<KeyEntry>& out)
     return false;
 }
 
+bool isFormKey(const KeyEntry& k)
+{
+    return k.scan >= ScanF6 && k.scan <= ScanF10 && (k.shift & ShiftBitGrph) == 0;
+}
+
 // f.6-f.10 on a reading or a conversion (SHIFT and CTRL have their own scan codes).
 bool formKey(const KeyEntry& k)
 {
-    if (k.scan < ScanF6 || k.scan > ScanF10 || (k.shift & ShiftBitGrph) != 0)
+    if (!isFormKey(k))
         return false;
     applyForm(k.scan - ScanF6);
     return true;
@@ -589,12 +646,24 @@ void draw()
                 currentEnd = text.size();
         }
     }
+    // Text longer than the field has room for says so at the line's end
+    // before it is committed.
+    int end = TextColumns;
+    int fieldRoom = keyTextRoom();
+    int bytes = static_cast<int>(sjisOf(textToCommit()).size());
+    if (fieldRoom >= 0 && bytes > fieldRoom) {
+        std::vector<Glyph> notice;
+        appendGlyphs(notice, U"入りきりません：あと" + asciiText(std::to_string(fieldRoom)) + U"バイト", AttrNotice);
+        end = TextColumns - widthOf(notice, 0, notice.size());
+        putGlyphs(bottom, end, TextColumns, notice, 0);
+        --end;
+    }
     // Scrolled so that the caret (or the current segment) is in view.
-    const int room = TextColumns - TextColumn - 1;
+    const int room = end - TextColumn - 1;
     size_t first = 0;
     while (first < caretGlyph && widthOf(text, first, std::max(currentEnd, caretGlyph + 1)) > room)
         ++first;
-    putGlyphs(bottom, TextColumn, TextColumns, text, first);
+    putGlyphs(bottom, TextColumn, end, text, first);
     int caretColumn = TextColumn + widthOf(text, first, caretGlyph);
     o.cursorColumn = std::min(caretColumn, TextColumns - 1);
     if (fep.phase == Phase::Converting && fep.window)
@@ -654,5 +723,7 @@ void builtinKey(const KeyEntry& typed, std::vector<KeyEntry>& out)
         commit(out);  // nothing typed is lost: what is there goes first
         out.push_back(typed);
     }
+    if (!isFormKey(typed))
+        fep.lastForm = -1;
     draw();
 }

@@ -67,10 +67,47 @@ std::u32string engineText(int segment, int candidate)
     return utf32Of(buf);
 }
 
+// Kana and the long vowel mark: what the engine is there to convert.
+bool isKana(char32_t ch) { return (ch >= 0x3041 && ch <= 0x309F) || (ch >= 0x30A1 && ch <= 0x30FE && ch != 0x30FB); }
+
+// The candidate with the characters of the reading that are not kana as
+// they were typed: a bracket, a digit or a letter the engine changed at the
+// start or the end is put back; false when one is still missing.
+bool keepTyped(const std::u32string& reading, std::u32string& text)
+{
+    size_t lead = 0, trail = 0;
+    while (lead < reading.size() && !isKana(reading[lead]))
+        ++lead;
+    while (trail < reading.size() - lead && !isKana(reading[reading.size() - 1 - trail]))
+        ++trail;
+    auto symbol = [](char32_t ch) { return ch < 0x3041 || (ch >= 0xFF00 && ch <= 0xFFEF) || (ch >= 0x3000 && ch <= 0x303F); };
+    if (text.size() >= lead + trail) {
+        bool swap = true;
+        for (size_t i = 0; i < lead; ++i)
+            swap = swap && symbol(text[i]);
+        for (size_t i = 0; i < trail; ++i)
+            swap = swap && symbol(text[text.size() - 1 - i]);
+        if (swap) {
+            text.replace(0, lead, reading, 0, lead);
+            text.replace(text.size() - trail, trail, reading, reading.size() - trail, trail);
+        }
+    }
+    size_t at = 0;
+    for (char32_t ch : reading) {
+        if (isKana(ch))
+            continue;
+        at = text.find(ch, at);
+        if (at == std::u32string::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 void addCandidate(Segment& seg, std::u32string text, int engineIndex)
 {
     std::string sjis;
-    if (!sjisOf(text, sjis))
+    if (!keepTyped(seg.reading, text) || !sjisOf(text, sjis))
         return;
     for (const Candidate& c : seg.candidates)
         if (c.sjis == sjis)

@@ -1,4 +1,5 @@
-// The romaji table and the rules around it (double consonants, ん).
+// The romaji table of the common Japanese input methods and the rules
+// around it (double consonants, ん).
 #include "platform/input/romaji.h"
 
 #include <cstring>
@@ -56,17 +57,22 @@ constexpr Entry Table[] = {
     {"rya", U"りゃ"}, {"ryi", U"りぃ"}, {"ryu", U"りゅ"}, {"rye", U"りぇ"}, {"ryo", U"りょ"},
     {"wa", U"わ"}, {"wi", U"うぃ"}, {"wu", U"う"}, {"we", U"うぇ"}, {"wo", U"を"},
     {"wha", U"うぁ"}, {"whi", U"うぃ"}, {"whu", U"う"}, {"whe", U"うぇ"}, {"who", U"うぉ"},
+    {"wyi", U"ゐ"}, {"wye", U"ゑ"},
     // ゔ is not in code page 932: the katakana ヴ stands for it.
     {"va", U"ヴぁ"}, {"vi", U"ヴぃ"}, {"vu", U"ヴ"}, {"ve", U"ヴぇ"}, {"vo", U"ヴぉ"},
     {"qa", U"くぁ"}, {"qi", U"くぃ"}, {"qu", U"く"}, {"qe", U"くぇ"}, {"qo", U"くぉ"},
     {"ca", U"か"}, {"ci", U"し"}, {"cu", U"く"}, {"ce", U"せ"}, {"co", U"こ"},
     {"xa", U"ぁ"}, {"xi", U"ぃ"}, {"xu", U"ぅ"}, {"xe", U"ぇ"}, {"xo", U"ぉ"},
     {"la", U"ぁ"}, {"li", U"ぃ"}, {"lu", U"ぅ"}, {"le", U"ぇ"}, {"lo", U"ぉ"},
-    {"xya", U"ゃ"}, {"xyu", U"ゅ"}, {"xyo", U"ょ"},
-    {"lya", U"ゃ"}, {"lyu", U"ゅ"}, {"lyo", U"ょ"},
+    {"xya", U"ゃ"}, {"xyu", U"ゅ"}, {"xyo", U"ょ"}, {"xye", U"ぇ"},
+    {"lya", U"ゃ"}, {"lyu", U"ゅ"}, {"lyo", U"ょ"}, {"lye", U"ぇ"},
     {"xtu", U"っ"}, {"xtsu", U"っ"}, {"ltu", U"っ"}, {"ltsu", U"っ"},
-    {"xwa", U"ゎ"}, {"lwa", U"ゎ"}, {"xka", U"ヵ"}, {"xke", U"ヶ"},
+    {"xwa", U"ゎ"}, {"lwa", U"ゎ"}, {"xka", U"ヵ"}, {"xke", U"ヶ"}, {"lka", U"ヵ"}, {"lke", U"ヶ"},
     {"xn", U"ん"},
+    // z and a key: arrows and the symbols typists reach for. 〜 is the
+    // full-width tilde, as code page 932 holds it.
+    {"zh", U"←"}, {"zj", U"↓"}, {"zk", U"↑"}, {"zl", U"→"},
+    {"z.", U"…"}, {"z,", U"‥"}, {"z/", U"・"}, {"z-", U"～"}, {"z[", U"『"}, {"z]", U"』"},
 };
 
 bool isVowel(char c) { return std::strchr("aiueo", c) != nullptr; }
@@ -167,4 +173,13 @@ char32_t kanaModeSymbol(char ch)
     case '/': return U'・';
     default: return fullWidthOf(ch);
     }
+}
+
+bool romajiTakes(const std::string& pending, char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return true;
+    if (c == '\'')
+        return !pending.empty() && pending.back() == 'n';
+    return pending == "z" && std::strchr(".,/-[]", c) != nullptr;
 }

@@ -1,6 +1,7 @@
 // Romaji to hiragana by the table Japanese input methods share: vowels and
 // syllables, double consonants (kka: っか), nn / n' / n before a consonant
-// for ん, x- and l- for small kana (xtu, ltu, xya, xa), xn for ん.
+// for ん, x- and l- for small kana (xtu, ltu, xya, xa, xka), xn for ん, and
+// the z-keys (zh ← zj ↓ zk ↑ zl →, z. … z, ‥ z/ ・ z- ～ z[ 『 z] 』).
 #pragma once
 #include <string>
 #include <vector>
@@ -13,10 +14,13 @@ struct Kana {
     bool operator==(const Kana&) const = default;
 };
 
-// pending holds typed keys not yet kana (lower-case letters and '). What the
+// pending holds typed keys not yet kana (lower-case letters, ' after n, and
+// after z one of . , / - [ ]: romajiTakes says which). What the
 // table decides is appended to out as kana; pending keeps the undecided tail,
 // always a proper prefix of some entry (or "n").
 void romajiTake(std::string& pending, std::vector<Kana>& out);
+// true when key c typed after pending is romaji (goes to romajiTake).
+bool romajiTakes(const std::string& pending, char c);
 // The end of typing (convert, commit): a pending "n" is ん, any other pending
 // letter becomes its full-width form.
 void romajiFinish(std::string& pending, std::vector<Kana>& out);

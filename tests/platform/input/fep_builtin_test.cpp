@@ -242,6 +242,94 @@ TEST_F(Builtin, FunctionKeysTurnAReadingIntoItsForms)
     }
 }
 
+TEST_F(Builtin, F9AndF10PressedAgainTurnTheLettersCase)
+{
+    const struct {
+        int key;
+        const char8_t* forms[4];
+    } cases[] = {
+        {9, {u8"ｋａｉｇｉ", u8"ＫＡＩＧＩ", u8"Ｋａｉｇｉ", u8"ｋａｉｇｉ"}},
+        {10, {u8"kaigi", u8"KAIGI", u8"Kaigi", u8"kaigi"}},
+    };
+    for (const auto& c : cases) {
+        type("kaigi");
+        for (const char8_t* form : c.forms) {
+            press(f(c.key));
+            EXPECT_EQ(line(0), utf8(u8"あ ") + utf8(form)) << "F" << c.key;
+        }
+        press(f(9 + 10 - c.key));  // the other key starts from the keys as typed
+        EXPECT_EQ(line(0), utf8(c.key == 9 ? u8"あ kaigi" : u8"あ ｋａｉｇｉ"));
+        press(Return);
+        got();
+    }
+    // Another key in between starts the turn again.
+    type("kaigi");
+    press(f(10));
+    press(f(10));
+    press(Right);
+    press(f(10));
+    EXPECT_EQ(line(0), utf8(u8"あ kaigi"));
+    press(Return);
+}
+
+// An upper-case letter (Shift+letter) in a kana mode starts letters as
+// typed, half-width, until SPACE, RETURN or a commit.
+TEST_F(Builtin, AnUpperCaseLetterStartsHalfWidthLettersAsTyped)
+{
+    type("kaiGi-2");
+    EXPECT_EQ(line(0), utf8(u8"あ かいGi-2"));
+    press(Return);
+    EXPECT_EQ(got(), "\x82\xA9\x82\xA2Gi-2");
+    type("Tokyo");
+    press(Space);
+    EXPECT_EQ(line(0), utf8(u8"あ Tokyo"));
+    type("ka");  // typing on commits, and the next reading is kana again
+    EXPECT_EQ(got(), "Tokyo");
+    EXPECT_EQ(line(0), utf8(u8"あ か"));
+    press(Return);
+    EXPECT_EQ(got(), sjis(u8"か"));
+}
+
+// What is not kana comes out as typed: the engine's 『』 for 「」, its
+// half-width brackets or digits are not offered.
+TEST_F(Builtin, CharactersThatAreNotKanaComeOutAsTyped)
+{
+    const struct {
+        const char* keys;
+        const char8_t* result;
+    } cases[] = {
+        {"[kaigi]", u8"「会議」"},
+        {"(kaigi)", u8"（会議）"},
+        {"dai1kai", u8"第１回"},
+        {"z[kaigi", u8"『会議"},
+    };
+    for (const auto& c : cases) {
+        type(c.keys);
+        press(Space);
+        press(Return);
+        EXPECT_EQ(got(), sjis(c.result)) << c.keys;
+    }
+}
+
+TEST_F(Builtin, AReadingLongerThanTheFieldSaysSoBeforeItIsCommitted)
+{
+    keySetTextRoom(6);
+    type("kaigi");
+    EXPECT_EQ(line(0), utf8(u8"あ かいぎ"));  // six bytes: it fits
+    type("rok");
+    std::string notice = utf8(u8"入りきりません：あと6バイト");
+    EXPECT_EQ(line(0).rfind(utf8(u8"あ かいぎろk"), 0), 0u) << line(0);
+    EXPECT_EQ(line(0).size() - line(0).find(notice), notice.size());  // at the line's end
+    press(Space);
+    EXPECT_NE(line(0).find(notice), std::string::npos);
+    press(Return);  // committed as it is: the editor takes what fits
+    EXPECT_GT(got().size(), 6u);
+    keySetTextRoom(-1);
+    type("kaigiroku");
+    EXPECT_EQ(line(0), utf8(u8"あ かいぎろく"));
+    press(Return);
+}
+
 TEST_F(Builtin, KeysPassUnchangedWhenIdleOrOff)
 {
     for (const KeyEntry& k : {Return, Esc, Left, f(6), Space, Tab}) {

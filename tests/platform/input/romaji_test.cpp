@@ -68,6 +68,13 @@ TEST(Romaji, Table)
         {"dhu", U"でゅ"},
         {"wo", U"を"},
         {"vu", U"ヴ"},  // ゔ has no code in code page 932
+        // What the common input methods add.
+        {"xye", U"ぇ"}, {"lye", U"ぇ"}, {"xka", U"ヵ"}, {"lka", U"ヵ"}, {"xke", U"ヶ"},
+        {"lke", U"ヶ"}, {"wyi", U"ゐ"}, {"wye", U"ゑ"}, {"whu", U"う"}, {"who", U"うぉ"},
+        {"tsa", U"つぁ"}, {"tsi", U"つぃ"}, {"fyu", U"ふゅ"}, {"twu", U"とぅ"},
+        // The z-keys.
+        {"zhzjzkzl", U"←↓↑→"}, {"z.z,z/", U"…‥・"}, {"z-", U"～"}, {"z[z]", U"『』"},
+        {"zza", U"っざ"}, {"kz.", U"ｋ…"},
         // No entry goes on: the letters stay, full-width.
         {"q", U"ｑ"},
         {"kyk", U"ｋｙｋ"},
@@ -101,6 +108,19 @@ TEST(Romaji, PendingKeysWaitForTheTable)
     romajiTake(pending, out);
     EXPECT_EQ(pending, "n");  // na, nya, nn are still possible
     EXPECT_TRUE(out.empty());
+}
+
+TEST(Romaji, WhichKeysAreRomaji)
+{
+    EXPECT_TRUE(romajiTakes("", 'k'));
+    EXPECT_FALSE(romajiTakes("", '\''));
+    EXPECT_TRUE(romajiTakes("n", '\''));
+    EXPECT_FALSE(romajiTakes("", '.'));
+    EXPECT_FALSE(romajiTakes("k", '.'));
+    for (char c : std::string(".,/-[]"))
+        EXPECT_TRUE(romajiTakes("z", c)) << c;
+    EXPECT_FALSE(romajiTakes("z", '1'));
+    EXPECT_FALSE(romajiTakes("", 'K'));
 }
 
 TEST(Romaji, SymbolsAndDigitsInAKanaMode)
