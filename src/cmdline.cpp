@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "batch/batch.h"
+#include "platform/input/kanaconv.h"
 
 #ifndef ZAMORAX_VERSION
 #define ZAMORAX_VERSION "0"
@@ -44,6 +46,12 @@ int runVersion(const CommandLine& cmd)
                "This is free software: you are free to change and redistribute it.\n"
                "There is NO WARRANTY, to the extent permitted by law.\n",
                stdout);
+    // The built-in input method's engines found here, in the order they are
+    // tried (the first that answers converts).
+    std::string engines;
+    for (const std::string& name : kanaconvEnginesFound())
+        engines += " " + name;
+    std::printf("Conversion engines:%s\n", engines.empty() ? " none" : engines.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -2,7 +2,9 @@
 (DISPLAY unset): a title typed as romaji, converted, a candidate chosen from
 what the screen shows, written as Shift-JIS; the same with the terminal
 resized during the conversion; a reading edited at a caret moved by the
-arrows; ESC twice leaves the title as it was."""
+arrows; ESC twice leaves the title as it was; each engine (Mozc run as the
+unprivileged test user when the tests run as root) and the one that takes
+over when a forced one does not answer."""
 import os
 import re
 import shutil
@@ -17,16 +19,35 @@ BINARY = zam.binary()
 MARK = "あ"
 
 
+def make_folders(test):
+    """A folder for the documents and a home of the test's own."""
+    test.root = tempfile.mkdtemp(prefix="zamfepe2e")
+    test.addCleanup(shutil.rmtree, test.root, True)
+    test.docs = os.path.join(test.root, "docs")
+    test.home = os.path.join(test.root, "home")
+    os.makedirs(test.docs)
+    os.makedirs(test.home)
+
+
+def written(test, t, title):
+    """RETURN ends the edit, the change is confirmed, the program ends: the
+    document's title field holds title and zero bytes after it."""
+    t.send_keys("Enter")
+    t.wait_for("変更してもよろしいですか？")
+    t.send_keys("Enter")
+    t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
+    t.send_keys("q")
+    test.assertEqual(t.wait_exit(), 0)
+    data = title.encode("cp932")
+    with open(test.doc, "rb") as f:
+        test.assertEqual(f.read()[64:124], data + b"\0" * (60 - len(data)))
+
+
 @needs.for_class(lambda: needs.tool("tmux"))
 class BuiltinConverter(unittest.TestCase):
 
     def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="zamfepe2e")
-        self.addCleanup(shutil.rmtree, self.root, True)
-        self.docs = os.path.join(self.root, "docs")
-        self.home = os.path.join(self.root, "home")
-        os.makedirs(self.docs)
-        os.makedirs(self.home)
+        make_folders(self)
         for i in range(1, 16):
             zam.make_doc(os.path.join(self.docs, f"GIJI{i:02}.JSW"), f"第{i}回　定例会議")
 
@@ -34,9 +55,11 @@ class BuiltinConverter(unittest.TestCase):
         self.doc = zam.make_doc(os.path.join(self.docs, "A.JSW"), title)
         with open(self.doc, "rb") as f:
             self.original = f.read()
-        # No driver forced and no graphical session: the converter is chosen.
+        # No driver forced and no graphical session: the converter is chosen
+        # (on Anthy, whose conversions these cases hold).
         t = start_zamorax(self, BINARY, self.docs, ZAMORAX_FEP="", DISPLAY="",
-                          WAYLAND_DISPLAY="", SSH_CONNECTION="", SSH_TTY="", HOME=self.home)
+                          WAYLAND_DISPLAY="", SSH_CONNECTION="", SSH_TTY="", HOME=self.home,
+                          ZAMORAX_FEP_ENGINE="anthy")
         t.send_keys("Enter")  # A.JSW is the first document
         t.wait_for("【編集タイトル】")
         return t
@@ -134,17 +157,7 @@ class BuiltinConverter(unittest.TestCase):
         return t
 
     def written(self, t, title):
-        """RETURN ends the edit, the change is confirmed, the program ends:
-        the document's title field holds title and zero bytes after it."""
-        t.send_keys("Enter")
-        t.wait_for("変更してもよろしいですか？")
-        t.send_keys("Enter")
-        t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
-        t.send_keys("q")
-        self.assertEqual(t.wait_exit(), 0)
-        data = title.encode("cp932")
-        with open(self.doc, "rb") as f:
-            self.assertEqual(f.read()[64:124], data + b"\0" * (60 - len(data)))
+        written(self, t, title)
 
     def test_escape_twice_leaves_the_title_as_it_was(self):
         t = self.converted("題名", "kaigiroku", "会議録")
@@ -204,6 +217,70 @@ class BuiltinConverter(unittest.TestCase):
         t.send_keys("Escape")
         t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + "   Copy"))
         self.written(t, "「会議」TokyoKAIGI")
+
+
+@needs.for_class(lambda: needs.tool("tmux"))
+class EachEngine(unittest.TestCase):
+
+    def setUp(self):
+        make_folders(self)
+        self.doc = zam.make_doc(os.path.join(self.docs, "A.JSW"), "")
+
+    def start(self, engine, prefix=(), **env):
+        self.addCleanup(zam.stop_mozc_servers, self.home)
+        t = start_zamorax(self, BINARY, self.docs, prefix=prefix, ZAMORAX_FEP="builtin",
+                          ZAMORAX_FEP_ENGINE=engine, HOME=self.home, **env)
+        t.send_keys("Enter")
+        t.wait_for("【編集タイトル】")
+        return t
+
+    def convert_and_write(self, t, folder):
+        """teireikaigi converted, the first candidate found again in the
+        window, the title written; the engine's folder alone in the home."""
+        bottom = lambda rows: rows[t.height - 1]
+        t.send_text("teireikaigi")
+        t.wait_for(lambda rows: bottom(rows).startswith(MARK + " ていれいかいぎ"))
+        t.send_keys("Space")
+        first = t.wait_for(lambda rows: bottom(rows).startswith(MARK + " 定例"))
+        self.assertEqual(bottom(first).rstrip(), MARK + " 定例会議")
+        t.send_keys("Space", "Space")  # the window, on the current segment
+        rows = t.wait_for(lambda rows: any(re.search(r"[1-9] 定例", r) for r in rows[:-1]))
+        t.send_keys(re.search(r"([1-9]) 定例", next(r for r in rows[:-1] if re.search(r"[1-9] 定例", r))).group(1))
+        t.wait_for(lambda rows: bottom(rows).rstrip() == MARK + " 定例会議")
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "│ 定例会議" in "\n".join(rows))
+        written(self, t, "定例会議")
+        self.assertEqual(os.listdir(self.home), [folder.split("/")[0]])
+        self.assertTrue(os.path.isdir(os.path.join(self.home, folder)), os.listdir(self.home))
+
+    def test_mozc(self):
+        needs.tool("mozc_emacs_helper")
+        prefix = zam.as_test_user(self.root)
+        self.convert_and_write(self.start("mozc", prefix), ".config/mozc")
+
+    def test_kkc(self):
+        self.convert_and_write(self.start("kkc"), ".config/libkkc")
+
+    def test_anthy(self):
+        self.convert_and_write(self.start("anthy"), ".anthy")
+
+    def test_a_forced_engine_that_does_not_answer_is_said_and_the_next_converts(self):
+        env = {}
+        if os.geteuid() == 0:
+            said = "Mozc: mozc_server does not run as root: libkkc で変換します"
+        else:
+            # A helper that ends at once stands for a Mozc that does not answer.
+            bindir = os.path.join(self.root, "bin")
+            os.makedirs(bindir)
+            with open(os.path.join(bindir, "mozc_emacs_helper"), "w") as f:
+                f.write("#!/bin/sh\nexit 1\n")
+            os.chmod(os.path.join(bindir, "mozc_emacs_helper"), 0o755)
+            env["PATH"] = bindir + ":" + os.environ["PATH"]
+            said = "Mozc: mozc_emacs_helper did not answer: libkkc で変換します"
+        t = self.start("mozc", **env)
+        rows = t.wait_for(lambda rows: rows[t.height - 1].startswith(MARK + " Mozc"))
+        self.assertEqual(rows[t.height - 1].rstrip(), MARK + " " + said)
+        self.convert_and_write(t, ".config/libkkc")
 
 
 if __name__ == "__main__":

@@ -37,6 +37,12 @@ class Options(unittest.TestCase):
         lines = r.stdout.splitlines()
         self.assertEqual(lines[0], f"zamorax {project_version()}")
         self.assertIn("License GPL-3.0-or-later", r.stdout)
+        # The last line: the conversion engines found, best first; with Mozc
+        # off PATH and libkkc's model out of reach, Anthy alone.
+        mozc = ["mozc"] if shutil.which("mozc_emacs_helper") else []
+        self.assertEqual(lines[-1], "Conversion engines: " + " ".join(mozc + ["kkc", "anthy"]))
+        r = run(["--version"], PATH="/nonexistent", LIBKKC_DATA_PATH="/nonexistent")
+        self.assertEqual(r.stdout.splitlines()[-1], "Conversion engines: anthy")
 
     def test_wrong_command_lines_give_the_usage_on_stderr_and_status_2(self):
         with tempfile.TemporaryDirectory() as d:

@@ -62,3 +62,17 @@ def for_class(check):
         cls.setUpClass = classmethod(setUpClass)
         return cls
     return decorate
+
+
+TEST_USER = "zamorax-test"
+
+
+def test_user():
+    """(uid, gid) of the unprivileged user that scripts/setup.sh makes, for
+    what refuses to run as root (Mozc's server)."""
+    import pwd
+    try:
+        entry = pwd.getpwnam(TEST_USER)
+    except KeyError:
+        missing(f"the user {TEST_USER} is missing (scripts/setup.sh makes it)")
+    return entry.pw_uid, entry.pw_gid

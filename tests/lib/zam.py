@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 from dataclasses import dataclass, field
 
+import needs
+
 WORD_JOINER = "\u2060"
 SCRIPT_EXHAUSTED = 99
 
@@ -201,3 +203,35 @@ def run(keys, cwd, env=None, drives=None, faults=None, clock="1998-03-05 09:07:0
                 text = f.read()
         return Result(proc.returncode, proc.stdout.decode("utf-8", "replace"),
                       proc.stderr.decode("utf-8", "replace"), parse_screens(text))
+
+
+def as_test_user(*paths):
+    """The words that run a program as the unprivileged test user when the
+    tests run as root (nothing otherwise), the folders under paths made
+    theirs."""
+    if os.geteuid() != 0:
+        return []
+    uid, gid = needs.test_user()
+    for top in paths:
+        os.chown(top, uid, gid)
+        for folder, dirs, files in os.walk(top):
+            for name in dirs + files:
+                os.chown(os.path.join(folder, name), uid, gid, follow_symlinks=False)
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"]
+
+
+def stop_mozc_servers(home):
+    """Ends the Mozc servers started for home (a server outlives the program
+    that started it)."""
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                if f.read().strip() != "mozc_server":
+                    continue
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if ("HOME=" + home).encode() in f.read().split(b"\0"):
+                    os.kill(int(pid), 15)
+        except OSError:
+            pass

@@ -66,6 +66,7 @@ struct State {
     // often in a row (F9 and F10 again turn the letters' case).
     int lastForm = -1;
     int formTurn = 0;
+    std::u32string notice;  // about the engine, on the bottom line until the next key
 };
 
 State fep;
@@ -175,6 +176,8 @@ std::u32string segmentText(int i)
 
 void resetComposition()
 {
+    if (fep.phase == Phase::Converting && fep.engineBacked)
+        kanaconvCancel();
     fep.phase = Phase::Idle;
     fep.reading.clear();
     fep.pending.clear();
@@ -228,6 +231,9 @@ void typeAsTyped(char key)
 
 void backToReading()
 {
+    if (fep.engineBacked)
+        kanaconvCancel();
+    fep.engineBacked = false;
     fep.segments.clear();
     fep.chosen.clear();
     fep.forced.clear();
@@ -257,9 +263,10 @@ void convert()
     fep.asTyped = false;
     fep.caret = fep.reading.size();
     std::vector<Segment> segments;
-    if (!kanaconvConvert(toHiragana(charsOf(fep.reading, 0, fep.reading.size())), segments))
-        return;
-    startConversion(std::move(segments), true);
+    bool converted = kanaconvConvert(toHiragana(charsOf(fep.reading, 0, fep.reading.size())), segments);
+    fep.notice += kanaconvTakeNotice();  // an engine that stopped and the one that took over
+    if (converted)
+        startConversion(std::move(segments), true);
 }
 
 // What a commit now gives the program.
@@ -283,8 +290,10 @@ std::u32string textToCommit()
 void commit(std::vector<KeyEntry>& out)
 {
     std::u32string text = textToCommit();
-    if (fep.phase == Phase::Converting && fep.engineBacked)
+    if (fep.phase == Phase::Converting && fep.engineBacked) {
         kanaconvCommit(fep.segments, fep.chosen);
+        fep.engineBacked = false;
+    }
     sendText(text, out);
     resetComposition();
 }
@@ -302,6 +311,8 @@ void choose(int index)
 
 void nextCandidate(int step)
 {
+    if (fep.engineBacked)
+        kanaconvCandidates(fep.current, fep.segments);
     choose(fep.chosen[fep.current] + step);
     if (++fep.presses >= 3)
         fep.window = true;
@@ -351,6 +362,8 @@ void applyForm(int form)
 
 void page(int step)
 {
+    if (fep.engineBacked)
+        kanaconvCandidates(fep.current, fep.segments);
     int count = static_cast<int>(fep.segments[fep.current].candidates.size());
     int first = (fep.chosen[fep.current] / PageSize + step) * PageSize;
     if (first < 0)
@@ -620,6 +633,15 @@ void draw()
     OverlayLine& bottom = o.rows[0];
     std::vector<Glyph> mark;
     appendGlyphs(mark, modeMark(), AttrMark);
+    if (!fep.notice.empty() && !composing()) {
+        fillLine(bottom, 0, TextColumns, AttrText);
+        putGlyphs(bottom, 0, MarkCells, mark, 0);
+        std::vector<Glyph> text;
+        appendGlyphs(text, fep.notice, AttrNotice);
+        putGlyphs(bottom, TextColumn, TextColumns, text, 0);
+        overlaySet(o);
+        return;
+    }
     if (!composing()) {
         fillLine(bottom, 0, MarkCells, AttrMark);
         putGlyphs(bottom, 0, MarkCells, mark, 0);
@@ -648,13 +670,17 @@ void draw()
     }
     // Text longer than the field has room for says so at the line's end
     // before it is committed.
+    // So does an engine that gave way to another.
     int end = TextColumns;
     int fieldRoom = keyTextRoom();
     int bytes = static_cast<int>(sjisOf(textToCommit()).size());
-    if (fieldRoom >= 0 && bytes > fieldRoom) {
+    std::u32string said = fep.notice;
+    if (fieldRoom >= 0 && bytes > fieldRoom)
+        said = U"入りきりません：あと" + asciiText(std::to_string(fieldRoom)) + U"バイト";
+    if (!said.empty()) {
         std::vector<Glyph> notice;
-        appendGlyphs(notice, U"入りきりません：あと" + asciiText(std::to_string(fieldRoom)) + U"バイト", AttrNotice);
-        end = TextColumns - widthOf(notice, 0, notice.size());
+        appendGlyphs(notice, said, AttrNotice);
+        end = std::max(TextColumn + 12, TextColumns - widthOf(notice, 0, notice.size()));
         putGlyphs(bottom, end, TextColumns, notice, 0);
         --end;
     }
@@ -677,6 +703,7 @@ bool builtinStart()
 {
     if (kanaconvOpen() != 0)
         return false;
+    fep.notice = kanaconvTakeNotice();
     fep.started = true;
     fep.on = false;
     fep.mode = FepModeHiragana;
@@ -712,6 +739,7 @@ void builtinKey(const KeyEntry& typed, std::vector<KeyEntry>& out)
         out.push_back(typed);
         return;
     }
+    fep.notice.clear();  // said once: the key acts as usual
     char c = 0;
     bool mine = modeKey(typed);
     if (!mine && isPlainChar(typed, c))

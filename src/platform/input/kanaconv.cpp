@@ -1,49 +1,87 @@
-// The Anthy engine behind the built-in input method: one context, UTF-8 in
-// and out, candidates filtered to code page 932.
+// The engines behind the built-in input method: the choice, the fall-back,
+// and the candidates as the program takes them (code page 932 only, no two
+// alike, what is not kana as typed).
 #include "platform/input/kanaconv.h"
 
-#include <anthy/anthy.h>
-
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "platform/input/engine.h"
 #include "platform/text/sjis.h"
 
 namespace {
 
-constexpr int TextRoom = 512;  // bytes of one candidate as the engine gives it
+struct EngineKind {
+    const char* name;
+    const char32_t* label;
+    std::unique_ptr<Engine> (*open)(std::string& why);
+    bool (*installed)();
+};
 
-bool engineUp = false;
-anthy_context_t context = nullptr;
+const EngineKind Kinds[] = {
+    {"mozc", U"Mozc", openMozcEngine, mozcInstalled},
+    {"kkc", U"libkkc", openKkcEngine, kkcInstalled},
+    {"anthy", U"Anthy", openAnthyEngine, anthyInstalled},
+};
 
-// The engine reports on its own channel; the terminal is the screen, so its
-// reports are not printed.
-void quietLogger(int, const char*) {}
+std::unique_ptr<Engine> engine;
+const EngineKind* engineKind = nullptr;
+std::u32string notice;
+std::vector<EngineSegment> lastSegments;  // the engine's segments of the last conversion
+std::u32string lastReading;
 
-std::string utf8Of(const std::u32string& text)
+std::u32string textOf(const std::string& ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
+// The engines in the order they are tried: the forced one first.
+std::vector<const EngineKind*> order(const EngineKind*& forced)
 {
-    std::string out;
-    for (char32_t ch : text)
-        appendUtf8(out, ch);
+    const char* want = std::getenv("ZAMORAX_FEP_ENGINE");
+    forced = nullptr;
+    std::vector<const EngineKind*> out;
+    for (const EngineKind& k : Kinds)
+        if (want != nullptr && std::strcmp(want, k.name) == 0)
+            forced = &k;
+    if (forced != nullptr)
+        out.push_back(forced);
+    for (const EngineKind& k : Kinds)
+        if (&k != forced)
+            out.push_back(&k);
     return out;
 }
 
-std::u32string utf32Of(const char* text)
+// Opens the first engine of the order from `from` on that answers.
+bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const EngineKind* forced)
 {
-    std::u32string out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    size_t n = std::char_traits<char>::length(text);
-    for (size_t i = 0; i < n;) {
-        char32_t ch = 0;
-        int len = utf8Decode(s + i, n - i, ch);
-        if (len <= 0) {
-            out += U'\uFFFD';  // not code page 932: the candidate is left out
-            ++i;
-            continue;
+    for (size_t i = from; i < kinds.size(); ++i) {
+        std::string why;
+        engine = kinds[i]->open(why);
+        if (engine != nullptr) {
+            engineKind = kinds[i];
+            if (!notice.empty())
+                notice += textOf(": ") + kinds[i]->label + U" で変換します";
+            return true;
         }
-        out += ch;
-        i += static_cast<size_t>(len);
+        // A forced engine, or one that is there but will not run, is said.
+        if (notice.empty() && (kinds[i] == forced || kinds[i]->installed()))
+            notice = kinds[i]->label + textOf(": ") + engineUtf32(why.c_str());
     }
-    return out;
+    engineKind = nullptr;
+    return false;
+}
+
+// The engine stopped answering: the next one takes over.
+bool fallBack()
+{
+    const EngineKind* failed = engineKind;
+    engine.reset();
+    const EngineKind* forced = nullptr;
+    std::vector<const EngineKind*> kinds = order(forced);
+    size_t at = 0;
+    while (at < kinds.size() && kinds[at] != failed)
+        ++at;
+    notice = failed->label + textOf(": no answer");
+    return openFrom(kinds, at + 1, forced);
 }
 
 bool sjisOf(const std::u32string& text, std::string& out)
@@ -57,14 +95,6 @@ bool sjisOf(const std::u32string& text, std::string& out)
         out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     }
     return !out.empty();
-}
-
-std::u32string engineText(int segment, int candidate)
-{
-    char buf[TextRoom];
-    if (anthy_get_segment(context, segment, candidate, buf, sizeof buf) < 0)
-        return std::u32string();
-    return utf32Of(buf);
 }
 
 // Kana and the long vowel mark: what the engine is there to convert.
@@ -115,28 +145,43 @@ void addCandidate(Segment& seg, std::u32string text, int engineIndex)
     seg.candidates.push_back(Candidate{std::move(text), std::move(sjis), engineIndex});
 }
 
-Segment readSegment(int index)
+Segment segmentOf(const EngineSegment& e)
 {
     Segment seg;
-    seg.reading = engineText(index, NTH_UNCONVERTED_CANDIDATE);
-    anthy_segment_stat stat{};
-    if (anthy_get_segment_stat(context, index, &stat) == 0)
-        for (int c = 0; c < stat.nr_candidate; ++c)
-            addCandidate(seg, engineText(index, c), c);
+    seg.reading = e.reading;
+    seg.complete = e.complete;
+    for (size_t c = 0; c < e.candidates.size(); ++c)
+        addCandidate(seg, e.candidates[c], static_cast<int>(c));
     if (seg.candidates.empty())
-        addCandidate(seg, seg.reading, NTH_UNCONVERTED_CANDIDATE);
+        addCandidate(seg, seg.reading, -1);
     return seg;
 }
 
-// Segments from `from` on, read anew from the context.
-bool readSegments(size_t from, std::vector<Segment>& segments)
+// Converts with the first segments' lengths fixed; on an engine that stops
+// answering, again on the next.
+bool convertFixed(const std::u32string& reading, const std::vector<size_t>& fixed, std::vector<Segment>& segments)
 {
-    anthy_conv_stat stat{};
-    if (anthy_get_stat(context, &stat) != 0 || stat.nr_segment <= 0)
+    segments.clear();
+    lastSegments.clear();
+    while (engine != nullptr) {
+        if (engine->convert(reading, fixed, lastSegments))
+            break;
+        if (engine->answering() || !fallBack())
+            return false;
+    }
+    if (engine == nullptr || lastSegments.empty())
         return false;
-    segments.resize(from);
-    for (int i = static_cast<int>(from); i < stat.nr_segment; ++i) {
-        segments.push_back(readSegment(i));
+    lastReading = reading;
+    // The segments' readings as typed (an engine may give its own width of
+    // a bracket or a digit).
+    size_t total = 0;
+    for (const EngineSegment& e : lastSegments)
+        total += e.reading.size();
+    if (total == reading.size())
+        for (size_t i = 0, at = 0; i < lastSegments.size(); at += lastSegments[i++].reading.size())
+            lastSegments[i].reading = reading.substr(at, lastSegments[i].reading.size());
+    for (const EngineSegment& e : lastSegments) {
+        segments.push_back(segmentOf(e));
         if (segments.back().candidates.empty())
             return false;
     }
@@ -145,69 +190,135 @@ bool readSegments(size_t from, std::vector<Segment>& segments)
 
 }  // namespace
 
+std::string engineUtf8(const std::u32string& text)
+{
+    std::string out;
+    for (char32_t ch : text)
+        appendUtf8(out, ch);
+    return out;
+}
+
+std::u32string engineUtf32(const char* text)
+{
+    std::u32string out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t n = std::strlen(text);
+    for (size_t i = 0; i < n;) {
+        char32_t ch = 0;
+        int len = utf8Decode(s + i, n - i, ch);
+        if (len <= 0) {
+            out += U'\uFFFD';  // not code page 932: the candidate is left out
+            ++i;
+            continue;
+        }
+        out += ch;
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
 int kanaconvOpen()
 {
-    if (engineUp)
+    if (engine != nullptr)
         return 0;
-    anthy_set_logger(quietLogger, 0);
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        anthy_conf_override("HOME", home);  // the engine alone would take the password file's
-    if (anthy_init() != 0)
-        return -1;
-    context = anthy_create_context();
-    if (context == nullptr) {
-        anthy_quit();
-        return -1;
-    }
-    anthy_context_set_encoding(context, ANTHY_UTF8_ENCODING);
-    engineUp = true;
-    return 0;
+    notice.clear();
+    const EngineKind* forced = nullptr;
+    std::vector<const EngineKind*> kinds = order(forced);
+    return openFrom(kinds, 0, forced) ? 0 : -1;
 }
 
 void kanaconvClose()
 {
-    if (!engineUp)
-        return;
-    anthy_release_context(context);
-    context = nullptr;
-    anthy_quit();
-    engineUp = false;
+    engine.reset();
+    engineKind = nullptr;
+    lastSegments.clear();
+}
+
+const char* kanaconvEngine() { return engineKind != nullptr ? engineKind->name : ""; }
+
+std::u32string kanaconvTakeNotice()
+{
+    std::u32string out;
+    out.swap(notice);
+    return out;
+}
+
+std::vector<std::string> kanaconvEnginesFound()
+{
+    std::vector<std::string> out;
+    for (const EngineKind& k : Kinds)
+        if ((engineKind == &k && engine != nullptr) || k.installed())
+            out.push_back(k.name);
+    return out;
 }
 
 bool kanaconvConvert(const std::u32string& reading, std::vector<Segment>& segments)
 {
-    segments.clear();
-    if (!engineUp || reading.empty())
+    if (reading.empty())
         return false;
-    if (anthy_set_string(context, utf8Of(reading).c_str()) != 0)
-        return false;
-    return readSegments(0, segments);
+    return convertFixed(reading, {}, segments);
+}
+
+void kanaconvCandidates(int index, std::vector<Segment>& segments)
+{
+    if (engine == nullptr || index < 0 || static_cast<size_t>(index) >= segments.size() ||
+        segments[index].complete || segments.size() != lastSegments.size())
+        return;
+    EngineSegment& e = lastSegments[static_cast<size_t>(index)];
+    if (!engine->candidates(static_cast<size_t>(index), e))
+        return;
+    e.complete = true;
+    Segment full = segmentOf(e);
+    full.complete = true;
+    segments[index] = std::move(full);
 }
 
 bool kanaconvResize(int index, int delta, std::vector<Segment>& segments)
 {
-    if (!engineUp || index < 0 || static_cast<size_t>(index) >= segments.size())
+    if (engine == nullptr || index < 0 || static_cast<size_t>(index) >= segments.size())
         return false;
+    std::vector<size_t> fixed;
+    for (int i = 0; i < index; ++i)
+        fixed.push_back(segments[i].reading.size());
     size_t before = segments[index].reading.size();
-    anthy_resize_segment(context, index, delta);
-    anthy_segment_stat stat{};
-    if (anthy_get_segment_stat(context, index, &stat) != 0 ||
-        static_cast<size_t>(stat.seg_len) == before)
+    size_t rest = 0;
+    for (size_t i = static_cast<size_t>(index); i < segments.size(); ++i)
+        rest += segments[i].reading.size();
+    long want = static_cast<long>(before) + delta;
+    if (want < 1 || static_cast<size_t>(want) > rest)
         return false;
-    return readSegments(static_cast<size_t>(index), segments);
+    fixed.push_back(static_cast<size_t>(want));
+    std::u32string reading;
+    for (const Segment& s : segments)
+        reading += s.reading;
+    std::vector<Segment> again;
+    if (!convertFixed(reading, fixed, again) || again.size() <= static_cast<size_t>(index) ||
+        again[index].reading.size() == before)
+        return false;
+    // The segments before it stay as they were chosen.
+    for (int i = 0; i < index; ++i)
+        again[i] = segments[i];
+    segments = std::move(again);
+    return true;
 }
 
 void kanaconvCommit(const std::vector<Segment>& segments, const std::vector<int>& chosen)
 {
-    if (!engineUp)
+    if (engine == nullptr || segments.size() != lastSegments.size())
         return;
-    anthy_conv_stat stat{};
-    if (anthy_get_stat(context, &stat) != 0 || static_cast<size_t>(stat.nr_segment) != segments.size())
-        return;
-    for (size_t i = 0; i < segments.size() && i < chosen.size(); ++i) {
+    std::vector<int> picks;
+    for (size_t i = 0; i < segments.size(); ++i) {
         const auto& cands = segments[i].candidates;
-        int pick = chosen[i] >= 0 && static_cast<size_t>(chosen[i]) < cands.size() ? chosen[i] : 0;
-        anthy_commit_segment(context, static_cast<int>(i), cands[pick].engineIndex);
+        int pick = i < chosen.size() && chosen[i] >= 0 && static_cast<size_t>(chosen[i]) < cands.size() ? chosen[i] : 0;
+        picks.push_back(cands[pick].engineIndex);
     }
+    engine->commit(picks);
+    lastSegments.clear();
+}
+
+void kanaconvCancel()
+{
+    if (engine != nullptr && !lastSegments.empty())
+        engine->cancel();
+    lastSegments.clear();
 }

@@ -35,13 +35,20 @@ class Builtin : public ::testing::Test {
 protected:
     std::vector<KeyEntry> out;
 
+    // The cases hold Anthy's conversions (every engine's own are in
+    // kanaconv_test.cpp).
     void SetUp() override
     {
         freshEngineHome();
+        setenv("ZAMORAX_FEP_ENGINE", "anthy", 1);
         ASSERT_TRUE(builtinStart());
         builtinSetOn(true);
     }
-    void TearDown() override { builtinEnd(); }
+    void TearDown() override
+    {
+        builtinEnd();
+        unsetenv("ZAMORAX_FEP_ENGINE");
+    }
 
     void press(const KeyEntry& k) { builtinKey(k, out); }
     void type(const std::string& keys)
@@ -328,6 +335,27 @@ TEST_F(Builtin, AReadingLongerThanTheFieldSaysSoBeforeItIsCommitted)
     type("kaigiroku");
     EXPECT_EQ(line(0), utf8(u8"あ かいぎろく"));
     press(Return);
+}
+
+// A forced engine that is not there is said on the bottom line the first
+// time the input method is on, until the next key, which acts as usual.
+TEST_F(Builtin, AnEngineThatDoesNotAnswerIsSaidOnce)
+{
+    builtinEnd();
+    std::string path = getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    setenv("ZAMORAX_FEP_ENGINE", "mozc", 1);
+    ASSERT_TRUE(builtinStart());
+    setenv("PATH", path.c_str(), 1);
+    builtinSetOn(true);
+    EXPECT_EQ(line(0), utf8(u8"あ Mozc: not installed (mozc-server, emacs-mozc-bin): libkkc で変換します"));
+    type("ka");
+    EXPECT_EQ(line(0), utf8(u8"あ か"));
+    press(Return);
+    builtinSetOn(false);
+    builtinSetOn(true);
+    EXPECT_EQ(line(0), utf8(u8"あ"));
+    EXPECT_EQ(got(), sjis(u8"か"));
 }
 
 TEST_F(Builtin, KeysPassUnchangedWhenIdleOrOff)

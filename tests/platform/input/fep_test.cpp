@@ -326,7 +326,11 @@ TEST_F(Fep, WithoutTheDictionaryTheConverterIsNotOffered)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto child = [] {
+        // No engine answers: Anthy's dictionary and libkkc's model are
+        // missing, and Mozc is not on PATH.
         anthy_conf_override("DIC_FILE", "/nonexistent/anthy.dic");
+        setenv("LIBKKC_DATA_PATH", "/nonexistent", 1);
+        setenv("PATH", "/nonexistent", 1);
         setenv("ZAMORAX_FEP", "builtin", 1);
         int forced = fepStart();
         unsetenv("ZAMORAX_FEP");

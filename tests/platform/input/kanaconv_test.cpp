@@ -1,4 +1,4 @@
-// Kana-kanji conversion with the real engine and dictionary.
+// Kana-kanji conversion with the real engines and their dictionaries.
 #include <anthy/anthy.h>
 #include <gtest/gtest.h>
 
@@ -6,21 +6,13 @@
 #include <fstream>
 
 #include "platform/helpers.h"
+#include "platform/input/engine.h"
+#include "platform/input/engines.h"
 #include "platform/input/kanaconv.h"
 
-namespace {
+using namespace std::string_literals;
 
-class KanaConv : public ::testing::Test {
-protected:
-    std::string home;
-    void SetUp() override
-    {
-        kanaconvClose();
-        home = freshEngineHome();
-        ASSERT_EQ(kanaconvOpen(), 0);
-    }
-    void TearDown() override { kanaconvClose(); }
-};
+namespace {
 
 bool amongFirst(const Segment& seg, const std::u32string& word, size_t first)
 {
@@ -38,69 +30,185 @@ std::u32string joinedReadings(const std::vector<Segment>& segments)
     return all;
 }
 
-TEST_F(KanaConv, OfficeWordsComeFirst)
+std::u32string firstConversion(const std::vector<Segment>& segments)
 {
-    const struct {
-        const char32_t* reading;
-        const char32_t* word;
-    } cases[] = {
-        {U"にほんご", U"日本語"},
-        {U"かいぎろく", U"会議録"},
-        {U"かぶしきがいしゃ", U"株式会社"},
-    };
-    for (const auto& c : cases) {
+    std::u32string all;
+    for (const Segment& s : segments)
+        all += s.candidates[0].text;
+    return all;
+}
+
+class EveryEngine : public ::testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Engines, EveryEngine, ::testing::ValuesIn(engines::All));
+
+// Words every engine gets right at once; what is not kana stays as typed.
+TEST_P(EveryEngine, FirstConversionsAreWholeSentencesInCodePage932)
+{
+    engines::run(GetParam(), [] {
+        const struct {
+            const char32_t* reading;
+            const char32_t* first;
+        } cases[] = {
+            {U"にほんご", U"日本語"},
+            {U"かぶしきがいしゃ", U"株式会社"},
+            {U"ていれいかいぎ", U"定例会議"},
+            {U"「かいぎ」", U"「会議」"},
+            {U"だい１かいていれいかいぎ", U"第１回定例会議"},
+        };
+        for (const auto& c : cases) {
+            std::vector<Segment> segs;
+            ASSERT_TRUE(kanaconvConvert(c.reading, segs));
+            EXPECT_EQ(firstConversion(segs), c.first) << engineUtf8(c.reading);
+            EXPECT_EQ(joinedReadings(segs), c.reading);
+            for (const Segment& seg : segs)
+                for (const Candidate& cand : seg.candidates)
+                    EXPECT_FALSE(cand.sjis.empty());
+        }
         std::vector<Segment> segs;
-        ASSERT_TRUE(kanaconvConvert(c.reading, segs));
-        ASSERT_EQ(segs.size(), 1u) << std::string(c.reading, c.reading + 1).size();
-        EXPECT_TRUE(amongFirst(segs[0], c.word, 3));
-        EXPECT_EQ(segs[0].reading, c.reading);
-        // Every candidate carries its code page 932 bytes.
-        for (const Candidate& cand : segs[0].candidates)
-            EXPECT_FALSE(cand.sjis.empty());
+        ASSERT_TRUE(kanaconvConvert(U"しりょう", segs));
+        EXPECT_EQ(segs[0].candidates[0].sjis, "\x8E\x91\x97\xBF");  // 資料
+    });
+}
+
+// Each segment's candidates (an engine may give them when asked), the first
+// one unchanged, no two alike.
+TEST_P(EveryEngine, EachSegmentHasItsCandidates)
+{
+    engines::run(GetParam(), [] {
+        std::vector<Segment> segs;
+        ASSERT_TRUE(kanaconvConvert(U"きょうはいいてんき", segs));
+        std::u32string first = firstConversion(segs);
+        for (int i = 0; i < static_cast<int>(segs.size()); ++i) {
+            kanaconvCandidates(i, segs);
+            EXPECT_TRUE(segs[i].complete);
+            std::vector<std::string> seen;
+            for (const Candidate& c : segs[i].candidates) {
+                EXPECT_EQ(std::count(seen.begin(), seen.end(), c.sjis), 0);
+                seen.push_back(c.sjis);
+            }
+        }
+        EXPECT_EQ(firstConversion(segs), first);
+        EXPECT_GE(segs[0].candidates.size(), 3u);
+        EXPECT_TRUE(amongFirst(segs[0], segs[0].reading, 1000));  // the hiragana is offered too
+    });
+}
+
+TEST_P(EveryEngine, ASegmentShrinksAndGrows)
+{
+    engines::run(GetParam(), [] {
+        std::vector<Segment> segs;
+        ASSERT_TRUE(kanaconvConvert(U"きょうはいいてんき", segs));
+        ASSERT_GE(segs.size(), 2u);
+        std::u32string first = segs[0].reading;
+        EXPECT_TRUE(kanaconvResize(0, -1, segs));
+        EXPECT_EQ(segs[0].reading, first.substr(0, first.size() - 1));
+        EXPECT_EQ(joinedReadings(segs), U"きょうはいいてんき");
+        EXPECT_TRUE(kanaconvResize(0, 1, segs));
+        EXPECT_TRUE(kanaconvResize(0, 1, segs));
+        EXPECT_EQ(segs[0].reading, U"きょうはいいてんき"s.substr(0, first.size() + 1));
+        EXPECT_EQ(joinedReadings(segs), U"きょうはいいてんき");
+        // The last segment cannot grow past the reading.
+        int last = static_cast<int>(segs.size()) - 1;
+        EXPECT_FALSE(kanaconvResize(last, 1, segs));
+        EXPECT_FALSE(kanaconvResize(static_cast<int>(segs.size()), 1, segs));
+    });
+}
+
+// The engine learns a choice, in its own folder of the home and nowhere else.
+TEST_P(EveryEngine, WhatWasCommittedIsLearntInTheEnginesFolder)
+{
+    std::string engine = GetParam();
+    engines::run(GetParam(), [engine] {
+        std::vector<Segment> segs;
+        ASSERT_TRUE(kanaconvConvert(U"こうかをはっきする", segs));
+        kanaconvCandidates(0, segs);
+        int pick = -1;
+        for (size_t i = 1; i < segs[0].candidates.size() && pick < 0; ++i)
+            if (segs[0].candidates[i].text != segs[0].reading)
+                pick = static_cast<int>(i);
+        ASSERT_GT(pick, 0);
+        std::u32string chosen = segs[0].candidates[pick].text;
+        std::u32string reading = segs[0].reading;
+        std::vector<int> picks(segs.size(), 0);
+        picks[0] = pick;
+        kanaconvCommit(segs, picks);
+        ASSERT_TRUE(kanaconvConvert(U"こうかをはっきする", segs));
+        EXPECT_EQ(segs[0].reading, reading);
+        EXPECT_EQ(segs[0].candidates[0].text, chosen) << engineUtf8(chosen);
+        kanaconvClose();  // the engine's files are written
+        std::string home = getenv("HOME");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(home))
+            names.push_back(e.path().filename());
+        std::string folder = engine == "anthy" ? ".anthy" : engine == "kkc" ? ".config/libkkc" : ".config/mozc";
+        EXPECT_EQ(names, std::vector<std::string>{folder.substr(0, folder.find('/'))});
+        EXPECT_TRUE(std::filesystem::exists(home + "/" + folder));
+    });
+}
+
+TEST(Engines, TheEnginesFoundAreNamedBestFirst)
+{
+    std::vector<std::string> found = kanaconvEnginesFound();
+    std::vector<std::string> expected;
+    for (const char* e : engines::All)
+        if (std::string(e) != "mozc" || needs::onPath("mozc_emacs_helper"))
+            expected.push_back(e);
+    EXPECT_EQ(found, expected);
+}
+
+// A forced engine that is not there, or will not run, is said, and the next
+// one converts.
+TEST(Engines, AForcedEngineThatDoesNotAnswerSaysSoAndTheNextConverts)
+{
+    freshEngineHome();
+    std::string path = getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);  // no mozc_emacs_helper
+    setenv("ZAMORAX_FEP_ENGINE", "mozc", 1);
+    kanaconvClose();
+    EXPECT_EQ(kanaconvOpen(), 0);
+    setenv("PATH", path.c_str(), 1);
+    unsetenv("ZAMORAX_FEP_ENGINE");
+    EXPECT_STREQ(kanaconvEngine(), "kkc");
+    std::u32string notice = kanaconvTakeNotice();
+    EXPECT_EQ(notice.rfind(U"Mozc: not installed", 0), 0u) << engineUtf8(notice);
+    EXPECT_NE(notice.find(U"libkkc で変換します"), std::u32string::npos);
+    EXPECT_EQ(kanaconvTakeNotice(), U"");  // said once
+    std::vector<Segment> segs;
+    EXPECT_TRUE(kanaconvConvert(U"しりょう", segs));
+    kanaconvClose();
+    if (geteuid() == 0 && needs::onPath("mozc_emacs_helper")) {
+        setenv("ZAMORAX_FEP_ENGINE", "mozc", 1);
+        EXPECT_EQ(kanaconvOpen(), 0);
+        unsetenv("ZAMORAX_FEP_ENGINE");
+        EXPECT_EQ(kanaconvTakeNotice(), U"Mozc: mozc_server does not run as root: libkkc で変換します");
+        kanaconvClose();
     }
-    std::vector<Segment> segs;
-    ASSERT_TRUE(kanaconvConvert(U"かいぎろく", segs));
-    EXPECT_EQ(segs[0].candidates[0].sjis, "\x89\xEF\x8B\x63\x98\x5E");  // 会議録
 }
 
-TEST_F(KanaConv, ASegmentShrinksAndGrows)
+// Mozc's helper that stops answering in the middle of the work: the next
+// engine takes over the conversion, and says so.
+TEST(Engines, AnEngineThatStopsAnsweringGivesWayToTheNext)
 {
-    std::vector<Segment> segs;
-    ASSERT_TRUE(kanaconvConvert(U"きょうはいいてんき", segs));
-    ASSERT_GE(segs.size(), 2u);
-    EXPECT_EQ(segs[0].reading, U"きょうは");
-    EXPECT_TRUE(kanaconvResize(0, -1, segs));
-    EXPECT_EQ(segs[0].reading, U"きょう");
-    EXPECT_TRUE(amongFirst(segs[0], U"今日", 3));
-    EXPECT_EQ(joinedReadings(segs), U"きょうはいいてんき");
-    EXPECT_TRUE(kanaconvResize(0, 1, segs));
-    EXPECT_TRUE(kanaconvResize(0, 1, segs));
-    EXPECT_EQ(segs[0].reading, U"きょうはい");
-    EXPECT_EQ(joinedReadings(segs), U"きょうはいいてんき");
-    // The last segment cannot grow past the reading.
-    int last = static_cast<int>(segs.size()) - 1;
-    EXPECT_FALSE(kanaconvResize(last, 1, segs));
-    EXPECT_FALSE(kanaconvResize(static_cast<int>(segs.size()), 1, segs));
-}
-
-TEST_F(KanaConv, WhatWasCommittedIsLearntUnderHome)
-{
-    std::vector<Segment> segs;
-    ASSERT_TRUE(kanaconvConvert(U"きょうはいいてんき", segs));
-    int pick = -1;
-    for (size_t i = 0; i < segs[0].candidates.size(); ++i)
-        if (segs[0].candidates[i].text == U"京は")
-            pick = static_cast<int>(i);
-    ASSERT_GT(pick, 0);
-    std::vector<int> chosen(segs.size(), 0);
-    chosen[0] = pick;
-    kanaconvCommit(segs, chosen);
-    ASSERT_TRUE(kanaconvConvert(U"きょうはいいてんき", segs));
-    EXPECT_EQ(segs[0].candidates[0].text, U"京は");
-    // Only the engine's own folder in the home.
-    for (const auto& e : std::filesystem::directory_iterator(home))
-        EXPECT_EQ(e.path().filename(), ".anthy");
-    EXPECT_TRUE(std::filesystem::exists(home + "/.anthy"));
+    if (!needs::onPath("mozc_emacs_helper"))
+        GTEST_SKIP() << "Mozc is not installed";
+    std::string bin = std::string(::testing::TempDir()) + "zamfakemozc";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/mozc_emacs_helper")
+        << "#!/bin/sh\necho '((mozc-emacs-helper . t))'\nread l\n"
+           "echo '((emacs-event-id . 1)(emacs-session-id . 1)(output . ()))'\nread l\n"
+           "echo '((emacs-event-id . 2)(emacs-session-id . 1)(output . ((consumed . nil))))'\nread l\n";
+    std::filesystem::permissions(bin + "/mozc_emacs_helper", std::filesystem::perms::all);
+    std::filesystem::permissions(bin, std::filesystem::perms::all);
+    std::string path = bin + ":" + getenv("PATH");
+    setenv("PATH", path.c_str(), 1);
+    engines::run("mozc", [] {
+        std::vector<Segment> segs;
+        ASSERT_TRUE(kanaconvConvert(U"しりょう", segs));
+        EXPECT_EQ(segs[0].candidates[0].text, U"資料");
+        EXPECT_STREQ(kanaconvEngine(), "kkc");
+        EXPECT_EQ(kanaconvTakeNotice(), U"Mozc: no answer: libkkc で変換します");
+    });
+    setenv("PATH", path.substr(bin.size() + 1).c_str(), 1);
 }
 
 // Ends a test's own process, its home removed first.
@@ -125,7 +233,8 @@ TEST_F(KanaConvAlone, CandidatesOutsideCodePage932AreNeverOffered)
         std::filesystem::create_directories(home + "/.anthy");
         // ほっけ as 𩸽 (U+29E3D), which code page 932 cannot hold.
         std::ofstream(home + "/.anthy/private_words_default") << utf8(u8"ほっけ #T35*800 𩸽\n");
-        if (kanaconvOpen() != 0)
+        setenv("ZAMORAX_FEP_ENGINE", "anthy", 1);
+        if (kanaconvOpen() != 0 || std::string(kanaconvEngine()) != "anthy")
             leave(2);
         // The engine itself offers it...
         anthy_context_t ac = anthy_create_context();
@@ -149,13 +258,20 @@ TEST_F(KanaConvAlone, CandidatesOutsideCodePage932AreNeverOffered)
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(KanaConvAlone, WithoutTheDictionaryTheEngineDoesNotOpen)
+// Anthy forced without its dictionary: said, and the next engine converts.
+TEST_F(KanaConvAlone, WithoutItsDictionaryAnthyGivesWayToTheNext)
 {
     auto child = [] {
         freshEngineHome();
         anthy_conf_override("DIC_FILE", "/nonexistent/anthy.dic");
+        setenv("ZAMORAX_FEP_ENGINE", "anthy", 1);
         std::vector<Segment> segs;
-        leave(kanaconvOpen() == -1 && !kanaconvConvert(U"にほんご", segs) ? 0 : 1);
+        if (kanaconvOpen() != 0 || std::string(kanaconvEngine()) == "anthy")
+            leave(1);
+        std::u32string notice = kanaconvTakeNotice();
+        if (notice.rfind(U"Anthy: Anthy's dictionary (anthy-common) is missing: ", 0) != 0)
+            leave(2);
+        leave(kanaconvConvert(U"にほんご", segs) ? 0 : 3);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
