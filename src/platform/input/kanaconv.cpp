@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/input/engine.h"
+#include "platform/sys/log.h"
 #include "platform/text/sjis.h"
 
 namespace {
@@ -50,9 +51,12 @@ std::vector<const EngineKind*> order(const EngineKind*& forced)
     return out;
 }
 
-// Opens the first engine of the order from `from` on that answers.
+// Opens the first engine of the order from `from` on that answers; the
+// choice and why the ones before it did not answer are an "input" line of
+// the log.
 bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const EngineKind* forced)
 {
+    std::string tried;
     for (size_t i = from; i < kinds.size(); ++i) {
         std::string why;
         engine = kinds[i]->open(why);
@@ -60,13 +64,18 @@ bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const En
             engineKind = kinds[i];
             if (!notice.empty())
                 notice += textOf(": ") + kinds[i]->label + U" で変換します";
+            if (logOn())
+                logLine("input", std::string("engine ") + kinds[i]->name + " chosen" + tried);
             return true;
         }
+        tried += std::string("; ") + kinds[i]->name + ": " + why;
         // A forced engine, or one that is there but will not run, is said.
         if (notice.empty() && (kinds[i] == forced || kinds[i]->installed()))
             notice = kinds[i]->label + textOf(": ") + engineUtf32(why.c_str());
     }
     engineKind = nullptr;
+    if (logOn())
+        logLine("input", "no engine answers" + tried);
     return false;
 }
 
@@ -81,6 +90,8 @@ bool fallBack()
     while (at < kinds.size() && kinds[at] != failed)
         ++at;
     notice = failed->label + textOf(": no answer");
+    if (logOn())
+        logLine("input", std::string("engine ") + failed->name + " lost: no answer");
     return openFrom(kinds, at + 1, forced);
 }
 

@@ -261,11 +261,16 @@ TEST_F(Fep, TheChoiceIsLoggedWithWhatEachDriverAskedSaid)
             setenv(c.variable, c.value, 1);
         TestLog log;
         fepStart();
-        std::vector<std::string> said;
+        std::vector<std::string> said, engines;
         for (const std::string& e : log.events())
-            if (e.compare(0, 6, "input ") == 0)
+            if (e.compare(0, 13, "input engine ") == 0)
+                engines.push_back(e);
+            else if (e.compare(0, 6, "input ") == 0)
                 said.push_back(e);
         EXPECT_EQ(said, std::vector<std::string>{c.line}) << c.variable;
+        // The built-in converter's engine choice is a line of its own.
+        bool builtin = std::string(c.line).rfind("input builtin", 0) == 0;
+        EXPECT_EQ(engines.size(), builtin ? 1u : 0u) << c.variable;
         fepEnd();
         if (*c.variable && *c.variable != '-')
             unsetenv(c.variable);

@@ -9,6 +9,7 @@
 #include "platform/input/engine.h"
 #include "platform/input/engines.h"
 #include "platform/input/kanaconv.h"
+#include "platform/sys/log.h"
 
 using namespace std::string_literals;
 
@@ -165,8 +166,17 @@ TEST(Engines, AForcedEngineThatDoesNotAnswerSaysSoAndTheNextConverts)
     setenv("PATH", "/nonexistent", 1);  // no mozc_emacs_helper
     setenv("ZAMORAX_FEP_ENGINE", "mozc", 1);
     kanaconvClose();
+    std::string log = std::string(::testing::TempDir()) + "zamengines.log";
+    std::filesystem::remove(log);
+    ASSERT_TRUE(logOpen("zamorax", log.c_str()));
     EXPECT_EQ(kanaconvOpen(), 0);
+    logOpen("zamorax", nullptr);
     setenv("PATH", path.c_str(), 1);
+    std::ifstream logged(log);
+    std::string line;
+    std::getline(logged, line);
+    EXPECT_NE(line.find(" input engine kkc chosen; mozc: not installed (mozc-server, emacs-mozc-bin)"),
+              std::string::npos) << line;
     unsetenv("ZAMORAX_FEP_ENGINE");
     EXPECT_STREQ(kanaconvEngine(), "kkc");
     std::u32string notice = kanaconvTakeNotice();

@@ -283,7 +283,7 @@ TEST(KeyDecode, BytesThatGiveNoKeyAreLoggedAndTheKeysAroundThemKept)
         {utf8(u8"😀"), {}, {utf8(u8"key undecoded 😀")}},  // no CP932 character
         {"\xff", {}, {"key undecoded \\xFF"}},
         {"\x1b[1;", {}, {"key undecoded \\x1B[1; (incomplete)"}},  // then quiet
-        {"\x1b[1;5A\x1b[", {k(0x10, 0x3A), k(0x08, 0x1B, "[")}, {}},
+        {"\x1b[1;5A\x1b[", {k(0x10, 0x3A), k(0, 0x00, "\x1b"), k(0, 0x1B, "[")}, {}},
     };
     for (const Logged& c : cases) {
         TestLog log;
