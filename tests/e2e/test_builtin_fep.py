@@ -65,8 +65,9 @@ class BuiltinConverter(unittest.TestCase):
         return t
 
     def bottom(self, t, rows=None):
+        """The 80 x 25 screen's bottom row, where the input method draws."""
         rows = rows or t.capture()
-        return rows[t.height - 1]
+        return rows[min(t.height, 25) - 1]
 
     def convert_kaigiroku(self, t):
         """Ctrl+Space off and on again, kaigiroku typed and converted, the
@@ -122,14 +123,17 @@ class BuiltinConverter(unittest.TestCase):
     def test_the_terminal_resized_during_the_conversion(self):
         t = self.start()
         self.convert_kaigiroku(t)
-        # The line and the window stay on the terminal's bottom, at 80 x 24
-        # (a row of the planes left out) and at 100 x 30 (rows under them).
-        for width, height in ((80, 24), (100, 30)):
+        # The line and the window stay on the screen's bottom row and above
+        # it: the terminal's last row at 80 x 24 (a row of the planes left
+        # out), row 24 at 100 x 30, with the terminal's rows under it blank.
+        for width, height, bottom in ((80, 24, 23), (100, 30, 24)):
             t._tmux("resize-window", "-x", str(width), "-y", str(height))
             t.width, t.height = width, height
-            rows = t.wait_for(lambda rows: rows[height - 1].startswith(MARK + " ") and
-                              any(re.search(r"[1-9] 会議録", r) for r in rows[height - 10:height - 1]))
-        line = next(r for r in rows[:-1] if re.search(r"[1-9] 会議録", r))
+            rows = t.wait_for(lambda rows: rows[bottom].startswith(MARK + " ") and
+                              any(re.search(r"[1-9] 会議録", r) for r in rows[bottom - 10:bottom]))
+            self.assertEqual([r.strip() for r in rows[bottom + 1:]], [""] * (height - bottom - 1))
+            self.assertEqual(t.cursor()[1], bottom)
+        line = next(r for r in rows[:24] if re.search(r"[1-9] 会議録", r))
         self.choose(t, re.search(r"([1-9]) 会議録", line).group(1))
         self.finish(t)
 

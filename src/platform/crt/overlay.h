@@ -1,12 +1,13 @@
-// What the machine draws over the planes on the terminal's bottom lines (the
-// built-in input method's line and candidate window). The planes are never
+// What the machine draws over the planes on the screen's bottom lines (the
+// built-in input method's line and candidate window): the bottom row of the
+// 80 x 25 screen and those above it, wherever the terminal shows that row. The planes are never
 // written: the presenter shows the overlay's cells in place of theirs.
 #pragma once
 #include <cstdint>
 
 #include "platform/crt/crt.h"
 
-constexpr int OverlayLines = 12;  // the terminal's bottom line and the 11 above it
+constexpr int OverlayLines = 12;  // the screen's bottom line and the 11 above it
 
 struct OverlayLine {
     int first = 0;  // the columns first .. first + count - 1 are covered

@@ -136,13 +136,18 @@ int planeRowAt(int termRow)
     return row < TextRows ? row : -1;
 }
 
-// ---- The machine's overlay (overlay.h) on the terminal's bottom lines ------
+// ---- The machine's overlay (overlay.h) on the screen's bottom lines --------
 unsigned overlayDrawnVersion = ~0u;
 std::vector<int> overlayDrawnRows;  // terminal rows it covered at the last draw
 
+// The terminal row of the planes' bottom row, where the overlay's bottom line
+// goes: the terminal's last row at 24 or 25 rows, above the rows under the
+// planes on a larger terminal.
+int overlayBottomRow() { return terminalRowOf(TextRows - 1); }
+
 const OverlayLine* overlayLineAt(int termRow)
 {
-    int line = screenOut.rows - 1 - termRow;
+    int line = overlayBottomRow() - termRow;
     if (line < 0 || line >= OverlayLines)
         return nullptr;
     const OverlayLine& l = overlayNow().rows[line];
@@ -175,7 +180,7 @@ void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint32_t dirt
                      std::string& out)
 {
     std::vector<int> covered;
-    for (int termRow = screenOut.rows - OverlayLines; termRow < screenOut.rows; ++termRow)
+    for (int termRow = overlayBottomRow() - OverlayLines + 1; termRow <= overlayBottomRow(); ++termRow)
         if (termRow >= 0 && overlayLineAt(termRow) != nullptr)
             covered.push_back(termRow);
     std::vector<int> rows = covered;
@@ -236,9 +241,9 @@ void placeCursor(std::string& out)
     int col = crtCursorColumn();
     if (crtCursorShown() && row >= 0)
         shape = crtCursorTopLine() < 8 ? 2 : 1;
-    if (overlayNow().cursorColumn >= 0) {  // the input method's caret on the bottom line
+    if (overlayNow().cursorColumn >= 0) {  // the input method's caret on its line
         shape = 1;
-        row = screenOut.rows - 1;
+        row = overlayBottomRow();
         col = overlayNow().cursorColumn;
     }
     if (shape != 0)
