@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <locale.h>
 
+#include "platform/crt/overlay.h"
 #include "platform/text/sjis.h"
 
 namespace {
@@ -192,4 +193,21 @@ std::string rowText(const TermCell cells[TextColumns])
             appendUtf8(text, cells[col].ch);
     }
     return text;
+}
+
+std::string overlayLineText(int n)
+{
+    const OverlayLine& l = overlayNow().rows[n];
+    uint16_t codes[TextColumns], attrs[TextColumns];
+    for (int c = 0; c < TextColumns; ++c) {
+        bool in = c >= l.first && c < l.first + l.count;
+        codes[c] = in ? l.codes[c] : 0x20;
+        attrs[c] = in ? l.attrs[c] : 0;
+    }
+    TermCell cells[TextColumns];
+    layoutRow(codes, attrs, 0, false, cells);
+    std::string s = rowText(cells);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
 }

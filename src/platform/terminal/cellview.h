@@ -40,3 +40,6 @@ void layoutRow(const uint16_t* codes, const uint16_t* attrs, int row, bool ambig
 int glyphColumns(char32_t ch);
 // The row as the terminal would show it, as UTF-8 (for tests and tools).
 std::string rowText(const TermCell cells[TextColumns]);
+// The text of line n of the machine's overlay (0: the bottom line) as the
+// terminal shows it, blanks at its end left out (for tests and tools).
+std::string overlayLineText(int n);

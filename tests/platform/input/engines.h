@@ -3,7 +3,6 @@
 // root) the unprivileged test user scripts/setup.sh makes when the tests run
 // as root. The checks run in the child; its exit status says how they went.
 #pragma once
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
@@ -17,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "lib/mozc_processes.h"
 #include "lib/needs.h"
 #include "platform/helpers.h"
 #include "platform/input/kanaconv.h"
@@ -28,31 +28,11 @@ constexpr int Missing = 90;  // the engine is not there (or no user to run it as
 
 inline const char* const All[] = {"mozc", "kkc", "anthy"};
 
-// Ends Mozc's servers started for home (a server outlives its helper).
+// Ends Mozc's servers started for home.
 inline void stopServersOf(const std::string& home)
 {
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return;
-    std::string want = "HOME=" + home;
-    while (dirent* e = readdir(proc)) {
-        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "mozc_server")
-            continue;
-        std::ifstream env("/proc/" + std::to_string(pid) + "/environ");
-        std::stringstream all;
-        all << env.rdbuf();
-        std::string entry;
-        while (std::getline(all, entry, '\0'))
-            if (entry == want)
-                kill(pid, SIGTERM);
-    }
-    closedir(proc);
+    for (pid_t pid : mozcprocs::of(home, "mozc_server"))
+        kill(pid, SIGTERM);
 }
 
 // Runs body in a child with engine forced (body runs gtest checks; a

@@ -69,22 +69,7 @@ protected:
         return s;
     }
     // The text of one line of the overlay (0: the bottom line), blanks trimmed.
-    static std::string line(int n)
-    {
-        const OverlayLine& l = overlayNow().rows[n];
-        static uint16_t codes[TextCellCount], attrs[TextCellCount];
-        for (int c = 0; c < TextColumns; ++c) {
-            bool in = c >= l.first && c < l.first + l.count;
-            codes[c] = in ? l.codes[c] : 0x20;
-            attrs[c] = in ? l.attrs[c] : 0;
-        }
-        TermCell cells[TextColumns];
-        layoutRow(codes, attrs, 0, false, cells);
-        std::string s = rowText(cells);
-        while (!s.empty() && s.back() == ' ')
-            s.pop_back();
-        return s;
-    }
+    static std::string line(int n) { return overlayLineText(n); }
     // The number the candidate window shows beside word; 0 when not shown.
     static char numberOf(const std::string& word)
     {
