@@ -3,7 +3,8 @@
 // keys (a sequence split across reads is still one key; text may come in
 // more entries), and text (typed or pasted) never carries a control byte.
 // Where no byte can continue a sequence (no [ or O), every ESC byte is one
-// ESC key.
+// ESC key (unless the first byte says the terminal speaks the kitty
+// protocol, where a last lone ESC waits for the rest of its sequence).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +14,10 @@
 
 namespace {
 
-std::vector<KeyEntry> decodeInChunks(const uint8_t* data, size_t size, size_t step)
+std::vector<KeyEntry> decodeInChunks(const uint8_t* data, size_t size, size_t step, bool kitty)
 {
     KeyDecoder decoder;
+    decoder.escapeIsSequence = kitty;
     std::vector<KeyEntry> keys;
     for (size_t i = 0; i < size; i += step) {
         size_t n = size - i < step ? size - i : step;
@@ -57,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     size_t step = data[0] % 7 + 1;
-    std::vector<KeyEntry> whole = decodeInChunks(data + 1, size - 1, size);
-    std::vector<KeyEntry> cut = decodeInChunks(data + 1, size - 1, step);
+    bool kitty = (data[0] & 0x80) != 0;  // the terminal speaks the kitty keyboard protocol
+    std::vector<KeyEntry> whole = decodeInChunks(data + 1, size - 1, size, kitty);
+    std::vector<KeyEntry> cut = decodeInChunks(data + 1, size - 1, step, kitty);
     if (!sameKeys(whole, cut))
         std::abort();
     size_t escBytes = 0, escKeys = 0;
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (k.scan == ScanText && static_cast<unsigned char>(c) < 0x20)
                 std::abort();
     }
-    if (!sequences && escKeys != escBytes)
+    if (!kitty && !sequences && escKeys != escBytes)
         std::abort();
     return 0;
 }

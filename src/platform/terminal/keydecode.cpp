@@ -71,16 +71,18 @@ KeyEntry key(uint8_t scan, uint8_t shift, std::string bytes = {})
     return KeyEntry{scan, shift, std::move(bytes)};
 }
 
-// xterm modifier parameter (1 + bits: 1 shift, 2 alt, 4 ctrl, 8 meta) to PC-98 bits.
+// xterm modifier parameter (1 + bits: 1 shift, 2 alt, 4 ctrl, 8 meta; the
+// kitty keyboard protocol's 8 super, 16 hyper, 32 meta, 64 caps lock and 128
+// num lock besides) to PC-98 bits; the locks and hyper are left out.
 uint8_t modifierBits(int param)
 {
-    if (param < 2 || param > 16)
+    if (param < 2 || param > 256)
         return 0;
-    int m = param - 1;
+    int m = (param - 1) & (1 | 2 | 4 | 8 | 32);
     uint8_t bits = 0;
     if (m & 1)
         bits |= Shift;
-    if (m & (2 | 8))
+    if (m & (2 | 8 | 32))
         bits |= Grph;
     if (m & 4)
         bits |= Ctrl;
@@ -117,6 +119,43 @@ bool controlKey(unsigned char b, KeyEntry& out)
     return false;  // 1Ch-1Fh: no PC-98 key gives them alone
 }
 
+
+// A key as the unambiguous keyboard protocols report it: the kitty
+// protocol's CSI code ; modifiers u and xterm's modifyOtherKeys CSI 27 ;
+// modifiers ; code ~, code being the key's character (ESC, RETURN, TAB and
+// BS by their control codes).
+KeyEntry modifiedKey(int code, int modifiers, bool& known)
+{
+    uint8_t bits = modifierBits(modifiers);
+    known = true;
+    switch (code) {
+    case 27: return key(ScanEsc, bits, "\x1b");
+    case 13: return key(ScanReturn, bits, "\r");
+    case 9: return key(ScanTab, bits, "\t");
+    case 8:
+    case 127: return key(ScanBs, bits);
+    default: break;
+    }
+    KeyEntry e;
+    if (code == ' ' && (bits & Ctrl) != 0)
+        return key(ScanXferCtrl, bits);
+    if (code < 0x20 || code > 0x7E) {
+        known = false;
+        return e;
+    }
+    char c = static_cast<char>(code);
+    if ((bits & Ctrl) != 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+        controlKey(static_cast<unsigned char>(c & 0x1F), e);
+        e.shift |= bits;
+        return e;
+    }
+    if ((bits & Shift) != 0 && c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 0x20);
+    asciiKeyEntry(c, e);
+    // An upper-case letter carries CAPS as typed; other keys the bits pressed.
+    e.shift |= c >= 'A' && c <= 'Z' ? bits & ~Shift : bits;
+    return e;
+}
 
 // Appends the CP932 bytes of a character; control characters (C0, DEL, C1)
 // and characters CP932 cannot hold are dropped.
@@ -205,11 +244,19 @@ Step decodeCsi(const unsigned char* s, size_t n)
     case 'Q':
     case 'R':
     case 'S':
-        // ESC [1;mP..S: modified F1-F4. A cursor position report (ESC [r;cR)
-        // has no modifier range and is dropped.
+        // ESC [1;mP..S: modified F1-F4; ESC [P, [Q, [S: F1, F2, F4 of the
+        // kitty protocol (its F3 is ESC [13~). A cursor position report
+        // (ESC [r;cR) has no modifier range and is dropped.
         if (p1 == 1 && bits != 0)
             return one(used, functionKey(static_cast<int>(final - 'P'), bits));
+        if (p1 < 0 && final != 'R')
+            return one(used, functionKey(static_cast<int>(final - 'P'), 0));
         return none(used);
+    case 'u': {
+        bool known = false;
+        KeyEntry e = modifiedKey(p1, params[1], known);
+        return known ? one(used, std::move(e)) : none(used);
+    }
     case 'Z': return p1 < 0 ? one(used, key(ScanTab, Shift, "\t")) : none(used);
     case 'a': return p1 < 0 ? one(used, key(ScanUp, Shift)) : none(used);    // rxvt
     case 'b': return p1 < 0 ? one(used, key(ScanDown, Shift)) : none(used);
@@ -231,6 +278,11 @@ Step decodeCsi(const unsigned char* s, size_t n)
         return one(used, functionKey(p1 - 11, bits));
     case 17: case 18: case 19: case 20: case 21:
         return one(used, functionKey(p1 - 12, bits));
+    case 27: {
+        bool known = false;
+        KeyEntry e = modifiedKey(params[2], params[1], known);
+        return known ? one(used, std::move(e)) : none(used);
+    }
     case 200: return Step{used, false, {}, true};
     default: return none(used);  // 201 outside a paste, F11 and beyond, ...
     }
@@ -463,7 +515,7 @@ void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntr
 
 void decodeFlush(KeyDecoder& d, std::vector<KeyEntry>& out)
 {
-    if (d.inPaste || d.pending.empty())
+    if (d.inPaste || d.pending.empty() || d.escapeIsSequence)
         return;
     std::string p;
     p.swap(d.pending);
@@ -481,4 +533,4 @@ void decodeFlush(KeyDecoder& d, std::vector<KeyEntry>& out)
     logUndecoded(p.data(), p.size(), " (incomplete)");
 }
 
-bool decodePending(const KeyDecoder& d) { return !d.pending.empty(); }
+bool decodePending(const KeyDecoder& d) { return !d.pending.empty() && !d.escapeIsSequence; }

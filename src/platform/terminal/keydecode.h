@@ -12,6 +12,10 @@ struct KeyDecoder {
     std::string pending;  // an incomplete sequence from earlier input
     bool inPaste = false; // between ESC [200~ and ESC [201~
     std::string paste;    // pasted bytes so far (UTF-8)
+    // The terminal speaks the kitty keyboard protocol, where the ESC key is
+    // a sequence too: what waits is always the start of a sequence, kept
+    // until the rest arrives, however long that takes.
+    bool escapeIsSequence = false;
 };
 
 // Decodes bytes; complete keys are appended to out, an incomplete sequence
@@ -27,7 +31,8 @@ void decodeKeys(KeyDecoder& decoder, const char* data, size_t len, std::vector<K
 // (a "key" line of the log).
 // A paste stays open until its end marker.
 void decodeFlush(KeyDecoder& decoder, std::vector<KeyEntry>& out);
-// true when bytes wait for more input (the caller then waits ~25 ms).
+// true when bytes wait for more input (the caller then waits ~25 ms); never
+// with escapeIsSequence.
 bool decodePending(const KeyDecoder& decoder);
 
 // The entry of one printable ASCII character (20h-7Eh) typed on the PC-98

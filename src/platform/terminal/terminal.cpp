@@ -38,6 +38,15 @@ constexpr int ProbeWaitMs = 300;  // a terminal that does not answer by then is 
 constexpr int NoTerminalExit = 3;
 constexpr char PasteOn[] = "\x1b[?2004h";
 constexpr char PasteOff[] = "\x1b[?2004l";
+// The unambiguous keyboard protocols, on where the terminal has one: the
+// kitty protocol's "disambiguate" level (pushed, then popped) or xterm's
+// modifyOtherKeys 2 (set, then back to its default).
+constexpr char KittyOn[] = "\x1b[>1u";
+constexpr char KittyOff[] = "\x1b[<u";
+constexpr char OtherKeysOn[] = "\x1b[>4;2m";
+constexpr char OtherKeysOff[] = "\x1b[>4m";
+const char* keysOn = "";   // what switches the terminal's protocol on ("" none)
+const char* keysOff = "";
 
 termios shellModes{};       // the terminal as the program found it
 // What the signal path reads is of a type a handler may read.
@@ -63,6 +72,7 @@ void writeText(const char* text) { writeAll(text, std::strlen(text)); }
 void restoreTerminal()
 {
     writeText(PasteOff);
+    writeText(keysOff);
     if (!lingering)
         writeText(presenterExitString());
     if (haveShellModes)
@@ -151,6 +161,7 @@ void catchUp()
             presenterResume(rows, cols);
         }
         writeText(PasteOn);
+        writeText(keysOn);
     }
     if (resized) {
         resized = 0;
@@ -222,11 +233,31 @@ void takeInput(int timeoutMs)
     }
 }
 
-// Asks the terminal how wide it draws an ambiguous-width character. Input
-// typed meanwhile goes to the decoder.
-bool probeAmbiguousWide()
+// Switches on the keyboard protocol the terminal answered for: the kitty
+// protocol, else modifyOtherKeys (where it answered XTQMODKEYS, and in tmux,
+// which takes it when its extended-keys option is on and ignores it
+// otherwise).
+void chooseKeyboardProtocol(const KeyboardReplies& replies)
 {
-    writeText("\x1b[H\xe2\x80\xa6\x1b[6n");  // U+2026 at the home position, then CSI 6n
+    if (replies.kitty) {
+        keysOn = KittyOn;
+        keysOff = KittyOff;
+        decoder.escapeIsSequence = true;
+    } else if (replies.modifyOtherKeys || std::getenv("TMUX") != nullptr) {
+        keysOn = OtherKeysOn;
+        keysOff = OtherKeysOff;
+    }
+    writeText(keysOn);
+}
+
+// Asks the terminal how wide it draws an ambiguous-width character and
+// which keyboard protocols it has (their queries first, so their answers
+// come before the cursor report). Input typed meanwhile goes to the decoder.
+bool probeTerminal()
+{
+    // The kitty protocol's query, XTQMODKEYS, then U+2026 at the home
+    // position and CSI 6n.
+    writeText("\x1b[?u\x1b[?4m\x1b[H\xe2\x80\xa6\x1b[6n");
     std::string reply;
     int waited = 0;
     while (waited < ProbeWaitMs) {
@@ -242,11 +273,14 @@ bool probeAmbiguousWide()
         reply.append(buf, static_cast<size_t>(n));
         ProbeReply r = findCursorReport(reply);
         if (r.found) {
-            std::string rest = reply.substr(0, r.start) + reply.substr(r.end);
+            std::string before = reply.substr(0, r.start);
+            chooseKeyboardProtocol(takeKeyboardReplies(before));
+            std::string rest = before + reply.substr(r.end);
             decodeInto(rest.data(), rest.size());
             return r.column == 3;
         }
     }
+    chooseKeyboardProtocol(takeKeyboardReplies(reply));
     decodeInto(reply.data(), reply.size());
     return false;
 }
@@ -268,7 +302,7 @@ int terminalOpen()
         return NoTerminalExit;
     active = true;
     writeText(PasteOn);
-    presenterSetAmbiguousWide(probeAmbiguousWide());
+    presenterSetAmbiguousWide(probeTerminal());
     presenterRepaint();
     crtMarkAllDirty();
     crtSetPresentHook(terminalPresent);
@@ -280,8 +314,10 @@ void terminalClose()
     if (!active)
         return;
     crtSetPresentHook(nullptr);
-    if (!released)
+    if (!released) {
         writeText(PasteOff);
+        writeText(keysOff);
+    }
     presenterClose();
     if (haveShellModes)
         tcsetattr(InFd, TCSADRAIN, &shellModes);
@@ -332,6 +368,7 @@ void terminalRelease()
     if (!active || released)
         return;
     writeText(PasteOff);
+    writeText(keysOff);
     if (lingering) {
         presenterShellModes();
     } else {
@@ -352,6 +389,7 @@ void terminalReclaim()
     lingering = true;
     presenterInputOnly();
     writeText(PasteOn);
+    writeText(keysOn);
     lingerChanges = crtChangeCount();
 }
 

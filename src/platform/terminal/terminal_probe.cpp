@@ -24,3 +24,31 @@ ProbeReply findCursorReport(const std::string& input)
     }
     return ProbeReply{false, 0, 0, 0, 0};
 }
+
+KeyboardReplies takeKeyboardReplies(std::string& input)
+{
+    KeyboardReplies found;
+    for (size_t at = input.find("\x1b["); at != std::string::npos; at = input.find("\x1b[", at)) {
+        size_t i = at + 2;
+        char marker = i < input.size() ? input[i] : 0;
+        if (marker != '?' && marker != '>') {
+            ++at;
+            continue;
+        }
+        ++i;
+        std::string params;
+        while (i < input.size() && ((input[i] >= '0' && input[i] <= '9') || input[i] == ';'))
+            params += input[i++];
+        char final = i < input.size() ? input[i] : 0;
+        bool kitty = marker == '?' && final == 'u' && !params.empty();
+        bool keys = marker == '>' && final == 'm' && (params == "4" || params.rfind("4;", 0) == 0);
+        if (!kitty && !keys) {
+            ++at;
+            continue;
+        }
+        found.kitty = found.kitty || kitty;
+        found.modifyOtherKeys = found.modifyOtherKeys || keys;
+        input.erase(at, i + 1 - at);
+    }
+    return found;
+}

@@ -8,3 +8,13 @@ struct ProbeReply {
     int row, column;    // 1-based
 };
 ProbeReply findCursorReport(const std::string& input);
+
+// The keyboard protocols a terminal says it has, from its answers to the
+// kitty protocol's query (CSI ? u, answered CSI ? flags u) and xterm's
+// XTQMODKEYS (CSI ? 4 m, answered CSI > 4 ; value m): the answers are taken
+// out of input, the rest left as it was.
+struct KeyboardReplies {
+    bool kitty = false;
+    bool modifyOtherKeys = false;
+};
+KeyboardReplies takeKeyboardReplies(std::string& input);

@@ -155,6 +155,43 @@ TEST(KeyDecode, AnEscapeThatStartsNoSequenceIsTheEscapeKey)
     });
 }
 
+// Keys as the kitty keyboard protocol (CSI code ; modifiers u) and xterm's
+// modifyOtherKeys (CSI 27 ; modifiers ; code ~) report them: ALT+key is the
+// key with GRPH, unambiguous; ESC is a sequence of its own.
+TEST(KeyDecode, TheUnambiguousKeyboardProtocols)
+{
+    expectAll({
+        {"\x1b[27u", {k(0, 0x00, "\x1b")}}, {"\x1b[27u\x1b[27u", {k(0, 0x00, "\x1b"), k(0, 0x00, "\x1b")}},
+        {"\x1b[120;3u", {k(0x08, 0x2A, "x")}}, {"\x1b[27;3;120~", {k(0x08, 0x2A, "x")}},
+        {"\x1b[120;4u", {k(0x0A, 0x2A, "X")}},  // ALT+SHIFT+x: X, as typed with CAPS
+        {"\x1b[117;5u", {k(0x10, 0x16, "\x15")}}, {"\x1b[27;5;117~", {k(0x10, 0x16, "\x15")}},
+        {"\x1b[117;69u", {k(0x10, 0x16, "\x15")}},  // caps lock on: left out
+        {"\x1b[32;5u", {k(0x10, 0xB5)}}, {"\x1b[13;3u", {k(0x08, 0x1C, "\r")}},
+        {"\x1b[9;2u", {k(0x01, 0x0F, "\t")}}, {"\x1b[127;5u", {k(0x10, 0x0E)}},
+        {"\x1b[49;3u", {k(0x08, 0x01, "1")}}, {"\x1b[27;2;33~", {k(0x01, 0x01, "!")}},
+        {"\x1b[P", {k(0, 0x62)}}, {"\x1b[Q", {k(0, 0x63)}}, {"\x1b[13~", {k(0, 0x64)}}, {"\x1b[S", {k(0, 0x65)}},
+        {"\x1b[12354;3u", {}}, {"\x1b[57441u", {}},  // a kana, a modifier key alone: no key of ours
+    });
+}
+
+// With the kitty protocol on a lone ESC byte can only start a sequence: it
+// waits for the rest however long that takes, and nothing waits on a timer.
+TEST(KeyDecode, UnderTheKittyProtocolWhatWaitsIsKeptForTheRest)
+{
+    KeyDecoder d;
+    d.escapeIsSequence = true;
+    std::vector<KeyEntry> out;
+    decodeKeys(d, "\x1b", 1, out);
+    EXPECT_FALSE(decodePending(d));
+    decodeFlush(d, out);
+    EXPECT_TRUE(out.empty());
+    decodeKeys(d, "[27", 3, out);
+    decodeFlush(d, out);
+    EXPECT_TRUE(out.empty());
+    decodeKeys(d, "u", 1, out);
+    EXPECT_EQ(show(out), show({k(0, 0x00, "\x1b")}));
+}
+
 // A burst of ESC bytes (a stuck key over a slow link, a raw paste) is one
 // ESC key each, however long it is.
 TEST(KeyDecode, ABurstOfEscapesIsOneKeyEach)

@@ -14,3 +14,27 @@ TEST(TerminalProbe, FindsTheCursorReportAmongOtherInput)
     EXPECT_FALSE(findCursorReport("\x1b[3R").found);
     EXPECT_FALSE(findCursorReport("\x1b[1;2P").found);
 }
+
+TEST(TerminalProbe, TheKeyboardProtocolsAnsweredAreTakenOutOfTheInput)
+{
+    const struct {
+        std::string input;
+        bool kitty, otherKeys;
+        std::string rest;
+    } cases[] = {
+        {"\x1b[?0u", true, false, ""},
+        {"a\x1b[?1uq", true, false, "aq"},
+        {"\x1b[>4;0m", false, true, ""},
+        {"\x1b[>4m\x1b[?15u", true, true, ""},
+        {"x\x1b[A\x1b[?1;2c", false, false, "x\x1b[A\x1b[?1;2c"},  // a device report, no protocol
+        {"\x1b[>1;2m\x1b[?u", false, false, "\x1b[>1;2m\x1b[?u"},  // no answer of either
+        {"\x1b[?", false, false, "\x1b[?"},
+    };
+    for (const auto& c : cases) {
+        std::string input = c.input;
+        KeyboardReplies r = takeKeyboardReplies(input);
+        EXPECT_EQ(r.kitty, c.kitty) << ::testing::PrintToString(c.input);
+        EXPECT_EQ(r.modifyOtherKeys, c.otherKeys) << ::testing::PrintToString(c.input);
+        EXPECT_EQ(input, c.rest) << ::testing::PrintToString(c.input);
+    }
+}
