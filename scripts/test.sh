@@ -36,7 +36,9 @@ suite() {
 }
 
 suite normal build
-ASAN_OPTIONS=detect_leaks=1 suite asan build-asan -DZAMORAX_SANITIZE=ON -DZAMORAX_BENCH=OFF
+# tests/lsan.supp: leaks inside the libraries the program links.
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ASAN_OPTIONS=detect_leaks=1 \
+  suite asan build-asan -DZAMORAX_SANITIZE=ON -DZAMORAX_BENCH=OFF
 
 tally=(--ctest normal "$logs/normal.xml" "$logs/normal.log" --ctest asan "$logs/asan.xml" "$logs/asan.log")
 if [ -x fuzz/run.sh ]; then

@@ -34,11 +34,11 @@ void lookUp(KkcSegmentDictionary* dict, const std::string& reading, std::vector<
         return;
     KkcCandidate** found = nullptr;
     int n = 0;
-    if (!kkc_segment_dictionary_lookup_candidates(dict, reading.c_str(), FALSE, &found, &n))
-        return;
-    for (int i = 0; i < n; ++i) {
+    // The array comes back (empty when nothing is found) and is the caller's.
+    bool any = kkc_segment_dictionary_lookup_candidates(dict, reading.c_str(), FALSE, &found, &n);
+    for (int i = 0; found != nullptr && i < n; ++i) {
         const char* text = kkc_candidate_get_text(found[i]);
-        if (text != nullptr && text[0] != '(')
+        if (any && text != nullptr && text[0] != '(')
             out.emplace_back(text);
         g_object_unref(found[i]);
     }
@@ -85,7 +85,7 @@ public:
                 constraint.assign(c, c + n);
                 learnt = true;
             }
-            g_free(c);
+            g_free(c);  // the caller's, found or not
         }
         last = decode(input, constraint);
         if (last.empty())
@@ -168,7 +168,10 @@ private:
             static_cast<size_t>(n) == last.size())
             for (int i = 0; i < n; ++i)
                 last[static_cast<size_t>(i)].output = phrase[i];
-        g_strfreev(phrase);
+        // An array of n strings, not ended by a null one.
+        for (int i = 0; phrase != nullptr && i < n; ++i)
+            g_free(phrase[i]);
+        g_free(phrase);
     }
 
     EngineSegment segmentOf(const Decoded& d)
