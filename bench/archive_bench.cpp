@@ -32,6 +32,7 @@
 #include "decoders/lh5.h"
 #include "lzh/lzh.h"
 #include "docs/catalogue.h"
+#include "targets.h"
 
 extern char** environ;
 
@@ -214,7 +215,7 @@ BENCHMARK(MemberStarts)->Arg(0)->Arg(1);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     makeArchives();
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Targets().time("ListTitles", 1.0, "LhasaList").run();
     benchmark::Shutdown();
     removeFolder();
     return 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "targets.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
 {
     makeFolders();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Targets().time("OpenAliased/1024", 1.5, "OpenPlain/1024").run();
     benchmark::Shutdown();
     std::string cmd = "rm -rf '" + root + "'";
     return std::system(cmd.c_str()) == 0 ? 0 : 1;

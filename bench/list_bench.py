@@ -18,10 +18,13 @@ title, close), runs interleaved, medians of wall time and of CPU time (user
 Each tree is listed the default way (as many files at once as there are
 processors, at most 16) and with -j 1.
 
-    python3 bench/list_bench.py [--build DIR] [--runs N] [--latency-us N]
+    python3 bench/list_bench.py [--build DIR] [--runs N] [--latency-us N] [--smoke]
 
-Target: wall time <= 1.2x the floor's on every tree. Exit status 1 when a
-target is missed.
+--smoke is a brief run on trees of a hundredth of the size that checks the
+benchmark works.
+
+Target: wall time <= 1.2x the floor's on every tree. A missed target prints
+MISSED and its name; the exit status is then 1 (0 under --smoke).
 """
 import argparse
 import os
@@ -114,7 +117,11 @@ def main():
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--latency-us", type=int, default=200)
+    ap.add_argument("--smoke", action="store_true")
     args = ap.parse_args()
+    scale = 100 if args.smoke else 1
+    if args.smoke:
+        args.runs = 1
     build = os.path.abspath(args.build)
     zamorax = os.path.join(build, "zamorax")
     floor = os.path.join(build, "bench", "list_floor")
@@ -126,11 +133,11 @@ def main():
     try:
         small, big, arcs, short_long, long_long = (os.path.join(root, n) for n in
                                                    ("small", "big", "arcs", "long10k", "long100k"))
-        make_docs(small, 100, 100)
-        make_docs(big, 1000, 100)
-        make_archives(arcs, lha, 10000, 10)
-        make_long_names(short_long, 100, 100)
-        make_long_names(long_long, 1000, 100)
+        make_docs(small, 100 // scale, 100)
+        make_docs(big, 1000 // scale, 100)
+        make_archives(arcs, lha, 10000 // scale, 10)
+        make_long_names(short_long, 100 // scale, 100)
+        make_long_names(long_long, 1000 // scale, 100)
         env = dict(os.environ, LC_ALL="C.UTF-8")
         print(f"load: {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} "
               f"on {os.cpu_count()} CPUs")
@@ -146,8 +153,10 @@ def main():
                       f"{r['zamorax ... -j 1'][0] / r['floor + lhasa decoding'][0]:.2f}x")
             for name in ("zamorax --list -r", "zamorax ... -j 1"):
                 ratio = r[name][0] / r["floor"][0]
-                print(f"{label:12} {name:22} ratio {ratio:.2f}x (target <= 1.2x)")
-                if name == "zamorax --list -r" and ratio > 1.2:
+                missed = name == "zamorax --list -r" and ratio > 1.2
+                print(f"{label:12} {name:22} ratio {ratio:.2f}x (target <= 1.2x)"
+                      + (f"  MISSED {label} {name}" if missed else ""))
+                if missed:
                     ok = False
         for label, tree in (("10k long", short_long), ("100k long", long_long)):
             compare(label, 1, {"zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
@@ -166,7 +175,8 @@ def main():
               f"-j 32 {r['zamorax -j 1'][0] / r['zamorax -j 32'][0]:.1f}x over -j 1 at {args.latency_us} us a call")
     finally:
         shutil.rmtree(root, True)
-    return 0 if ok else 1
+    print("targets: " + ("met" if ok else "MISSED"))
+    return 0 if ok or args.smoke else 1
 
 
 if __name__ == "__main__":

@@ -47,6 +47,7 @@
 #include "frame/loader.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "targets.h"
 
 extern char** environ;
 
@@ -472,7 +473,15 @@ int main(int argc, char** argv)
     if (::chdir(root.c_str()) != 0)
         return 1;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::Targets()
+        .time("LoadDocuments/Mapped", 1.3, "FloorDocuments")
+        .time("LoadDocuments/Root", 1.3, "FloorDocuments")
+        .time("LoadAmong", 1.3, "FloorAmongStat")
+        .time("LoadAmong", 2.0, "FloorAmong")
+        .time("LoadScan/Return", 1.0, "LoadScan/First")
+        .counter("PeakMemory/Docs/iterations:3", "maxrss_kb", 8192)
+        .counter("PeakMemory/Among/iterations:3", "maxrss_kb", 8192)
+        .run();
     benchmark::Shutdown();
     removeFolders();
     return 0;

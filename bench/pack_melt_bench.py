@@ -17,7 +17,10 @@ The archive view holds 512 members, so the 1,024 documents are two folders of
 of both halves. Every Melt is checked: the folder holds the documents, byte
 for byte.
 
-    python3 bench/pack_melt_bench.py [--build DIR] [--runs N]
+    python3 bench/pack_melt_bench.py [--build DIR] [--runs N] [--smoke]
+
+--smoke is one run on two folders of 8 documents: a check that the
+benchmark works.
 """
 import argparse
 import os
@@ -97,7 +100,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--smoke", action="store_true")
     args = ap.parse_args()
+    global HALF
+    if args.smoke:
+        args.runs, HALF = 1, 8
     binary = os.path.abspath(os.path.join(args.build, "zamorax"))
     lha = os.path.abspath(os.path.join(args.build, "libexec", "zamorax", "lha"))
     peers = {t: shutil.which(t) for t in ("jlha", "lhasa")}
@@ -183,7 +190,7 @@ def main():
                 times[label][1].append(t_melt)
 
         load = os.getloadavg()[0]
-        print("Pack then Melt of 1,024 documents (median of %d; load %.1f)" % (args.runs, load))
+        print("Pack then Melt of %s documents (median of %d; load %.1f)" % (format(2 * HALF, ","), args.runs, load))
         print("  %-24s %9s %9s %9s %8s" % ("", "pack", "melt", "total", "vs one run"))
         base = statistics.median(times["lha, one run (a, x)"][0]) + statistics.median(times["lha, one run (a, x)"][1])
         for label, pack, _ in rows:

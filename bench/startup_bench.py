@@ -11,7 +11,7 @@ one document and the end after "q", in three cases run side by side
 Then the folders one start of each case reads (ZAMORAX_LISTINGS_LOG) and,
 with strace on PATH, its system calls (strace -c -f).
 
-    python3 bench/startup_bench.py [--zamorax BIN] [--runs N] [--files N] [--dir DIR]
+    python3 bench/startup_bench.py [--zamorax BIN] [--runs N] [--files N] [--dir DIR] [--smoke]
 
 Each case runs with a cache folder of its own in the tree
 (XDG_CACHE_HOME), filled by one start before the rounds: the steady state
@@ -21,8 +21,11 @@ The tree is made in DIR (default /var/tmp): a folder whose names changed
 within the last 0.1 s is read again each time it is asked about, and /tmp
 changes all the time on a machine that runs tests.
 
-Target: each default case <= 1.2x the mapped case. Exit status 1 when it
-is missed.
+--smoke is one round with a big folder of 100 files: a check that the
+benchmark works.
+
+Target: each default case <= 1.2x the mapped case. A missed target prints
+MISSED and its name; the exit status is then 1 (0 under --smoke).
 """
 import argparse
 import fcntl
@@ -145,7 +148,10 @@ def main():
     ap.add_argument("--runs", type=int, default=30)
     ap.add_argument("--files", type=int, default=100000)
     ap.add_argument("--dir", default="/var/tmp")
+    ap.add_argument("--smoke", action="store_true")
     args = ap.parse_args()
+    if args.smoke:
+        args.runs, args.files = 1, 100
     zamorax = os.path.abspath(args.zamorax)
     root = tempfile.mkdtemp(prefix="zamstartbench", dir=args.dir)
     ok = True
@@ -183,9 +189,10 @@ def main():
             c = statistics.median(cpu[name])
             ratio = m / mapped
             target = "" if name == "mapped" else " (target <= 1.2x)"
+            missed = name != "mapped" and ratio > 1.2
             print(f"  {name:14} {m * 1000:7.2f} ms  {ratio:.2f}x{target}   "
-                  f"CPU {c * 1000:6.2f} ms  {c / mapped_cpu:.2f}x")
-            if name != "mapped" and ratio > 1.2:
+                  f"CPU {c * 1000:6.2f} ms  {c / mapped_cpu:.2f}x" + (f"  MISSED start-up {name}" if missed else ""))
+            if missed:
                 ok = False
         print("one start:")
         for name in names:
@@ -199,7 +206,8 @@ def main():
             print(line)
     finally:
         shutil.rmtree(root, True)
-    return 0 if ok else 1
+    print(f"load {os.getloadavg()[0]:.2f}; targets: " + ("met" if ok else "MISSED"))
+    return 0 if ok or args.smoke else 1
 
 
 if __name__ == "__main__":
