@@ -7,7 +7,8 @@ the same run (runs interleaved, medians; the load average beside them):
                 the packed bytes of all members against jlha's
   pack time     against jlha (ao5) on each corpus: documents with a long
                 Shift-JIS token text (words repeated), gpl-2, the long text,
-                4,096 small files, random data, and the large inputs: 10 MB of
+                4,096 small files, random data, 3 MB of 16 Shift-JIS words
+                repeated, and the large inputs: 10 MB of
                 text (the Python library's sources), 30 MB of binaries (the
                 programs of /usr/bin), 13 MB of Shift-JIS token text and one
                 200 MB file of all three in turns of 1 MB
@@ -59,6 +60,18 @@ def japanese_text(rng, size):
         b = w.encode("cp932")
         parts.append(b)
         n += len(b)
+    return b"".join(parts)[:size]
+
+
+def few_words(rng, size):
+    """Shift-JIS text of 16 words repeated in any order, a line end after
+    about one in ten: each word's start has a hundred earlier copies in
+    reach, the longest match among them a few words long."""
+    words = [w.encode("cp932") for w in WORDS[:16]]
+    parts, n = [], 0
+    while n < size:
+        parts.append(rng.choice(words) + ("。\r\n".encode("cp932") if rng.random() < 0.1 else b""))
+        n += len(parts[-1])
     return b"".join(parts)[:size]
 
 
@@ -230,6 +243,8 @@ def main():
             "long.txt": single("long.txt", None),
             "%s small files" % format(small_files, ","): lambda d: corpus_small(d, small_files),
             "2 MB random": lambda d: [put(d, "RANDOM.BIN", random.Random(7).randbytes(2 * mb))],
+            "%g MB of 16 words" % (3 * max(args.scale, 0.01)):
+                lambda d: [put(d, "WORDS.TXT", few_words(random.Random(16), int(3 * mb * max(args.scale, 0.01))))],
         }
         if args.scale > 0:
             sjis = lambda: japanese_text(random.Random(13), big(13))

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     lha::Lh5Options options;
-    options.maxChain = 1 + data[0] % 64;
+    options.maxDepth = 1 + data[0] % 64;
     options.segmentParse = (data[0] & 0x40) == 0;
     options.blockCodes = data[0] & 0x80 ? 64 : 16384;
     const uint8_t* input = data + 1;

@@ -2,6 +2,7 @@
 // and whole streams decoded again by liblhasa's decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -56,6 +57,56 @@ TEST(Huffman, LengthsForSmallAlphabets) {
         {{0, 0}, 16, {0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(lha::limitedCodeLengths(c.freq, c.maxLen), c.lengths);
+}
+
+// Package-merge as it is usually written: lists of items that remember the
+// symbols they hold, each list the symbols merged with the pairs of the one
+// before (a symbol first between equal weights).
+std::vector<uint8_t> referenceLengths(const std::vector<uint32_t>& freq, int maxLen) {
+    struct Item {
+        uint64_t weight;
+        std::vector<int> symbols;
+    };
+    std::vector<Item> leaves;
+    for (size_t s = 0; s < freq.size(); ++s)
+        if (freq[s]) leaves.push_back({freq[s], {static_cast<int>(s)}});
+    std::vector<uint8_t> lengths(freq.size(), 0);
+    if (leaves.size() < 2) return lengths;
+    std::stable_sort(leaves.begin(), leaves.end(), [](const Item& a, const Item& b) { return a.weight < b.weight; });
+    std::vector<Item> list = leaves;
+    for (int level = 1; level < maxLen; ++level) {
+        std::vector<Item> packages;
+        for (size_t i = 0; i + 1 < list.size(); i += 2) {
+            Item p{list[i].weight + list[i + 1].weight, list[i].symbols};
+            p.symbols.insert(p.symbols.end(), list[i + 1].symbols.begin(), list[i + 1].symbols.end());
+            packages.push_back(p);
+        }
+        std::vector<Item> merged;
+        std::merge(leaves.begin(), leaves.end(), packages.begin(), packages.end(), std::back_inserter(merged),
+                   [](const Item& a, const Item& b) { return a.weight < b.weight; });
+        list = merged;
+    }
+    for (size_t i = 0; i < 2 * leaves.size() - 2; ++i)
+        for (int s : list[i].symbols) ++lengths[static_cast<size_t>(s)];
+    return lengths;
+}
+
+TEST(Huffman, LengthsAreThoseOfPackageMergeAndTheirBitsAreReturned) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        size_t n = 2 + rng() % 60;
+        std::vector<uint32_t> freq(n);
+        // Skewed weights, many equal and many unused: long codes, ties, gaps.
+        for (auto& f : freq) f = rng() % 3 == 0 ? 0 : (1u << (rng() % 18)) + rng() % 3;
+        int maxLen = 6 + static_cast<int>(rng() % 11);
+        std::vector<uint8_t> got(n);
+        uint64_t bits = lha::limitedCodeLengths(freq.data(), n, maxLen, got.data());
+        std::vector<uint8_t> want = referenceLengths(freq, maxLen);
+        ASSERT_EQ(got, want) << "round " << round << ", limit " << maxLen;
+        uint64_t sum = 0;
+        for (size_t s = 0; s < n; ++s) sum += uint64_t{freq[s]} * got[s];
+        EXPECT_EQ(bits, sum);
+    }
 }
 
 TEST(Huffman, CanonicalCodesGoShortFirstThenBySymbol) {
@@ -187,6 +238,77 @@ Bytes text(size_t n) {
     return b;
 }
 
+// Every match longer than all nearer ones, by looking at every distance.
+std::vector<lha::Match> everyLongerMatch(const Bytes& d, size_t pos) {
+    std::vector<lha::Match> out;
+    size_t limit = std::min<size_t>(d.size() - pos, lha::kMaxMatch), best = lha::kMinMatch - 1;
+    if (d.size() - pos < lha::kMinMatch) return out;
+    for (size_t dist = 1; dist <= std::min(pos, lha::kMaxDistance); ++dist) {
+        size_t len = 0;
+        while (len < limit && d[pos - dist + len] == d[pos + len]) ++len;
+        if (len > best) {
+            best = len;
+            out.push_back({static_cast<uint16_t>(len), static_cast<uint16_t>(dist)});
+        }
+    }
+    return out;
+}
+
+TEST(MatchFinder, FindsWhatLookingAtEveryDistanceFinds) {
+    // Two and four letters: long matches, many candidates for each, runs to
+    // the longest match; past the window's size, to the end of the data.
+    for (int alphabet : {2, 4, 16}) {
+        Bytes d = randomBytes(12000, static_cast<unsigned>(alphabet), alphabet);
+        for (size_t i = 3000; i < 3600; ++i) d[i] = d[i - 1000];
+        lha::MatchFinder f(d.data(), d.size(), 1 << 20);
+        lha::Match all[lha::kMaxMatch];
+        for (size_t pos = 0; pos < d.size(); ++pos) {
+            int n = pos % 2 ? f.findAllAndInsert(pos, all) : f.findAll(pos, all);
+            std::vector<lha::Match> want = everyLongerMatch(d, pos);
+            ASSERT_EQ(static_cast<size_t>(n), want.size()) << "alphabet " << alphabet << " at " << pos;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(all[i].length, want[static_cast<size_t>(i)].length) << pos;
+                ASSERT_EQ(all[i].distance, want[static_cast<size_t>(i)].distance) << pos;
+            }
+            if (pos % 2 == 0) f.insert(pos);
+        }
+    }
+}
+
+TEST(MatchFinder, ABoundedSearchListsOnlyTrueMatchesAtTheirWholeLength) {
+    // Few positions met and a short nice length: fewer matches, but each one
+    // is there, at its whole length, nearest first and each longer.
+    Bytes d = randomBytes(30000, 8, 3);
+    for (size_t i = 10000; i < 12000; ++i) d[i] = d[i - 500];
+    lha::MatchFinder f(d.data(), d.size(), 4, 8);
+    lha::Match all[lha::kMaxMatch];
+    size_t longerThanNice = 0;
+    for (size_t pos = 0; pos < d.size(); ++pos) {
+        if (pos % 5000 == 0) {  // begin again: the window inserted anew
+            f.restart();
+            for (size_t p = pos - std::min(pos, lha::kMaxDistance); p < pos; ++p) f.insert(p);
+        }
+        int n = f.findAllAndInsert(pos, all);
+        size_t limit = std::min<size_t>(d.size() - pos, lha::kMaxMatch);
+        for (int i = 0; i < n; ++i) {
+            const lha::Match& m = all[i];
+            ASSERT_GE(m.distance, 1);
+            ASSERT_LE(m.distance, std::min(pos, lha::kMaxDistance));
+            ASSERT_LE(m.length, limit);
+            ASSERT_EQ(0, std::memcmp(&d[pos - m.distance], &d[pos], m.length)) << pos;
+            if (m.length < limit) {
+                ASSERT_NE(d[pos - m.distance + m.length], d[pos + m.length]) << pos;
+            }
+            if (i) {
+                ASSERT_GT(m.length, all[i - 1].length);
+                ASSERT_GT(m.distance, all[i - 1].distance);
+            }
+            longerThanNice += m.length > 8;
+        }
+    }
+    EXPECT_GT(longerThanNice, 0u);
+}
+
 TEST(Lh5Encoder, RoundTripsThroughLiblhasa) {
     struct Case {
         const char* name;
@@ -222,6 +344,29 @@ TEST(Lh5Encoder, ManySmallBlocksRoundTrip) {
     Bytes small = encode(in, opt);
     EXPECT_EQ(decodeWithLiblhasa(small, in.size()), in);
     EXPECT_LT(encode(in).size(), small.size());  // each block pays for its tables
+}
+
+TEST(Lh5Encoder, ThreadsGiveTheSameBytes) {
+    Bytes in = text(700000);
+    Bytes rnd = randomBytes(300000, 21);
+    in.insert(in.end(), rnd.begin(), rnd.end());
+    lha::Lh5Options opt = lha::lh5OptionsFor(in.size());
+    opt.segment = 40000;  // many segments, so that threads take turns
+    opt.threads = 1;
+    Bytes one = encode(in, opt);
+    opt.threads = 4;
+    EXPECT_EQ(encode(in, opt), one);
+    EXPECT_EQ(decodeWithLiblhasa(one, in.size()), in);
+
+    size_t given = 0;
+    auto r = lha::encodeLh5(rnd.data(), rnd.size(),
+                            [&](const uint8_t*, size_t n) {
+                                given += n;
+                                return true;
+                            },
+                            rnd.size() / 2, opt);
+    EXPECT_FALSE(r.complete);
+    EXPECT_LE(given, rnd.size() / 2);
 }
 
 TEST(Lh5Encoder, CompressesTextAndStopsAtTheLimit) {

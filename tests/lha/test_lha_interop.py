@@ -115,7 +115,9 @@ class WrittenArchivesReadBack(TempDirTest):
 
 class SmallestLh5(TempDirTest):
     """-lh5- at least as small as the smallest of the real archivers: gpl-2
-    under 6,980 bytes, the long text of the LHA 2.13 fixture under 83,958."""
+    under 6,980 bytes, the long text of the LHA 2.13 fixture under 83,958;
+    and no larger than jlha's on text of a few words repeated, where each
+    word's start has a hundred earlier copies in reach."""
 
     def packed_size(self, name, body):
         write(self.path(name), body)
@@ -136,6 +138,16 @@ class SmallestLh5(TempDirTest):
         for name, body, record in (("gpl-2", gpl, 6980), ("long.txt", long_text, 83958)):
             with self.subTest(name=name):
                 self.assertLess(self.packed_size(name, body), record)
+
+    def test_few_words_repeated_no_larger_than_jlha(self):
+        rng = random.Random(16)
+        words = [w.encode("cp932") for w in "本日 会議 資料 報告 予定 確認 担当 部長 課長 営業 売上 前年 比較 増加 減少 計画".split()]
+        body = b"".join(rng.choice(words) + (b"\x81\x42\r\n" if rng.random() < 0.1 else b"")
+                        for _ in range(150000))
+        ours = self.packed_size("words.txt", body)
+        self.assertEqual(run(["c1o5", self.path("JLHA.LZH"), "words.txt"], self.dir, tool="jlha").returncode, 0)
+        (theirs,) = members(self.path("JLHA.LZH"))
+        self.assertLessEqual(ours, theirs["packed"], len(body))
 
 
 if __name__ == "__main__":

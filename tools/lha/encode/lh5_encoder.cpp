@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -88,8 +92,8 @@ struct Code {
 int codeBytes(const Code& k) { return k.sym < 256 ? 1 : k.sym - 256 + kMinMatch; }
 
 struct Frequencies {
-    std::vector<uint32_t> c = std::vector<uint32_t>(kNC, 0);
-    std::vector<uint32_t> p = std::vector<uint32_t>(kNP, 0);
+    uint32_t c[kNC] = {};
+    uint32_t p[kNP] = {};
     void add(const Code& k) {
         ++c[k.sym];
         if (k.sym >= 256) ++p[positionCode(k.dist)];
@@ -98,22 +102,29 @@ struct Frequencies {
         --c[k.sym];
         if (k.sym >= 256) --p[positionCode(k.dist)];
     }
+    void subtract(const Frequencies& o) {
+        for (int s = 0; s < kNC; ++s) c[s] -= o.c[s];
+        for (int j = 0; j < kNP; ++j) p[j] -= o.p[j];
+    }
 };
 
+// The code of up to N symbols.
+template <int N>
 struct Table {
-    std::vector<uint8_t> len;
-    std::vector<uint16_t> code;
+    uint8_t len[N] = {};
+    uint16_t code[N];
     int single = -1;  // the one used symbol of a code sent as a bare symbol, else -1
+    uint64_t bits = 0;  // of the symbols coded with it, by the frequencies it was built from
 
-    void build(const std::vector<uint32_t>& freq) {
+    void build(const uint32_t* freq) {
         int used = 0, last = 0;
-        for (size_t i = 0; i < freq.size(); ++i)
-            if (freq[i]) ++used, last = static_cast<int>(i);
-        len = limitedCodeLengths(freq, kMaxCodeLen);
+        for (int i = 0; i < N; ++i)
+            if (freq[i]) ++used, last = i;
+        bits = limitedCodeLengths(freq, N, kMaxCodeLen, len);
         single = used <= 1 ? last : -1;
     }
     // Needed only to write the block.
-    void makeCodes() { code = canonicalCodes(len); }
+    void makeCodes() { canonicalCodes(len, N, code); }
     // A bit counter needs only the length: the codes are made (makeCodes)
     // only for the block that is written.
     template <typename Out>
@@ -129,8 +140,7 @@ struct Table {
 // Runs of zero lengths: 1-2 as single zeros (code 0), 3-18 as code 1 and
 // 4 bits, 19 as a zero and a run of 18, 20 and more as code 2 and 9 bits.
 template <typename F>
-void forEachLengthCode(const std::vector<uint8_t>& lens, F&& f) {
-    size_t n = lens.size();
+void forEachLengthCode(const uint8_t* lens, size_t n, F&& f) {
     while (n > 0 && lens[n - 1] == 0) --n;
     for (size_t i = 0; i < n;) {
         if (lens[i] != 0) {
@@ -156,8 +166,8 @@ void forEachLengthCode(const std::vector<uint8_t>& lens, F&& f) {
 // The code-length code and the position code: a count, then each length
 // in 3 bits (7 and more as 7 followed by a unary tail); after the entry
 // before `special` a 2-bit count of zero lengths that follow.
-template <typename Out>
-void writeLengthTable(Out& out, const Table& t, int nn, int nbit, int special) {
+template <typename Out, typename T>
+void writeLengthTable(Out& out, const T& t, int nn, int nbit, int special) {
     if (t.single >= 0) {
         out.put(nbit, 0);
         out.put(nbit, static_cast<uint32_t>(t.single));
@@ -186,14 +196,16 @@ void writeLengthTable(Out& out, const Table& t, int nn, int nbit, int special) {
 
 // The three tables of one block, built from its frequencies.
 struct BlockTables {
-    Table c, p, t;
+    Table<kNC> c;
+    Table<kNP> p;
+    Table<kNT> t;
 
     explicit BlockTables(const Frequencies& f) {
         c.build(f.c);
         p.build(f.p);
         if (c.single < 0) {
-            std::vector<uint32_t> tf(kNT, 0);
-            forEachLengthCode(c.len, [&](int sym, int, uint32_t) { ++tf[sym]; });
+            uint32_t tf[kNT] = {};
+            forEachLengthCode(c.len, kNC, [&](int sym, int, uint32_t) { ++tf[sym]; });
             t.build(tf);
         }
     }
@@ -208,10 +220,10 @@ struct BlockTables {
             out.put(kCBit, static_cast<uint32_t>(c.single));
         } else {
             writeLengthTable(out, t, kNT, kTBit, 3);
-            size_t n = c.len.size();
+            size_t n = kNC;
             while (n > 0 && c.len[n - 1] == 0) --n;
             out.put(kCBit, static_cast<uint32_t>(n));
-            forEachLengthCode(c.len, [&](int sym, int extraBits, uint32_t extra) {
+            forEachLengthCode(c.len, kNC, [&](int sym, int extraBits, uint32_t extra) {
                 t.write(out, sym);
                 if (extraBits > 0) out.put(extraBits, extra);
             });
@@ -222,8 +234,8 @@ struct BlockTables {
     uint64_t bits(const Frequencies& f, size_t count) const {
         BitCounter n;
         writeHeader(n, count);
-        for (int s = 0; s < kNC; ++s) n.bits += uint64_t{f.c[s]} * c.len[s];
-        for (int j = 0; j < kNP; ++j) n.bits += uint64_t{f.p[j]} * (p.len[j] + positionExtraBits(j));
+        n.bits += c.bits + p.bits;
+        for (int j = 2; j < kNP; ++j) n.bits += uint64_t{f.p[j]} * static_cast<uint64_t>(positionExtraBits(j));
         return n.bits;
     }
 };
@@ -263,7 +275,8 @@ struct Costs {
     }
 
 private:
-    static void fill(uint32_t* cost, const Table& t, int n) {
+    template <typename T>
+    static void fill(uint32_t* cost, const T& t, int n) {
         uint32_t longest = 0;
         for (int s = 0; s < n; ++s) longest = std::max<uint32_t>(longest, t.len[s]);
         uint32_t unused = std::min<uint32_t>(longest + 1, kMaxCodeLen);
@@ -386,65 +399,158 @@ Frequencies frequenciesOf(const Code* codes, size_t count) {
     return f;
 }
 
-// Block ends within codes[a, b) where two blocks cost fewer bits than one:
-// the best of evenly spread cut points, refined between its neighbours, and
-// the same again on either side. Cut indexes go into cuts.
-void splitByCost(const std::vector<Code>& codes, size_t a, size_t b, size_t minCodes, std::vector<size_t>& cuts) {
-    if (b - a < 2 * minCodes) return;
-    const Frequencies whole = frequenciesOf(codes.data() + a, b - a);
-    const uint64_t wholeBits = blockBits(whole, b - a);
-    constexpr int kTries = 16;
-    size_t lo = a + minCodes, hi = b - minCodes;
-    size_t best = 0;
-    uint64_t bestBits = wholeBits;
-    for (int round = 0; round < 2 && lo < hi; ++round) {
-        Frequencies left = frequenciesOf(codes.data() + a, lo - a), right = whole;
-        for (size_t i = a; i < lo; ++i) right.remove(codes[i]);
-        size_t at = lo;
-        size_t step = std::max<size_t>(1, (hi - lo) / kTries);
-        size_t bestHere = 0;
-        for (size_t cut = lo; cut <= hi; cut += step) {
-            for (; at < cut; ++at) {
-                left.add(codes[at]);
-                right.remove(codes[at]);
-            }
-            uint64_t bits = blockBits(left, cut - a) + blockBits(right, b - cut);
-            if (bits < bestBits) bestBits = bits, best = cut, bestHere = cut;
-        }
-        if (!bestHere) break;
-        lo = std::max(lo, bestHere > step ? bestHere - step : lo);
-        hi = std::min(hi, bestHere + step);
-        if (step == 1) break;
+// f log2 f: exact below 2^12 (a table), from log2 of the top 12 bits above.
+class NLog2N {
+public:
+    static double of(uint32_t f) {
+        static const NLog2N t;
+        if (f < kExact) return t.exact_[f];
+        int shift = std::bit_width(f) - kTopBits;
+        return f * (shift + t.log2Top_[f >> shift]);
     }
-    if (!best) return;
-    splitByCost(codes, a, best, minCodes, cuts);
+
+private:
+    static constexpr uint32_t kExact = 1u << 12;
+    static constexpr int kTopBits = 12;
+    NLog2N() {
+        for (uint32_t f = 0; f < kExact; ++f) exact_[f] = f ? f * std::log2(double(f)) : 0;
+        for (uint32_t v = 1; v < (1u << kTopBits); ++v) log2Top_[v] = std::log2(v + 0.5);
+        log2Top_[0] = 0;
+    }
+    double exact_[kExact];
+    double log2Top_[1u << kTopBits];
+};
+
+// The literal/length codes and the position codes of a block that occur in
+// it, the only ones an estimate of a part of it looks at.
+struct UsedCodes {
+    uint16_t c[kNC], p[kNP];
+    int nc = 0, np = 0;
+    explicit UsedCodes(const Frequencies& f) {
+        for (int s = 0; s < kNC; ++s)
+            if (f.c[s]) c[nc++] = static_cast<uint16_t>(s);
+        for (int j = 0; j < kNP; ++j)
+            if (f.p[j]) p[np++] = static_cast<uint16_t>(j);
+    }
+};
+
+// The bits of the two blocks whose frequencies are part and whole - part,
+// estimated: the entropy of each table, the extra bits of the positions, and
+// a few bits of table for each symbol given a length. It costs a pass over
+// the symbols, where building a block's codes costs thousands of
+// instructions.
+double estimateBits(const Frequencies& whole, const UsedCodes& used, const Frequencies& part) {
+    constexpr double kHeaderBits = 16 + 60 + 9 + 4, kBitsPerLength = 4, kBitsPerPosition = 3;
+    auto entropies = [](const uint32_t* w, const uint32_t* p, const uint16_t* syms, int n, double perSymbol) {
+        double sum = 0;
+        uint64_t inPart = 0, inRest = 0;
+        int given = 0;
+        for (int i = 0; i < n; ++i) {
+            uint32_t f = p[syms[i]], g = w[syms[i]] - f;
+            sum += NLog2N::of(f) + NLog2N::of(g);
+            given += (f != 0) + (g != 0);
+            inPart += f;
+            inRest += g;
+        }
+        return NLog2N::of(static_cast<uint32_t>(inPart)) + NLog2N::of(static_cast<uint32_t>(inRest)) - sum +
+               perSymbol * given;
+    };
+    double bits = 2 * kHeaderBits + entropies(whole.c, part.c, used.c, used.nc, kBitsPerLength) +
+                  entropies(whole.p, part.p, used.p, used.np, kBitsPerPosition);
+    for (int j = 2; j < kNP; ++j) bits += double(whole.p[j]) * positionExtraBits(j);
+    return bits;
+}
+
+// Block ends within codes[a, b), whose frequencies are whole and exact size
+// wholeBits: the cut where the estimates of the blocks on either side add
+// up to the least (tried at evenly spread points, then again at closer ones
+// around the best), taken when the exact sizes of those two blocks add up
+// to fewer bits than one block; the same again on either side. Cut indexes
+// go into cuts.
+void splitByEstimate(const std::vector<Code>& codes, size_t a, size_t b, const Frequencies& whole,
+                     uint64_t wholeBits, size_t minCodes, std::vector<size_t>& cuts) {
+    if (b - a < 2 * minCodes) return;
+    constexpr size_t kTries = 16, kCloser = 8, kFinest = 16;
+    const size_t lo = a + minCodes, hi = b - minCodes;
+    const UsedCodes used(whole);
+    Frequencies left;  // of codes[a, at)
+    size_t at = a;
+    for (; at < lo; ++at) left.add(codes[at]);
+    size_t best = lo;
+    double bestBits = estimateBits(whole, used, left);
+    Frequencies bestLeft = left;
+    size_t step = std::max<size_t>(1, (hi - lo) / kTries);
+    for (size_t from = lo, to = hi;;) {
+        for (size_t cut = from + step; cut <= to; cut += step) {
+            for (; at < cut; ++at) left.add(codes[at]);
+            double bits = estimateBits(whole, used, left);
+            if (bits < bestBits) bestBits = bits, best = cut, bestLeft = left;
+        }
+        if (step <= kFinest) break;
+        // Closer tries between the points tried on either side of the best.
+        from = best > lo + step ? best - step : lo;
+        to = std::min(hi, best + step);
+        left = bestLeft;
+        for (at = best; at > from;) left.remove(codes[--at]);
+        step = std::max<size_t>(1, step / kCloser);
+    }
+    Frequencies right = whole;
+    right.subtract(bestLeft);
+    uint64_t leftBits = blockBits(bestLeft, best - a), rightBits = blockBits(right, b - best);
+    if (leftBits + rightBits >= wholeBits) return;
+    splitByEstimate(codes, a, best, bestLeft, leftBits, minCodes, cuts);
     cuts.push_back(best);
-    splitByCost(codes, best, b, minCodes, cuts);
+    splitByEstimate(codes, best, b, right, rightBits, minCodes, cuts);
+}
+
+// The blocks of one segment, parsed and ready to write.
+struct ParsedSegment {
+    struct Block {
+        size_t count;  // codes
+        BlockTables tables;
+    };
+    std::vector<Code> codes;  // the codes of every block in turn
+    std::vector<Block> blocks;
+};
+
+template <typename Out>
+void writeSegment(Out& out, ParsedSegment& s) {
+    const Code* codes = s.codes.data();
+    for (ParsedSegment::Block& b : s.blocks) {
+        writeBlock(out, codes, b.count, b.tables);
+        codes += b.count;
+        if (!out.flushIfFull()) return;
+    }
 }
 
 class SegmentEncoder {
 public:
     SegmentEncoder(const uint8_t* data, size_t size, const Lh5Options& o)
-        : data_(data), o_(o), finder_(data, size, o.maxChain) {}
+        : data_(data), o_(o), finder_(data, size, o.maxDepth, std::max(o.niceLength, kMinMatch)) {}
 
-    // Parses data[from, to) and writes its blocks.
-    template <typename Out>
-    void encode(Out& out, size_t from, size_t to) {
+    // Parses data[from, to) into its blocks. The match finder starts afresh
+    // with the window before from, so that a segment's blocks are the same
+    // whatever was parsed before it.
+    void parse(size_t from, size_t to, ParsedSegment& out) {
+        out.codes.clear();
+        out.blocks.clear();
+        finder_.restart();
+        for (size_t pos = from - std::min(from, kMaxDistance); pos < from; ++pos) finder_.insert(pos);
         findMatches(finder_, from, to, std::max(o_.niceLength, kMinMatch), matches_);
-        std::vector<Code> first;
-        lazyParse(data_, from, to, matches_, first);
-        std::vector<Code> codes;
-        if (!o_.segmentParse)
-            codes.swap(first);
-        else
-            cheapestParse(data_, from, to, from, matches_, Costs(BlockTables(frequenciesOf(first.data(), first.size()))),
-                          state_, codes);
-
-        std::vector<size_t> cuts;
-        splitByCost(codes, 0, codes.size(), kMinBlockCodes, cuts);
-        cuts.push_back(codes.size());
+        first_.clear();
+        lazyParse(data_, from, to, matches_, first_);
+        std::vector<Code>& codes = o_.segmentParse ? codes_ : first_;
+        if (o_.segmentParse) {
+            codes_.clear();
+            cheapestParse(data_, from, to, from, matches_,
+                          Costs(BlockTables(frequenciesOf(first_.data(), first_.size()))), state_, codes_);
+        }
+        cuts_.clear();
+        Frequencies all = frequenciesOf(codes.data(), codes.size());
+        splitByEstimate(codes, 0, codes.size(), all, blockBits(all, codes.size()), kMinBlockCodes, cuts_);
+        cuts_.push_back(codes.size());
         size_t a = 0, pos = from;
-        for (size_t b : cuts) {
+        for (size_t b : cuts_) {
             // Blocks over the count limit are cut evenly.
             size_t pieces = (b - a + o_.blockCodes - 1) / o_.blockCodes;
             const size_t start = a;
@@ -452,11 +558,10 @@ public:
                 size_t e = start + (b - start) * k / pieces;
                 size_t bytes = 0;
                 for (size_t i = a; i < e; ++i) bytes += static_cast<size_t>(codeBytes(codes[i]));
-                encodeBlock(out, codes.data() + a, e - a, pos, pos + bytes, from);
+                parseBlock(codes.data() + a, e - a, pos, pos + bytes, from, out);
                 pos += bytes;
                 a = e;
             }
-            if (!out.flushIfFull()) return;
         }
     }
 
@@ -464,9 +569,8 @@ private:
     static constexpr size_t kMinBlockCodes = 512;
 
     // Parses data[from, to) again under the costs of its best parse so far,
-    // as long as that makes it smaller, and writes the smallest.
-    template <typename Out>
-    void encodeBlock(Out& out, const Code* initial, size_t count, size_t from, size_t to, size_t base) {
+    // as long as that makes it smaller, and keeps the smallest.
+    void parseBlock(const Code* initial, size_t count, size_t from, size_t to, size_t base, ParsedSegment& out) {
         best_.assign(initial, initial + count);
         Frequencies f = frequenciesOf(best_.data(), best_.size());
         BlockTables tb(f);
@@ -481,9 +585,10 @@ private:
             if (bits >= bestBits) break;
             bestBits = bits;
             best_.swap(trial_);
-            tb = std::move(ttb);
+            tb = ttb;
         }
-        writeBlock(out, best_.data(), best_.size(), tb);
+        out.codes.insert(out.codes.end(), best_.begin(), best_.end());
+        out.blocks.push_back({best_.size(), tb});
     }
 
     const uint8_t* data_;
@@ -491,7 +596,77 @@ private:
     MatchFinder finder_;
     MatchLists matches_;
     ParseState state_;
-    std::vector<Code> best_, trial_;
+    std::vector<Code> first_, codes_, best_, trial_;
+    std::vector<size_t> cuts_;
+};
+
+// Segments parsed by worker threads side by side, a few ahead of the one
+// being written, and written in order by the calling thread.
+class ParallelSegments {
+public:
+    ParallelSegments(const uint8_t* data, size_t size, const Lh5Options& o, int threads)
+        : data_(data), size_(size), o_(o), slots_(2 * static_cast<size_t>(threads)), done_(slots_.size(), 0) {
+        for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    }
+    ~ParallelSegments() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : workers_) t.join();
+    }
+    // Writes every segment while the output takes it.
+    void writeAll(BitWriter& out) {
+        const size_t count = segments();
+        for (size_t k = 0; k < count && out.ok(); ++k) {
+            ParsedSegment& s = slots_[k % slots_.size()];
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return done_[k % slots_.size()] == k + 1; });
+            }
+            writeSegment(out, s);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                written_ = k + 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+private:
+    size_t segments() const { return (size_ + o_.segment - 1) / o_.segment; }
+    void work() {
+        SegmentEncoder enc(data_, size_, o_);
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || next_ >= segments() || next_ < written_ + slots_.size(); });
+                if (stop_ || next_ >= segments()) return;
+                k = next_++;
+            }
+            size_t from = k * o_.segment;
+            enc.parse(from, std::min(size_, from + o_.segment), slots_[k % slots_.size()]);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_[k % slots_.size()] = k + 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    const Lh5Options& o_;
+    std::vector<ParsedSegment> slots_;  // segment k in slot k mod their number
+    std::vector<size_t> done_;          // k + 1 once segment k is parsed into its slot
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;     // the next segment to parse
+    size_t written_ = 0;  // segments written; their slots are free
+    bool stop_ = false;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -499,10 +674,12 @@ private:
 Lh5Options lh5OptionsFor(size_t size) {
     Lh5Options o;
     if (size > kThoroughUpTo) {
-        o.maxChain = 8;
+        o.maxDepth = 8;
+        o.segment = 256 * 1024;
         o.niceLength = 16;
         o.passes = 1;
         o.segmentParse = false;
+        o.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     }
     return o;
 }
@@ -514,19 +691,25 @@ Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint
 Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint64_t limit,
                     const Lh5Options& options) {
     BitWriter out(sink, limit);
-    SegmentEncoder enc(data, size, options);
-    size_t segment = std::max<size_t>(options.segment, 1);
-    size_t pos = 0;
-    while (pos < size && out.ok()) {
-        size_t end = pos + std::min(segment, size - pos);
-        enc.encode(out, pos, end);
-        pos = end;
+    Lh5Options o = options;
+    o.segment = std::max<size_t>(o.segment, 1);
+    const size_t segments = (size + o.segment - 1) / o.segment;
+    const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(o.threads, 1)), segments));
+    if (threads > 1) {
+        ParallelSegments(data, size, o, threads).writeAll(out);
+    } else {
+        SegmentEncoder enc(data, size, o);
+        ParsedSegment parsed;
+        for (size_t from = 0; from < size && out.ok(); from += o.segment) {
+            enc.parse(from, std::min(size, from + o.segment), parsed);
+            writeSegment(out, parsed);
+        }
     }
     if (out.ok()) out.finish();
     Lh5Result result;
     result.packedSize = out.total();
     result.sinkFailed = out.sinkFailed();
-    result.complete = out.ok() && pos >= size;
+    result.complete = out.ok();
     return result;
 }
 

@@ -1,8 +1,11 @@
 // The -lh5- compressor: LZSS over an 8 KB window, coded in blocks with static
 // Huffman tables (literal/length, position, and the code of the code lengths).
 // The parse is the cheapest under the bit costs of the block's own codes,
-// found again with each block's code lengths; block ends are chosen by the
-// exact size of the blocks on either side.
+// found again with each block's code lengths; a block end is placed where an
+// estimate of the blocks on either side is least, and kept when their exact
+// sizes add up to fewer bits than one block. The input is parsed in segments
+// that each start from the window before them alone, so that several threads
+// can parse segments side by side and give the same bytes as one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +14,13 @@
 namespace lha {
 
 struct Lh5Options {
-    int maxChain = 32;          // match candidates tried per position
+    int maxDepth = 32;          // positions met per search of the match finder
     int niceLength = 64;        // a match this long is taken without looking at the positions it covers
     int passes = 2;             // cheapest parses of each block under its previous parse's code lengths
     bool segmentParse = true;   // block ends chosen on a cheapest parse (else on a lazy one)
     size_t blockCodes = 65535;  // most codes in one block (the block header counts them in 16 bits)
     size_t segment = 1 << 21;   // bytes parsed at once (a block never spans two segments)
+    int threads = 1;            // threads that parse segments side by side (the output is the same)
 };
 
 // Receives the compressed bytes in order.
@@ -29,8 +33,8 @@ struct Lh5Result {
 };
 
 // Inputs up to this size get the thorough default options; larger ones a
-// shorter search and one parse per block, which keeps packing time near
-// linear at a few percent of size.
+// shorter search, one parse per block and up to four threads, which keeps
+// packing time near linear at a few percent of size.
 constexpr size_t kThoroughUpTo = 256 * 1024;
 Lh5Options lh5OptionsFor(size_t size);
 
