@@ -1,8 +1,9 @@
 // Bytes the presenter sends to a terminal (a pty at 80 x 25) for the list
-// screen, under each terminal type the tests and users run it in: the first
-// paint, a full repaint, a cursor step within the page and a page change.
-// Each is set against the bytes of the cells it brings (the UTF-8 text of
-// the rows that change, every column of them): "ratio" is bytes / those.
+// screen, under each terminal type the tests and users run it in: a full
+// repaint, a cursor step within the page and a page change. Each is set
+// against the bytes of the cells it brings (the UTF-8 text of the rows that
+// change, every column of them): "ratio" is bytes / those. The first screen
+// is measured on the program itself, as it starts (first_screen_bench.py).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -129,22 +130,6 @@ bool start(benchmark::State& state, const char* type)
     state.SetLabel(type);
     return true;
 }
-
-// presenterOpen and the first draw, as at start-up.
-void BM_FirstPaint(benchmark::State& state)
-{
-    const char* type = TermTypes[state.range(0)];
-    long bytes = 0, reference = 0;
-    for (auto _ : state) {
-        if (!start(state, type))
-            return;
-        reference += cellBytes((1u << TextRows) - 1);
-        presenterDraw();
-        bytes += drain();
-    }
-    report(state, bytes, reference);
-}
-BENCHMARK(BM_FirstPaint)->DenseRange(0, 4)->Iterations(20);
 
 void BM_FullRepaint(benchmark::State& state)
 {

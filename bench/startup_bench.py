@@ -28,25 +28,21 @@ Target: each default case <= 1.2x the mapped case. A missed target prints
 MISSED and its name; the exit status is then 1 (0 under --smoke).
 """
 import argparse
-import fcntl
 import os
-import pty
 import re
 import select
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
+
+import ptyrun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TITLE = "平成十年度　事業報告書"
-PROBE = b"\x1b[6n"
-NARROW_REPLY = b"\x1b[1;2R"
 LIMIT_S = 10
 
 
@@ -71,14 +67,7 @@ def start_once(zamorax, cwd, env):
     system)."""
     title = TITLE.encode("utf-8")
     t0 = time.perf_counter()
-    pid, fd = pty.fork()
-    if pid == 0:
-        try:
-            os.chdir(cwd)
-            os.execve(zamorax, [zamorax], env)
-        finally:
-            os._exit(127)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid, fd = ptyrun.start(zamorax, cwd, env)
     seen = b""
     typed = False
     try:
@@ -94,8 +83,8 @@ def start_once(zamorax, cwd, env):
             if not data:
                 break
             seen = seen[-64:] + data if typed else seen + data
-            if PROBE in data:
-                os.write(fd, NARROW_REPLY)
+            if ptyrun.PROBE in data:
+                os.write(fd, ptyrun.NARROW_REPLY)
             if not typed and title in seen:
                 os.write(fd, b"q")
                 typed = True

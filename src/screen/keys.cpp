@@ -40,10 +40,16 @@ constexpr SpecialTable SpecialKeys = makeSpecialTable();
 uint16_t readKey(ScreenState& screen, uint8_t* ch)
 {
     LabelLine& labels = screen.labels;
-    while (!biosKeyWaiting()) {
+    auto labelsAndClock = [&labels] {
         drawKeyLabels(labels, labels.archiveFlag, labels.suppressed, 0);
         drawClock();
-    }
+    };
+    // With nothing typed ahead the screen waits complete: the labels and
+    // the clock are drawn before it is shown, not after the first look.
+    if (!biosKeyReady())
+        labelsAndClock();
+    while (!biosKeyWaiting())
+        labelsAndClock();
 
     uint8_t scan = biosWaitingScan();
     auto code = static_cast<uint16_t>((biosShiftState() & ShiftMask) << 8 | scan);

@@ -25,6 +25,7 @@ SMOKE = {
     "loader_bench": (BRIEF, {"ZAMBENCH_OTHERS": "1000"}, []),
     "page_bench": (BRIEF, {}, []),
     "presenter_bench": (BRIEF, {}, []),
+    "first_screen_bench.py": (["--smoke", "--zamorax", BINARY], {}, []),
     "lha_bench.py": (["--smoke", "--lha", os.path.join(LIBEXEC, "lha")], {}, ["jlha", "lhasa"]),
     "list_bench.py": (["--smoke", "--build", BUILD], {}, ["time"]),
     "pack_melt_bench.py": (["--smoke", "--build", BUILD], {}, []),

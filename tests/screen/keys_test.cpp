@@ -6,6 +6,7 @@
 
 #include "lib/broken_leads.h"
 #include "platform/input/fep.h"
+#include "platform/crt/console.h"
 #include "platform/crt/keyboard.h"
 #include "platform/text/sjis.h"
 #include "screen/cells.h"
@@ -110,6 +111,36 @@ TEST_F(KeyReader, CtrlXferTogglesTheFepAndForcesTheLabelsOnlyWhenSwitchingOff)
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(fepQuery(), 0);
     EXPECT_EQ(bytesAt(4, 24, 6), " Copy ") << "switching off forces the labels";
+}
+
+// A console that, as the terminal's does, shows the planes each time the
+// program waits: what its first wait showed of the labels and the clock.
+std::string labelsFirstShown, clockFirstShown;
+bool showThenType(bool wait)
+{
+    if (wait && labelsFirstShown.empty()) {
+        labelsFirstShown = bytesAt(4, 24, 6);
+        clockFirstShown = bytesAt(61, 0, 14);
+        pushKey(0x1D, 0, "a", 1);
+    }
+    return true;
+}
+
+// With nothing typed ahead the first wait shows the screen complete: the
+// labels of the shift state and the clock are drawn before it.
+TEST_F(KeyReader, TheFirstWaitShowsTheLabelsAndTheClock)
+{
+    drawKeyLabels(screen.labels, 0, 0, 1);
+    clearRow(24);
+    keySetHeldShift(ShiftBitShift);
+    ConsoleDriver console{};
+    console.pump = showThenType;
+    consoleInstall(&console);
+    uint8_t ch = 0;
+    EXPECT_EQ(readKey(screen, &ch), 0x001D);
+    consoleInstall(nullptr);
+    EXPECT_EQ(labelsFirstShown, "Titlst");
+    EXPECT_NE(clockFirstShown, std::string(14, ' '));
 }
 
 TEST_F(KeyReader, TextFromTheInputMethodArrivesByteByByte)

@@ -169,7 +169,13 @@ uint32_t crtPeekDirtyRows() { return dirtyRows; }
 void crtMarkAllDirty() { dirtyRows = (1u << TextRows) - 1; }
 unsigned crtChangeCount() { return changeCount; }
 unsigned crtPlaneLoads() { return planeLoads; }
-void crtSetPresentHook(void (*hook)()) { presentHook = hook; }
+void crtSetPresentHook(void (*hook)())
+{
+    presentHook = hook;
+    // The first screen is being drawn: it is shown when it is complete, or
+    // once drawing it took as long as between two presents.
+    lastPresentNs = coarseNowNs();
+}
 void crtNotePresented() { lastPresentNs = coarseNowNs(); }
 
 void crtHoldPresent() { ++presentHolds; }

@@ -122,12 +122,17 @@ void keySetTextRoom(int bytes) { textRoom = bytes; }
 int keyTextRoom() { return textRoom; }
 void keySetClock(long long (*now)()) { nowMs = now != nullptr ? now : monotonicMs; }
 
-int biosKeyWaiting()
+int biosKeyReady()
 {
     look();
     if (queue.empty())
         pumpInto(Pump::Poll);
-    if (queue.empty())
+    return queue.empty() ? 0 : 1;
+}
+
+int biosKeyWaiting()
+{
+    if (!biosKeyReady())
         pumpInto(Pump::Wait);
     return queue.empty() ? 0 : 1;
 }

@@ -21,6 +21,9 @@ constexpr uint8_t ScanText = 0xFF;
 // brought up to date on the terminal and the call may block for up to
 // about 50 ms waiting for input, so polling loops do not spin.
 int biosKeyWaiting();
+// 1 when a key entry is waiting, as biosKeyWaiting, but it only reads the
+// input that is there: it never draws nor blocks.
+int biosKeyReady();
 // Scan code of the waiting entry (0 when none waits).
 uint8_t biosWaitingScan();
 // Shift state: of the waiting entry when one waits, else as the terminal

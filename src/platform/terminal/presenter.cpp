@@ -207,7 +207,7 @@ void clearScreenNow(std::string& out)
     out += "m";
     out += clearAll.empty() ? std::string("\x1b[H\x1b[2J") : clearAll;
     termOutCleared(screenOut, backColourErase);
-    screenOut.renditionKnown = false;
+    termOutBlankRendition(screenOut);
 }
 
 void setCursor(int shape, std::string& out)
@@ -299,7 +299,12 @@ int presenterOpen(int outFd, int inFd, const char* termType)
     screenOut.colours = colours >= 8;
     screenOut.brightColours = colours >= 16;
     // Without the newline glitch, the bottom-right cell moves the cursor on and scrolls.
-    screenOut.lastCellSafe = tigetflag(const_cast<char*>("xenl")) > 0 || tigetflag(const_cast<char*>("am")) <= 0;
+    bool margins = tigetflag(const_cast<char*>("am")) > 0, glitch = tigetflag(const_cast<char*>("xenl")) > 0;
+    screenOut.lastCellSafe = glitch || !margins;
+    screenOut.wrapsAtMargin = margins && glitch;
+    // Erasing is used only where it leaves the black background; elsewhere
+    // the erased cells would take the terminal's own background.
+    screenOut.eraseLine = backColourErase ? withoutDelays(capability("el")) : std::string();
     exitString = resetAll + leaveScreen + cursorNormal;
 
     outputFd = outFd;

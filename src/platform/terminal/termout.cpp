@@ -125,10 +125,23 @@ void termOutCleared(TermOut& t, bool blanksKnown)
     t.renditionKnown = false;
 }
 
-void termOutMove(TermOut& t, int row, int col, std::string& out)
+void termOutBlankRendition(TermOut& t)
+{
+    t.rendition = Rendition{};
+    t.rendition.bg = t.colours;
+    t.renditionKnown = true;
+}
+
+void termOutMove(TermOut& t, int row, int col, std::string& out, bool printing)
 {
     if (t.curRow == row && t.curCol == col)
         return;
+    if (printing && t.wrapsAtMargin && t.cols == TextColumns && t.curCol == TextColumns && row == t.curRow + 1 &&
+        col == 0 && row < t.rows) {
+        t.curRow = row;
+        t.curCol = 0;
+        return;
+    }
     std::string best = cup(row, col);
     if (t.curRow >= 0 && t.curCol >= 0) {
         std::string way;
@@ -144,6 +157,47 @@ void termOutMove(TermOut& t, int row, int col, std::string& out)
     out += best;
     t.curRow = row;
     t.curCol = col;
+}
+
+// The changed cells of a row up to lastCol, in runs left to right: unchanged
+// gaps of up to MergeGap cells between two runs are written again.
+static void writeRuns(TermOut& t, int termRow, const ShownCell want[TextColumns],
+                      const bool changed[TextColumns], int lastCol, ShownCell* shown, std::string& out)
+{
+    int c = 0;
+    while (c <= lastCol) {
+        if (!changed[c]) {
+            ++c;
+            continue;
+        }
+        int end = c;  // one past the run, unchanged gaps of up to MergeGap known cells included
+        for (;;) {
+            while (end <= lastCol && changed[end])
+                ++end;
+            int gap = end;
+            while (gap <= lastCol && !changed[gap] && gap - end < MergeGap + 1)
+                ++gap;
+            if (gap <= lastCol && changed[gap] && gap - end <= MergeGap) {
+                end = gap;
+                continue;
+            }
+            break;
+        }
+        termOutMove(t, termRow, c, out, want[c].width == 1 || (want[c].width == 2 && c + 1 <= lastCol));
+        for (int k = c; k < end; ++k) {
+            if (want[k].width == 0)
+                continue;
+            if (want[k].width == 2 && k + 1 > lastCol)
+                break;
+            renditionFor(t, want[k].look, out);
+            appendUtf8(out, want[k].ch);
+            shown[k] = want[k];
+            if (want[k].width == 2)
+                shown[k + 1] = want[k + 1];
+            t.curCol += want[k].width;
+        }
+        c = end;
+    }
 }
 
 void termOutRow(TermOut& t, int termRow, const TermCell cells[TextColumns], std::string& out)
@@ -172,38 +226,28 @@ void termOutRow(TermOut& t, int termRow, const TermCell cells[TextColumns], std:
     int lastCol = TextColumns - 1;
     if (!t.lastCellSafe && termRow == t.rows - 1 && t.cols == TextColumns)
         lastCol = TextColumns - 2;  // the bottom-right cell would scroll the terminal
-    int c = 0;
-    while (c <= lastCol) {
-        if (!changed[c]) {
-            ++c;
-            continue;
-        }
-        int end = c;  // one past the run, unchanged gaps of up to MergeGap known cells included
-        for (;;) {
-            while (end <= lastCol && changed[end])
-                ++end;
-            int gap = end;
-            while (gap <= lastCol && !changed[gap] && gap - end < MergeGap + 1)
-                ++gap;
-            if (gap <= lastCol && changed[gap] && gap - end <= MergeGap) {
-                end = gap;
-                continue;
+    // Blanks from blankFrom to the end of the row: where erasing them is
+    // shorter than writing them, the changed ones among them are erased.
+    int blankFrom = TextColumns;
+    while (blankFrom > 0 && want[blankFrom - 1] == ShownCell{U' ', 0, 1})
+        --blankFrom;
+    if (!t.eraseLine.empty() && t.cols == TextColumns) {
+        int first = blankFrom, last = -1;
+        for (int k = blankFrom; k < TextColumns; ++k) {
+            if (changed[k]) {
+                first = last < 0 ? k : first;
+                last = k;
             }
-            break;
         }
-        termOutMove(t, termRow, c, out);
-        for (int k = c; k < end; ++k) {
-            if (want[k].width == 0)
-                continue;
-            if (want[k].width == 2 && k + 1 > lastCol)
-                break;
-            renditionFor(t, want[k].look, out);
-            appendUtf8(out, want[k].ch);
-            shown[k] = want[k];
-            if (want[k].width == 2)
-                shown[k + 1] = want[k + 1];
-            t.curCol += want[k].width;
+        if (last >= 0 && last - first + 1 > static_cast<int>(t.eraseLine.size())) {
+            std::fill(changed + first, changed + TextColumns, false);
+            writeRuns(t, termRow, want, changed, lastCol, shown, out);
+            termOutMove(t, termRow, first, out);
+            renditionFor(t, 0, out);
+            out += t.eraseLine;
+            std::fill(shown + first, shown + TextColumns, ShownCell{U' ', 0, 1});
+            return;
         }
-        c = end;
     }
+    writeRuns(t, termRow, want, changed, lastCol, shown, out);
 }

@@ -36,6 +36,14 @@ struct TermOut {
     bool colours = true;       // the terminal has colours (else renditions only)
     bool brightColours = true; // 16 colours or more: bright as 90-97, else bold
     bool lastCellSafe = true;  // writing the bottom-right cell does not scroll
+    // Writing the last column leaves the cursor there until the next
+    // character, which goes to the start of the next row (auto margins with
+    // the newline glitch): on a terminal exactly TextColumns wide a row
+    // followed by the next needs no CR LF.
+    bool wrapsAtMargin = false;
+    // Erasing to the end of a row (eraseLine) leaves blanks on the black
+    // background set (back-colour erase); "" where the terminal has none.
+    std::string eraseLine;
     std::vector<ShownCell> shown;  // TextColumns wide, as many rows as the terminal (at least TextRows), at its left
     int curRow = -1;           // where the terminal's cursor stands; -1 not known
     int curCol = -1;           // TextColumns after the last column was written
@@ -47,9 +55,14 @@ struct TermOut {
 // known) or not (every cell is drawn again), cursor at the home position and
 // the rendition unknown.
 void termOutCleared(TermOut& t, bool blanksKnown);
+// The rendition is SGR 0 with the black background (where there are
+// colours), as the clear of the screen leaves it.
+void termOutBlankRendition(TermOut& t);
 // Appends what brings terminal row termRow (within the terminal) to
 // show cells; only changed cells are sent, and a wide character is always
 // written whole, from its left column.
 void termOutRow(TermOut& t, int termRow, const TermCell cells[TextColumns], std::string& out);
-// Appends the shortest move of the terminal's cursor to (row, col).
-void termOutMove(TermOut& t, int row, int col, std::string& out);
+// Appends the shortest move of the terminal's cursor to (row, col); with
+// printing, a character is written there next (a move onto the next row
+// may then be left to the terminal's margin).
+void termOutMove(TermOut& t, int row, int col, std::string& out, bool printing = false);

@@ -87,6 +87,23 @@ TEST(Crt, LongDrawingPresentsAboutThirtyTimesASecond)
     crtSetPresentHook(nullptr);
 }
 
+// A screen drawn right after the hook is set (the first one, at start) is
+// not shown half drawn: the first present comes a present's interval later.
+TEST(Crt, TheFirstScreenIsNotPresentedHalfDrawn)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // any earlier present is long past
+    presents = 0;
+    crtSetPresentHook(countPresent);
+    for (int i = 0; i < 1000; ++i)
+        vramPutChar(i, 'x');
+    EXPECT_EQ(presents, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    for (int i = 0; i < 1000; ++i)
+        vramPutChar(i, 'y');
+    EXPECT_EQ(presents, 1);
+    crtSetPresentHook(nullptr);
+}
+
 // Console output is drawn and echoed as one step: no present in the middle
 // (after a child program it would take the normal screen back before the
 // echo); the next plane writes after it present as usual.

@@ -100,3 +100,63 @@ TEST(TermOut, TerminalLimits)
     small.lastCellSafe = false;
     EXPECT_EQ(draw(small, 23, Row().text(78, U"ab")), "\x1b[24;79H\x1b[0;97;40ma");
 }
+
+// On a terminal exactly 80 columns wide whose cursor waits at the margin
+// (am with xenl), the next row's first cell follows the last column
+// without CR LF; anywhere else a move goes first.
+TEST(TermOut, ARowFollowsAFullOneThroughTheMargin)
+{
+    struct Case {
+        bool wraps;
+        int cols;
+        int nextCol;
+        std::string start;  // what the next row's bytes begin with
+    };
+    const Case cases[] = {
+        {true, 80, 0, "b"},
+        {false, 80, 0, "\r\nb"},
+        {true, 100, 0, "\r\nb"},       // the margin is further right
+        {true, 80, 3, "\x1b[2;4Hb"},    // not the row's first column
+    };
+    for (const Case& c : cases) {
+        TermOut t = cleared();
+        t.cols = c.cols;
+        t.wrapsAtMargin = c.wraps;
+        draw(t, 0, Row().text(0, std::u32string(80, U'a')));
+        std::string out = draw(t, 1, Row().text(c.nextCol, U"b"));
+        EXPECT_EQ(out.substr(0, c.start.size()), c.start) << c.wraps << " " << c.cols << " " << c.nextCol;
+    }
+    // The cursor is not moved through the margin, only a character is.
+    TermOut t = cleared();
+    t.wrapsAtMargin = true;
+    draw(t, 0, Row().text(0, std::u32string(80, U'a')));
+    std::string out;
+    termOutMove(t, 1, 0, out);
+    EXPECT_EQ(out, "\r\n");
+}
+
+// Blanks to the end of a row are erased where erasing leaves the black
+// background (a terminal with back-colour erase), from a rendition that is
+// neither reversed nor underlined, and only where that is shorter.
+TEST(TermOut, TrailingBlanksAreErasedWhereTheEraseKeepsTheBlack)
+{
+    TermOut t = cleared();
+    t.eraseLine = "\x1b[K";
+    draw(t, 0, Row().text(0, U"abcdefghijklmnopqrstuvwxyz", Reverse));
+    EXPECT_EQ(draw(t, 0, Row().text(0, U"abc", Reverse)), "\r\x1b[3C\x1b[27m\x1b[K");
+    EXPECT_EQ(draw(t, 0, Row().text(0, U"abc", Reverse)), "") << "the erased cells are known blanks";
+    EXPECT_EQ(draw(t, 0, Row().text(0, U"abcde", Reverse)), "\x1b[7mde");
+    EXPECT_EQ(draw(t, 0, Row().text(0, U"abc", Reverse)), "\r\x1b[3C\x1b[27m  ") << "two blanks: shorter written";
+    TermOut plain = cleared();
+    draw(plain, 0, Row().text(0, U"abcdefghijklmnopqrstuvwxyz"));
+    EXPECT_EQ(draw(plain, 0, Row().text(0, U"abc")), "\r\x1b[3C" + std::string(23, ' '));
+}
+
+// The clear leaves SGR 0 with the black background: the first cell sets
+// only what differs from it.
+TEST(TermOut, AfterTheClearOnlyTheColourIsSet)
+{
+    TermOut t = cleared();
+    termOutBlankRendition(t);
+    EXPECT_EQ(draw(t, 0, Row().text(0, U"a")), "\x1b[97ma");
+}
