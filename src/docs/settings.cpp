@@ -157,23 +157,19 @@ DosFile* openSettingsFile(int* from)
     if (file != nullptr)
         return file;
     *from = SettingsFromPath;
-    const char* path = dosGetEnv("PATH");
-    // Elements are separated by ";"; an empty element names nothing, and
-    // one whose candidate would exceed 255 characters is skipped.
-    while (path != nullptr && *path != '\0') {
-        const char* end = std::strchr(path, ';');
-        int length = end ? static_cast<int>(end - path) : static_cast<int>(std::strlen(path));
+    // Asked at every start, of folders that mostly have none: only those
+    // that hold one are named in DOS form. A folder whose candidate would
+    // exceed 255 characters is skipped.
+    auto open = [](const char* folder, void* out) {
         char candidate[CandidateMax + 1];
-        if (length > 0 && makeSettingsCandidate(path, length, candidate)) {
-            // Asked at every start, mostly of folders that have none.
-            file = dosFopenRemembered(candidate, "rt");
-            if (file != nullptr)
-                return file;
-        }
-        path += length;
-        if (*path == ';')
-            ++path;
-    }
+        int length = static_cast<int>(std::strlen(folder));
+        if (length == 0 || !makeSettingsCandidate(folder, length, candidate))
+            return false;
+        *static_cast<DosFile**>(out) = dosFopenRemembered(candidate, "rt");
+        return *static_cast<DosFile**>(out) != nullptr;
+    };
+    if (dosEachPathFolderHolding("ZAM.CFG", open, &file))
+        return file;
     *from = SettingsFromUserFolder;
     if ((file = openSettingsIn(SettingsPlaceUser, "ZAM.CFG")) != nullptr)
         return file;

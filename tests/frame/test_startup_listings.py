@@ -73,6 +73,7 @@ class NoFolderReadTwice(unittest.TestCase):
         with open(log) as f:
             read = collections.Counter(line.rstrip("\n") for line in f)
         self.assertIn(self.work, read, "the start directory is read")
+        self.read = set(read)
         return indicator(r.screens[0]), sorted(p for p, n in read.items() if n > 1)
 
     def test_each_folder_is_read_once_wherever_the_settings_are(self):
@@ -93,6 +94,18 @@ class NoFolderReadTwice(unittest.TestCase):
                 got, twice = self.start()
                 self.assertEqual(got, shown)
                 self.assertEqual(twice, [], "read more than once in one start")
+
+    def test_the_parents_of_path_folders_are_read_only_for_the_one_holding_the_settings(self):
+        # Every PATH folder here but MyTools needs its parent read for its
+        # DOS name (an alias); none is needed until one holds the file.
+        parents = {self.root, os.path.join(self.root, "deep")} | {os.path.dirname(p) for p in self.longs}
+        self.assertEqual(self.start(), (PAGES, []))
+        self.assertEqual(self.read & parents, set())
+        holder = os.path.dirname(self.longs[2])
+        self.write(self.longs[2], "ZAM.CFG", "FPMODE = 1\n")
+        self.assertEqual(self.start(), (FILES, []))
+        # (the folders above the one that holds it are read to open it)
+        self.assertEqual(self.read & (parents - {self.root}), {holder})
 
 
 if __name__ == "__main__":

@@ -193,6 +193,14 @@ void dosSetCriticalHandler(CriticalHandler handler, void* context = nullptr);
 // ---- Environment -----------------------------------------------------------
 // PATH, TMP and COMSPEC in DOS form (Shift-JIS); nullptr when unset.
 const char* dosGetEnv(const char* name);
+// Calls found with the DOS path of each folder of PATH (those
+// dosGetEnv("PATH") gives, in order) that holds a file of the DOS name
+// name, as dosFopenRemembered looks it up, until found returns true; true
+// when it did. A folder's DOS path, whose aliases may need its parents
+// read, is worked out only for a folder that holds the name: a start that
+// looks in every PATH folder for a file most have none of reads none of
+// their parents.
+bool dosEachPathFolderHolding(const char* name, bool (*found)(const char* dosFolder, void* user), void* user);
 
 // ---- Host view, for the machine's own tools and tests -----------------------
 // Host path (UTF-8) of a DOS path; false when it lies on no mapped drive.

@@ -456,19 +456,37 @@ bool dosRootHolds(const std::string& root, const std::string& path)
     return componentsBelow(root, path, parts);
 }
 
-bool dosFromHostPath(const std::string& hostPath, std::string& dosOut, DosNameMemo* memo)
+namespace {
+
+// The drive that holds a host path (the path as given, else its real path)
+// and the path's components below the drive's root; -1 for none.
+int driveOfHost(const std::string& hostPath, std::vector<std::string>& parts)
 {
     ensureStarted();
-    std::vector<std::string> parts;
     int drive = driveHolding(normalizeHost(hostPath), parts);
     if (drive < 0) {
         char real[PATH_MAX];
         if (!realpath(hostPath.c_str(), real))
-            return false;
+            return -1;
         drive = driveHolding(real, parts);
-        if (drive < 0)
-            return false;
     }
+    return drive;
+}
+
+}  // namespace
+
+bool dosHostOnDrive(const std::string& hostPath)
+{
+    std::vector<std::string> parts;
+    return driveOfHost(hostPath, parts) >= 0;
+}
+
+bool dosFromHostPath(const std::string& hostPath, std::string& dosOut, DosNameMemo* memo)
+{
+    std::vector<std::string> parts;
+    int drive = driveOfHost(hostPath, parts);
+    if (drive < 0)
+        return false;
     std::vector<std::string> names = dosNamesOf(drives[drive], parts, memo);
     dosOut = std::string(1, static_cast<char>('A' + drive)) + ":\\";
     for (size_t i = 0; i < names.size(); ++i) {

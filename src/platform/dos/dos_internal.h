@@ -126,6 +126,8 @@ struct DosNameMemo {
 // The DOS path of a host path ("A:\\X\\Y"), through the longest mapped root
 // that holds it; false when no drive holds it.
 bool dosFromHostPath(const std::string& hostPath, std::string& dosOut, DosNameMemo* memo = nullptr);
+// True when a drive holds the host path (no folder is read to tell).
+bool dosHostOnDrive(const std::string& hostPath);
 
 // ---- Writes and links (dos_links.cpp) ----------------------------------------
 // True when a write may go through a link named linkDos (DOS name) whose

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_host.h"
 #include "platform/dos/dos_internal.h"
 
 namespace {
@@ -37,6 +39,28 @@ const char* dosPathValue()
     }
     return pathValue.c_str();
 }
+
+}  // namespace
+
+bool dosEachPathFolderHolding(const char* name, bool (*found)(const char* dosFolder, void* user), void* user)
+{
+    const char* host = std::getenv("PATH");
+    std::string leaf;
+    if (!host || !name || !dosCanonicalName(name, leaf))
+        return false;
+    DosNameMemo memo;
+    for (const std::string& elem : dosSplitList(host, ':')) {
+        std::string hostName, dos;
+        if (elem.empty() || !isDirectory(elem) || !dosHostOnDrive(elem) ||
+            dosLookupRemembered(elem, leaf, hostName, nullptr) != 1)
+            continue;
+        if (dosFromHostPath(elem, dos, &memo) && found(dos.c_str(), user))
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 const char* dosFormOf(const char* host, std::string& value)
 {

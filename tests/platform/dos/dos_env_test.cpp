@@ -20,6 +20,43 @@ TEST_F(DosEnv, PathIsDosPathsJoinedBySemicolons)
     EXPECT_EQ(dosGetEnv("PATH"), nullptr);
 }
 
+// Only the PATH folders that hold the name are given, in PATH's order, as
+// long as the caller asks for more; a file of another case is the name too.
+TEST_F(DosEnv, PathFoldersHoldingANameAreGivenInOrderUntilOneIsTaken)
+{
+    tree.dir("a/bin");
+    tree.dir("a/Long Tools");
+    tree.dir("a/Other Tools");
+    tree.dir("a/etc");
+    tree.dir("outside");
+    tree.file("a/Long Tools/zam.cfg", "");
+    tree.file("a/etc/ZAM.CFG", "");
+    tree.file("a/Other Tools/ZAM.CFG.OLD", "");
+    tree.file("outside/ZAM.CFG", "");  // on no drive
+    std::string path = tree.path("a/bin") + ":" + tree.path("outside") + ":" + tree.path("a/Other Tools") + ":" +
+                       tree.path("a/Long Tools") + ":/nonexistent:" + tree.path("a/etc/ZAM.CFG") + ":" +
+                       tree.path("a/etc");
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(start("A=%/a", "a"), 0);
+    std::vector<std::string> given;
+    auto all = [](const char* folder, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(folder);
+        return false;
+    };
+    EXPECT_FALSE(dosEachPathFolderHolding("ZAM.CFG", all, &given));
+    EXPECT_EQ(given, (std::vector<std::string>{"A:\\LONGTO~1", "A:\\ETC"}));
+    given.clear();
+    auto first = [](const char* folder, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(folder);
+        return true;
+    };
+    EXPECT_TRUE(dosEachPathFolderHolding("zam.cfg", first, &given));
+    EXPECT_EQ(given, (std::vector<std::string>{"A:\\LONGTO~1"}));
+    EXPECT_FALSE(dosEachPathFolderHolding("NONE.CFG", all, &given));
+    unsetenv("PATH");
+    EXPECT_FALSE(dosEachPathFolderHolding("ZAM.CFG", all, &given));
+}
+
 TEST_F(DosEnv, TmpIsTheDosPathOfTheHostTmp)
 {
     tree.dir("tmp");
