@@ -420,22 +420,32 @@ void readFile(int dirFd, const FileJob& job, const std::string& folderText, cons
         appendLine(result.lines, json, pathText, r, scratch.minute);
 }
 
-// A folder's part of the listing while the pool reads its files: the
-// lines said before its files (stderr), then its files' lines, written in
-// turn with the parts before and after it.
-struct PendingPart {
-    std::string notes;
-    UniqueFd dir;  // the folder's descriptor, closed with the part once written
+// The files of a folder the pool reads: its descriptor (closed once its
+// last part is written), its path as written, the names and the files.
+struct FolderFiles {
+    UniqueFd dir;
     std::string prefix;
     std::vector<std::string> names;
     std::vector<FileJob> files;
+};
+
+// A part of the listing while the pool reads its files: the lines said
+// before them (stderr), then the lines of files [first, first + count) of
+// a folder, written in turn with the parts before and after it.
+struct PendingPart {
+    std::string notes;
+    std::shared_ptr<FolderFiles> folder;
+    size_t first = 0, count = 0;
     std::vector<PathResult> results;
     WorkerPool::Ticket batch;  // null: notes alone
 };
 
-// At most this many files, and folders, are read ahead of the lines written.
+// At most this many files, and parts, are read ahead of the lines written;
+// a folder's files go to the pool this many at a time, so that a folder of
+// many archives holds the lines of a few thousand files, never of all.
 constexpr size_t AheadFiles = 4096;
 constexpr size_t AheadParts = 64;
+constexpr size_t PartFiles = 1024;
 
 // Scratch of the pool's slots, each made by the first read on its thread.
 // A slot's is touched by its thread alone, and the table is never resized
@@ -536,7 +546,7 @@ void writeReady(Listing& state, bool all)
         if (!all && !ahead && front.batch != nullptr && !state.pool->done(front.batch))
             return;
         writePart(state, front);
-        state.pendingFiles -= front.files.size();
+        state.pendingFiles -= front.count;
         state.pending.pop_front();
     }
 }
@@ -575,23 +585,35 @@ void readFiles(Listing& state, UniqueFd dir, std::string notes, const std::strin
         }
         return;
     }
-    auto part = std::make_unique<PendingPart>();
-    part->notes = std::move(notes);
-    part->dir = std::move(dir);
-    part->prefix = prefix;
-    part->names = std::move(names);
-    part->files = std::move(files);
-    part->results.resize(part->files.size());
-    PendingPart* p = part.get();
+    auto folder = std::make_shared<FolderFiles>();
+    folder->dir = std::move(dir);
+    folder->prefix = prefix;
+    folder->names = std::move(names);
+    folder->files = std::move(files);
+    const size_t total = folder->files.size();
     bool json = state.json;
     SlotScratch* scratch = &state.scratch;
-    part->batch = state.pool->submit(p->files.size(), [p, json, scratch](size_t i, size_t slot) {
-        readFile(p->dir.get(), p->files[i], p->prefix, p->prefix + hostText(*p->files[i].name), json,
-                 scratch->of(slot), p->results[i]);
-    });
-    state.pendingFiles += p->files.size();
-    state.pending.push_back(std::move(part));
-    writeReady(state, false);
+    for (size_t first = 0; first < total || first == 0; first += PartFiles) {
+        auto part = std::make_unique<PendingPart>();
+        if (first == 0)
+            part->notes = std::move(notes);
+        part->folder = folder;
+        part->first = first;
+        part->count = std::min(PartFiles, total - first);
+        part->results.resize(part->count);
+        PendingPart* p = part.get();
+        FolderFiles* f = folder.get();
+        part->batch = state.pool->submit(p->count, [p, f, json, scratch](size_t i, size_t slot) {
+            const FileJob& job = f->files[p->first + i];
+            readFile(f->dir.get(), job, f->prefix, f->prefix + hostText(*job.name), json, scratch->of(slot),
+                     p->results[i]);
+        });
+        state.pendingFiles += p->count;
+        state.pending.push_back(std::move(part));
+        writeReady(state, false);
+        if (total == 0)
+            break;
+    }
 }
 
 std::string joinPath(const std::string& dir, const std::string& name)
@@ -714,11 +736,15 @@ std::string hostPathText(const std::string& path)
 }
 
 // Files read at once without -j: the processors this process may run on,
-// at most 16. (Measured on local disks with 15 processors: a tree of
-// archives, whose members are decoded, ran faster with every thread up
-// to 15; a tree of documents about the same from 6 to 15, where the
-// kernel's locks of the open files, not the processors, set the pace.)
-constexpr int MostDefaultJobs = 16;
+// at most 4. (Measured on a local disk with 15 processors, under the load
+// of other work, on 10,000 documents in 100 folders and 1,000 archives:
+// against a C program that reads the same titles one after the other, 4
+// threads took 0.6 x its time and 1.9 x its processor time; 6, 0.5 x and
+// 2.1 x; 15, 0.7 x and 2.5 x, where the kernel's locks of the open files,
+// not the processors, set the pace. Every thread also holds its own heap:
+// 60,000 archives in one folder took 14 MB with 4, 22 MB with 16. Over a
+// slow network share more help, with -j.)
+constexpr int MostDefaultJobs = 4;
 int defaultJobs()
 {
     cpu_set_t cpus;

@@ -331,7 +331,13 @@ class ListTrees(Tree):
             os.symlink("nowhere", os.path.join(folder, "gone%d.jsw" % f))
             with open(self.path("F%d" % f, "BAD.LZH"), "wb") as out:
                 out.write(archkit.level1_member(b"X.JSW", b"\0" * 300, method=b"-lh5-")[:40])
-        argv = ["--list", "-r", "F0", "missing", "F1", "F2", "F3", "F4", "F5"]
+        # A folder of more files than the pool is handed at once: its files
+        # go in several parts, the damaged archive after all its documents.
+        os.makedirs(self.path("BIG"))
+        for i in range(2100):
+            zam.make_doc(self.path("BIG", "B%04d.JSW" % i), "大%d" % i)
+        shutil.copy(self.path("F0", "BAD.LZH"), self.path("BIG", "BAD.LZH"))
+        argv = ["--list", "-r", "F0", "missing", "F1", "BIG", "F2", "F3", "F4", "F5"]
         outputs = []
         for jobs in (["-j", "1"], ["-j", "8"], []):   # [] the default, as many as the processors
             r = subprocess.run([BINARY] + argv + jobs, cwd=self.dir, stdout=subprocess.PIPE,
@@ -342,10 +348,13 @@ class ListTrees(Tree):
         status, text = outputs[0]
         self.assertEqual(status, 1)
         lines = text.splitlines()
-        self.assertEqual(len([line for line in lines if "\tichitaro\t" in line]), 6 * 30)
+        self.assertEqual(len([line for line in lines if "\tichitaro\t" in line]), 6 * 30 + 2100)
         self.assertIn("zamorax: missing: No such file or directory", lines)
         self.assertEqual(len([line for line in lines if "a symbolic link that leads nowhere" in line]), 6)
-        self.assertEqual(len([line for line in lines if line.endswith("BAD.LZH: X.JSW: the archive ends inside the member")]), 6)
+        self.assertEqual(len([line for line in lines if line.endswith("BAD.LZH: X.JSW: the archive ends inside the member")]), 7)
+        big = [i for i, line in enumerate(lines) if line.startswith("BIG/")]
+        self.assertEqual(big, list(range(big[0], big[0] + 2100)), "the big folder's lines together")
+        self.assertEqual(lines[big[-1] + 1], "zamorax: BIG/BAD.LZH: X.JSW: the archive ends inside the member")
 
     def test_a_path_that_is_missing_or_no_document(self):
         zam.make_doc(self.path("A.JSW"), "題")
