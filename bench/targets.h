@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,16 +58,39 @@ private:
     public:
         explicit Figures(OutputOptions options) : ConsoleReporter(options) {}
         std::map<std::string, Seen> seen;
+
+    private:
+        static double unitsPerSecond(benchmark::TimeUnit unit)
+        {
+            switch (unit) {
+            case benchmark::kNanosecond: return 1e9;
+            case benchmark::kMicrosecond: return 1e6;
+            case benchmark::kMillisecond: return 1e3;
+            case benchmark::kSecond: return 1;
+            }
+            return 1e9;
+        }
+        std::set<std::string> medians_;
+
+    public:
         void ReportRuns(const std::vector<Run>& runs) override
         {
             ConsoleReporter::ReportRuns(runs);
+            // With repetitions, the median of them stands for the benchmark.
             for (const Run& r : runs) {
-                if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0)
+                bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+                if (r.error_occurred || (r.run_type != Run::RT_Iteration && !median) || r.iterations == 0)
                     continue;
-                Seen& s = seen[r.benchmark_name()];
-                s.seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
-                for (const auto& [name, value] : r.counters)
-                    s.counters[name] = value.value;
+                std::string name = median ? r.run_name.str() : r.benchmark_name();
+                if (!median && medians_.count(name))
+                    continue;
+                if (median)
+                    medians_.insert(name);
+                Seen& s = seen[name];
+                s.seconds = median ? r.GetAdjustedRealTime() / unitsPerSecond(r.time_unit)
+                                   : r.real_accumulated_time / static_cast<double>(r.iterations);
+                for (const auto& [counter, value] : r.counters)
+                    s.counters[counter] = value.value;
             }
         }
     };
