@@ -22,6 +22,7 @@ SMOKE = {
     "archive_bench": (BRIEF, {}, ["lhasa"]),
     "dos_names_bench": (BRIEF, {}, []),
     "fep_bench": (BRIEF, {}, []),
+    "fep_accuracy_bench": ([os.path.join(BENCH, "data", "titles.tsv")], {}, []),
     "loader_bench": (BRIEF, {"ZAMBENCH_OTHERS": "1000"}, []),
     "page_bench": (BRIEF, {}, []),
     "presenter_bench": (BRIEF, {}, []),
