@@ -102,7 +102,7 @@ const OptionRow OptionRows[] = {
     {"--list", 0, "", "list the documents of PATH... (default .) and exit", takeList},
     {"-r", 0, "", "with --list: descend into folders and archives", takeFlag<FlagRecursive>},
     {"--json", 0, "", "with --list: JSON Lines instead of tab-separated", takeFlag<FlagJson>},
-    {"-j", 1, "N", "with --list: read N files at once (1-256; default: the CPUs, at most 4)", takeJobs},
+    {"-j", 1, "N", "with --list: read N files at once, 1-256 (default: up to 4)", takeJobs},
     {"--set-title", 2, "FILE TITLE", "write TITLE into FILE's title field and exit", takeSetTitle},
     {"--touch", 0, "", "with --set-title: let the file's date change", takeFlag<FlagTouch>},
     {"--text", 1, "FILE", "print the readable text of FILE (UTF-8) and exit", takeText},

@@ -44,7 +44,7 @@ std::string shapeSet, shapeReset;
 bool backColourErase = false;
 std::string exitString;
 
-constexpr char TooSmallText[] = "ZAMORAX needs a terminal of 80 x 24: please enlarge it";
+constexpr char TooSmallText[] = "ZAMORAX needs a terminal of at least 80 x 24: please enlarge it";
 
 std::string capability(const char* name)
 {
