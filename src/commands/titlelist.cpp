@@ -117,6 +117,8 @@ void writeTitleList(ProgramContext& ctx)
 {
     SavedScreen screen(ctx.screen);
     if (askConfirm(ctx.screen, "リストファイルを出力します") == 0) {
+        // The question's box goes before a critical-error box can open.
+        screen.restore();
         char path[PathSize + 16];
         listFileName(ctx, path, sizeof path);
         bool abandoned = false;

@@ -32,19 +32,21 @@ int viewLines(const SettingsRecord& settings)
     return n < 1 ? 1 : (n > 21 ? 21 : n);
 }
 
-// Runs the converter on `name` and fills the slots with its first lines.
-// The run's status (comRun's convention), its command line in command.
+// Runs the converter on `name` and fills the slots with its first lines,
+// their number in *got. The run's status (comRun's convention), its
+// command line in command.
 int readConvertedLines(const SettingsRecord& settings, char* slots, int lines, const char* name, char* command,
-                       size_t size)
+                       size_t size, int* got)
 {
+    *got = 0;
     snprintf(command, size, "%s", settings.VIWTOOL);
     appendNameWord(command, size, name);
     DosFile* text = comRunCaptured(command);
     if (text == nullptr)
         return comLastStatus();
     char line[ReadLimit];
-    for (int i = 0; i < lines && dosFgets(line, sizeof line, text); i++)
-        expandLine(slots + i * SlotSize, line);
+    for (; *got < lines && dosFgets(line, sizeof line, text); ++*got)
+        expandLine(slots + *got * SlotSize, line);
     dosFclose(text);
     return comLastStatus();
 }
@@ -100,10 +102,12 @@ void viewDocument(ProgramContext& ctx, int index)
     for (int i = 0; i < lines * SlotSize; i++)
         slots[i] = '\0';
 
-    // A converter that cannot run or fails is said on row 24, with no box.
+    // A converter that cannot run, or fails without a line, is said on row
+    // 24 with no box; what one that failed did print is shown first.
     char command[sizeof ctx.settings.VIWTOOL + 16];
-    int status = readConvertedLines(ctx.settings, slots, lines, e->name, command, sizeof command);
-    if (status == 0) {
+    int got = 0;
+    int status = readConvertedLines(ctx.settings, slots, lines, e->name, command, sizeof command, &got);
+    if (status == 0 || got > 0) {
         SavedScreen screen(ctx.screen);
         drawBox(0, 21 - lines, 79, 23, 4, AttrYellow);
         putText(30, 21 - lines, " 文書ファイルの表示 ", AttrYellow);

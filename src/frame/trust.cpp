@@ -59,7 +59,10 @@ void trustStartSettings(ProgramContext& ctx, int from, const char* digest)
         answer = askAboutTools(ctx.screen, settings) == 0 ? 1 : 0;
         if (rememberTrust(digest, answer) != 0)
             showMessage(ctx.screen, "回答を記録できません（次回も確認します）");
+        // The labels the question's key reader drew went with the screen:
+        // the list's first wait draws them again.
         clearScreen(' ', AttrWhite);
+        forgetKeyLabels(ctx.screen.labels);
     }
     if (answer != 1)
         resetTools(settings);

@@ -96,16 +96,34 @@ class ViewerTest(FolderTest):
         self.assertIn("Z.LZH", at_quit(res).text(9, 3, 44))   # every key was taken
 
     def test_a_converter_that_cannot_run_or_fails_is_said_on_row_24(self):
+        # What a failing converter printed is shown first, the message after
+        # the key that closes the box; without a line there is no box.
         write_program(os.path.join(self.bin, "badconv"), 'echo half\nexit 2\n')
-        cases = [("nosuchtool -p", "コマンドを実行できません : nosuchtool"),
-                 ("badconv", "コマンドがエラーで終了しました : badconv")]
-        for tool, message in cases:
+        write_program(os.path.join(self.bin, "mute"), 'exit 2\n')
+        cases = [("nosuchtool -p", None, "コマンドを実行できません : nosuchtool"),
+                 ("mute", None, "コマンドがエラーで終了しました : mute"),
+                 ("badconv", "half", "コマンドがエラーで終了しました : badconv")]
+        for tool, printed, message in cases:
             with self.subTest(tool=tool):
-                res = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"], settings="VIWTOOL = " + tool)
-                said = res.screens[8]
+                keys = ["DOWN"] * 7 + ["v"] + (["SPACE"] if printed else []) + ["SPACE", "q"]
+                res = self.view(keys, settings="VIWTOOL = " + tool)
+                if printed:
+                    self.assertFrame(res.screens[8], 11)
+                    self.assertEqual(self.shown(res.screens[8], 12, 2), [printed, ""])
+                said = res.screens[-3]
                 self.assertIsNone(said.find(TITLE), "no box")
                 self.assertEqual(said.row(24).strip(), message)
-                self.assertTrue(res.screens[9].same_as(res.screens[7]))
+                self.assertTrue(res.screens[-2].same_as(res.screens[7]))
+
+    def test_a_converter_named_by_an_absolute_host_path(self):
+        # The folder of the converter lies on no drive: the path is the host's.
+        conv = os.path.join(self.bin, "conv")
+        res = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"], settings="VIWTOOL = " + conv + " -p")
+        self.assertEqual(self.logged(), [["conv", "-p REPORT.JSW", self.work]])
+        self.assertFrame(res.screens[8], 11)
+        self.assertEqual(self.shown(res.screens[8], 12, 1), ["A       B"])
+        missing = self.view(["DOWN"] * 7 + ["v", "SPACE", "q"], settings="VIWTOOL = " + conv + "x -p")
+        self.assertEqual(missing.screens[8].row(24).strip(), "コマンドを実行できません : " + conv + "x")
 
     def test_a_settings_file_in_utf8_names_a_converter_in_its_linux_spelling(self):
         # ZAM.CFG as a Linux editor writes it: UTF-8, 〜 as U+301C (the program's

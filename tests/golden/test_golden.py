@@ -331,8 +331,12 @@ CASES = [
     Case("viewer_tall", "the tallest viewer box (row 2 holds text)", converter("VIWTOOL = conv -p\nVIWLINE = 21\n"),
          VIEW),
     Case("viewer_not_found", "a converter that is not there", settings("VIWTOOL = nosuchconv -p\n"), VIEW),
-    Case("viewer_failed", "a converter that ends with an error",
+    Case("viewer_failed", "a converter that ends with an error: what it printed",
          [settings("VIWTOOL = badconv\n"), program("badconv", "echo half\nexit 2\n")], VIEW),
+    Case("viewer_failed_said", "a converter that ends with an error: then the message",
+         [settings("VIWTOOL = badconv\n"), program("badconv", "echo half\nexit 2\n")], VIEW + ["SPACE"]),
+    Case("viewer_failed_silent", "a converter that ends with an error without a line",
+         [settings("VIWTOOL = badconv\n"), program("badconv", "exit 2\n")], VIEW),
     Case("viewer_no_memory", "no memory for the viewer's lines", None, VIEW, faults=After("alloc")),
     # Applications
     Case("launch_not_found", "an application that is not there", None, on("REPORT.JSW") + ["j"]),
@@ -345,6 +349,8 @@ CASES = [
     Case("quit_question_no", "the quit question with No chosen", None, ["ESC", "RIGHT"]),
     # Start-up
     Case("trust_question", "the start directory's ZAM.CFG runs commands", start_settings("VIWTOOL = conv -p\n"), []),
+    Case("trust_answered", "the list after the question, its labels on row 24",
+         start_settings("VIWTOOL = conv -p\n"), ["RETURN"]),
     Case("trust_not_recorded", "the answer cannot be remembered",
          [start_settings("VIWTOOL = conv -p\n"), unwritable_state], ["RETURN"]),
     Case("empty_folder", "nothing to list", EMPTY, []),

@@ -148,15 +148,19 @@ bool executable(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The program a first word names: a DOS path, else a bundled tool, else a
-// program on the host PATH (the name as written, then in lower case). A
-// name of a bundled tool is looked up in the bundled folder alone.
+// The program a first word names: a DOS path (an absolute host path when
+// no DOS file of that name runs), else a bundled tool, else a program on
+// the host PATH (the name as written, then in lower case). A name of a
+// bundled tool is looked up in the bundled folder alone.
 std::string findProgram(const std::string& word)
 {
     if (looksLikeDosPath(word) || word.find('/') != std::string::npos) {
         char host[PATH_MAX];
         if (dosToHostPath(word.c_str(), host, sizeof host) && executable(host))
             return host;
+        std::string absolute = sjisToUtf8(word.data(), word.size());
+        if (word[0] == '/' && executable(absolute))
+            return absolute;
         return std::string();
     }
     std::string name = sjisToUtf8(word.data(), word.size());

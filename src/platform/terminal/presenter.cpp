@@ -113,13 +113,20 @@ bool onlyLines(const uint16_t* codes, const uint16_t* attrs, int row)
 }
 
 // On 24 rows: row 2 (the ruled line under the path, nothing else on every
-// screen) is the one not shown; a screen that puts text there (a tall viewer
-// box) loses row 0 instead.
+// screen) is the one not shown. A screen that puts text there (a tall viewer
+// box) keeps its frame: the lowest row of nothing but lines above row 23
+// goes instead (the box's blank line over its bottom edge), row 0 when
+// there is none.
 int chooseHiddenRow(const uint16_t* codes, const uint16_t* attrs)
 {
     if (screenOut.rows >= TextRows)
         return -1;
-    return onlyLines(codes, attrs, 2) ? 2 : 0;
+    if (onlyLines(codes, attrs, 2))
+        return 2;
+    for (int row = TextRows - 3; row > 2; --row)
+        if (onlyLines(codes, attrs, row))
+            return row;
+    return 0;
 }
 
 int terminalRowOf(int planeRow)
