@@ -1,5 +1,6 @@
 // Appends a section listing the directory's documents and their titles to
-// ZAMLST.$$$ in the TMP directory (or the current directory).
+// ZAMLST.$$$ in the TMP directory (or the current directory), and says
+// where it went.
 #include "commands/titlelist.h"
 
 #include <cstdio>
@@ -90,8 +91,8 @@ bool listFileExists(const char* path)
 
 // The section after what the file held: whole, or not at all and said. A
 // file that was there is cut back to its old end; one this run created is
-// removed.
-void writeSection(ProgramContext& ctx, DosFile* f, const char* path, bool existed)
+// removed. true when written.
+bool writeSection(ProgramContext& ctx, DosFile* f, const char* path, bool existed)
 {
     long start = dosFseek(f, 0, 2) == 0 ? dosFtell(f) : -1;
     bool ok = start >= 0 && writeHeader(ctx, f);
@@ -109,25 +110,43 @@ void writeSection(ProgramContext& ctx, DosFile* f, const char* path, bool existe
         dosDelete(path);
     if (!ok)
         showMessage(ctx.screen, "リストファイルへの書き込みに失敗しました");
+    return ok;
+}
+
+// "リストファイルを出力しました : PATH" on row 24, as much of the path as
+// the row holds; it stays until the next key.
+void showWhereWritten(const char* path)
+{
+    constexpr int RowBytes = 80;
+    char note[RowBytes + 1];
+    int length = std::snprintf(note, sizeof note, "リストファイルを出力しました : %s", path);
+    if (length > RowBytes && splitsAt(note, RowBytes - 1))
+        note[RowBytes - 1] = '\0';
+    showRowText(note, AttrWhite);
 }
 
 }  // namespace
 
-void writeTitleList(ProgramContext& ctx)
+int writeTitleList(ProgramContext& ctx)
 {
+    bool written = false;
+    char path[PathSize + 16];
     SavedScreen screen(ctx.screen);
     if (askConfirm(ctx.screen, "リストファイルを出力します") == 0) {
         // The question's box goes before a critical-error box can open.
         screen.restore();
-        char path[PathSize + 16];
         listFileName(ctx, path, sizeof path);
         bool abandoned = false;
         bool existed = listFileExists(path);
         DosFile* f = openListFile(ctx.screen.critical, path, &abandoned);
         if (f) {
-            writeSection(ctx, f, path, existed);
+            written = writeSection(ctx, f, path, existed);
         } else if (!abandoned) {
             showMessage(ctx.screen, "リストファイルがオープンできません");
         }
     }
+    screen.restore();
+    if (written)
+        showWhereWritten(path);
+    return written ? 1 : 0;
 }

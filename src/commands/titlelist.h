@@ -1,4 +1,6 @@
 #pragma once
 #include "docs/program.h"
 
-void writeTitleList(ProgramContext& ctx);
+// The title list command; 1 when it wrote the list and left the note
+// saying where on row 24 (for the caller to take away at the next key).
+int writeTitleList(ProgramContext& ctx);

@@ -156,6 +156,10 @@ DosFile* openSettingsFile(int* from)
     DosFile* file = dosFopen("ZAM.CFG", "rt");
     if (file != nullptr)
         return file;
+    // The user's own file comes before any along PATH, which is shared.
+    *from = SettingsFromUserFolder;
+    if ((file = openSettingsIn(SettingsPlaceUser, "ZAM.CFG")) != nullptr)
+        return file;
     *from = SettingsFromPath;
     // Asked at every start, of folders that mostly have none: only those
     // that hold one are named in DOS form. A folder whose candidate would
@@ -169,9 +173,6 @@ DosFile* openSettingsFile(int* from)
         return *static_cast<DosFile**>(out) != nullptr;
     };
     if (dosEachPathFolderHolding("ZAM.CFG", open, &file))
-        return file;
-    *from = SettingsFromUserFolder;
-    if ((file = openSettingsIn(SettingsPlaceUser, "ZAM.CFG")) != nullptr)
         return file;
     *from = SettingsFromSystemFolder;
     if ((file = openSettingsIn(SettingsPlaceSystem, "ZAM.CFG")) != nullptr)

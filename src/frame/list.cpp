@@ -37,6 +37,7 @@ struct ListRun {
     int16_t row;
     uint16_t key;
     bool leave;
+    bool note;   // a command's note stands on row 24 until the next key
 };
 
 using ListAction = void (*)(ListRun&);
@@ -192,8 +193,12 @@ void helpCommand(ListRun& run)
 
 void titleListCommand(ListRun& run)
 {
-    writeTitleList(run.ctx);
-    endPrompting(run.ctx);
+    if (writeTitleList(run.ctx) == 1) {
+        beginPrompting(run.ctx);
+        run.note = true;
+    } else {
+        endPrompting(run.ctx);
+    }
 }
 
 void toggleIndicator(ListRun& run)
@@ -337,7 +342,7 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
 void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
 {
     ProgramContext& ctx = frame.program;
-    ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false};
+    ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false, false};
     if (ctx.list.archiveMode == 0 && ctx.list.returnToParent == 1) {
         run.cursor = ctx.list.savedCursor;
         run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);
@@ -349,6 +354,10 @@ void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);
         uint8_t ch = 0;
         run.key = readKey(ctx.screen, &ch);
+        if (run.note) {
+            run.note = false;
+            endPrompting(ctx);
+        }
         actOnKey(run);
         reloadIfRequested(run);
         flushKeys();

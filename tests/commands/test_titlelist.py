@@ -1,5 +1,5 @@
 """The title list: one section appended to ZAMLST.$$$ per confirmed run,
-byte for byte."""
+byte for byte, and where it went said on row 24 until the next key."""
 import os
 import unittest
 
@@ -8,6 +8,8 @@ from cmdtest import FolderTest, at_quit
 
 LIST = "ZAMLST.$$$"
 CANNOT_OPEN = "リストファイルがオープンできません"
+WRITTEN = "リストファイルを出力しました : "
+NO_TMP = {"TMP": None, "TMPDIR": None}   # and /tmp lies on no drive
 LINES = (b"A       .CTL  T\r\n"
          b"E       .JSW  \r\n"
          b"REPORT  .JSW  " + zam.sjis("会議録") + b"\r\n")
@@ -38,12 +40,16 @@ class TitleListTest(FolderTest):
             return f.read()
 
     def test_two_runs_append_two_sections_in_the_current_directory(self):
-        res = self.run_keys(["t", "RETURN", "t", "RETURN", "q"], env={"TMP": None})
+        res = self.run_keys(["t", "RETURN", "t", "RETURN", "HOME", "q"], env=NO_TMP)
         self.assertEnds(res)
         question = res.screens[1]
         self.assertIn("リストファイルを出力します", question)
         self.assertIn("よろしいですか？", question)
         self.assertEqual(self.list_file(), section("A:\\") * 2)
+        for said in (res.screens[2], res.screens[4]):
+            self.assertEqual(said.row(24).strip(), WRITTEN + "A:\\ZAMLST.$$$")
+            self.assertIsNone(said.find("よろしいですか？"), "the question's box is closed")
+        self.assertIn(" Copy ", res.screens[3].row(24), "the next key takes the note away and acts")
         self.assertEqual(at_quit(res).text(9, 1, 4), "A:\\ ")
         self.assertTrue(at_quit(res).same_as(res.screens[0]), at_quit(res).dump())
 
@@ -59,9 +65,24 @@ class TitleListTest(FolderTest):
                 os.unlink(self.path(*where, LIST))
                 self.assertFalse(any(n.upper() == LIST for n in os.listdir(self.dir)))
 
+    def test_without_tmp_the_host_tmpdir(self):
+        # TMP, else TMPDIR: the first that lies on a drive; the note names it.
+        tmpdir = self.subdir("TD")
+        cases = [({"TMP": None, "TMPDIR": tmpdir}, ("TD",)),
+                 ({"TMP": "/nowhere/on/a/drive", "TMPDIR": tmpdir}, ("TD",)),
+                 ({"TMP": self.dir, "TMPDIR": tmpdir}, ())]
+        for env, where in cases:
+            with self.subTest(env=env):
+                res = self.run_keys(["t", "RETURN", "q"], env=env)
+                self.assertEnds(res)
+                self.assertEqual(self.list_file(*where), section("A:\\"))
+                os.unlink(self.path(*where, LIST))
+                self.assertEqual(at_quit(res).row(24).strip(),
+                                 WRITTEN + "A:\\" + "".join(w + "\\" for w in where) + LIST)
+
     def test_a_subdirectory_without_tmp(self):
         self.doc(os.path.join("SUB", "IN.JSW"), "inner")
-        res = self.run_keys(["RETURN", "t", "RETURN", "q"], env={"TMP": None})
+        res = self.run_keys(["RETURN", "t", "RETURN", "q"], env=NO_TMP)
         self.assertEnds(res)
         self.assertEqual(self.list_file("SUB"), section("A:\\SUB", lines=b"IN      .JSW  inner\r\n"))
         self.assertIsNone(self.list_file())
@@ -70,13 +91,13 @@ class TitleListTest(FolderTest):
         for label, shown in (("MYDISK", "MYDISK"), ("LONGLABEL1", "LONGLABE.L1")):
             with self.subTest(label=label):
                 res = self.run_keys(["t", "RETURN", "q"], drives="A=%s:%s" % (self.dir, label),
-                                    env={"TMP": None})
+                                    env=NO_TMP)
                 self.assertEnds(res)
                 self.assertEqual(self.list_file(), section("A:\\", shown))
                 os.unlink(self.path(LIST))
 
     def test_no_writes_nothing(self):
-        res = self.run_keys(["t", "RIGHT", "RETURN", "q"], env={"TMP": None})
+        res = self.run_keys(["t", "RIGHT", "RETURN", "q"], env=NO_TMP)
         self.assertEnds(res)
         self.assertIsNone(self.list_file())
         self.assertTrue(at_quit(res).same_as(res.screens[0]))

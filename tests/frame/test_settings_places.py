@@ -1,6 +1,6 @@
-"""Where ZAM.CFG is looked for after the start directory and PATH (the
-user's settings folder, then the system's), and the question about a start
-directory's file that sets its own commands."""
+"""Where ZAM.CFG is looked for after the start directory (the user's
+settings folder, PATH, then the system's folder), and the question about a
+start directory's file that sets its own commands."""
 import os
 import unittest
 
@@ -31,13 +31,13 @@ class SearchOrder(PlacesCase):
         self.assertEqual(shown(), PAGES, "no file anywhere: defaults")
         self.cfg(etc, "FPMODE = 1\n")
         self.assertEqual(shown(), FILES, "the system's folder")
-        self.cfg(os.path.join(home, ".config", "zamorax"), "FPMODE = 0\n")
-        self.assertEqual(shown(), PAGES, "~/.config/zamorax without XDG_CONFIG_HOME")
-        self.cfg(os.path.join(config, "zamorax"), "FPMODE = 1\n")
-        self.assertEqual(shown(XDG_CONFIG_HOME=config), FILES, "XDG_CONFIG_HOME replaces ~/.config")
-        self.assertEqual(shown(XDG_CONFIG_HOME="relative"), PAGES, "a relative XDG_CONFIG_HOME is ignored")
         self.cfg(p1, "FPMODE = 0\n")
-        self.assertEqual(shown(XDG_CONFIG_HOME=config), PAGES, "PATH before the settings folders")
+        self.assertEqual(shown(), PAGES, "PATH before the system's folder")
+        self.cfg(os.path.join(home, ".config", "zamorax"), "FPMODE = 1\n")
+        self.assertEqual(shown(), FILES, "~/.config/zamorax (without XDG_CONFIG_HOME) before PATH")
+        self.cfg(os.path.join(config, "zamorax"), "FPMODE = 0\n")
+        self.assertEqual(shown(XDG_CONFIG_HOME=config), PAGES, "XDG_CONFIG_HOME replaces ~/.config")
+        self.assertEqual(shown(XDG_CONFIG_HOME="relative"), FILES, "a relative XDG_CONFIG_HOME is ignored")
         self.cfg(self.work, "FPMODE = 1\n")
         self.assertEqual(shown(XDG_CONFIG_HOME=config), FILES, "the start directory first")
 

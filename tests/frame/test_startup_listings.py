@@ -81,10 +81,10 @@ class NoFolderReadTwice(unittest.TestCase):
         os.makedirs(zam_cfg)
         steps = [
             ("no file anywhere", None, PAGES),
-            ("the user's folder", (zam_cfg, "ZAM.CFG", "FPMODE = 1\n"), FILES),
-            ("a PATH folder with a long name", (self.longs[2], "ZAM.CFG", "FPMODE = 0\n"), PAGES),
-            ("Zam.Cfg in the PATH folder with an alias", (self.lower, "Zam.Cfg", "FPMODE = 1\n"), FILES),
-            ("zam.cfg in the first PATH folder", (self.upper, "zam.cfg", "FPMODE = 0\n"), PAGES),
+            ("a PATH folder with a long name", (self.longs[2], "ZAM.CFG", "FPMODE = 1\n"), FILES),
+            ("Zam.Cfg in the PATH folder with an alias", (self.lower, "Zam.Cfg", "FPMODE = 0\n"), PAGES),
+            ("zam.cfg in the first PATH folder", (self.upper, "zam.cfg", "FPMODE = 1\n"), FILES),
+            ("the user's folder", (zam_cfg, "ZAM.CFG", "FPMODE = 0\n"), PAGES),
             ("the start directory", (self.work, "ZAM.CFG", "FPMODE = 1\n"), FILES),
         ]
         for what, cfg, shown in steps:

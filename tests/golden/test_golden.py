@@ -49,6 +49,7 @@ class Folder:
             "PATH": self.bin + ":/usr/bin:/bin",
             "XDG_CONFIG_HOME": self.dir("config"), "XDG_STATE_HOME": self.dir("state"),
             "XDG_CACHE_HOME": self.dir("cache"), "ZAMORAX_ETC": self.dir("etc"), "TMP": self.dir("tmp"),
+            "TMPDIR": self.dir("tmp"),
         }
         docs = self.dir("a", "DOCS")
         self.doc("NOTE.JSW", "下書きのメモ", (1998, 2, 1, 8, 0), folder=docs)
@@ -322,6 +323,7 @@ CASES = [
          on("BOOKS.LZH") + ["DOWN", "RETURN", "m", "SPACE", "RETURN", "RETURN"]),
     # The title list
     Case("titlelist_confirm", "the title list: the confirmation", None, ["t"]),
+    Case("titlelist_written", "the title list: where it went, until the next key", None, TITLES),
     Case("titlelist_open_failed", "the list file does not open", None, TITLES,
          faults=After("open", "ZAMLST.$$$")),
     Case("titlelist_write_failed", "the list file is not written", None, TITLES,

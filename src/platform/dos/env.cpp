@@ -1,7 +1,8 @@
 // The environment in DOS form: PATH as DOS paths joined by ";" (host
 // elements on no drive, or missing, are left out), TMP as the DOS path of
-// the host TMP, COMSPEC as the DOS path of the host COMSPEC, else $SHELL,
-// else /bin/sh. Other names are not in the DOS environment.
+// the host's temporary folder (TMP, else TMPDIR, else /tmp: the first that
+// lies on a drive), COMSPEC as the DOS path of the host COMSPEC, else
+// $SHELL, else /bin/sh. Other names are not in the DOS environment.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -77,8 +78,13 @@ const char* dosGetEnv(const char* name)
         return nullptr;
     if (std::strcmp(name, "PATH") == 0)
         return dosPathValue();
-    if (std::strcmp(name, "TMP") == 0)
-        return dosFormOf(std::getenv("TMP"), tmpValue);
+    if (std::strcmp(name, "TMP") == 0) {
+        const char* const places[] = {std::getenv("TMP"), std::getenv("TMPDIR"), "/tmp"};
+        for (const char* host : places)
+            if (const char* dos = dosFormOf(host, tmpValue))
+                return dos;
+        return nullptr;
+    }
     if (std::strcmp(name, "COMSPEC") == 0) {
         const char* host = std::getenv("COMSPEC");
         if (!host || !*host)

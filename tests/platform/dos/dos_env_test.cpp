@@ -5,7 +5,7 @@ namespace {
 
 class DosEnv : public DosTest {
 protected:
-    EnvGuard env{{"PATH", "TMP", "COMSPEC", "SHELL"}};
+    EnvGuard env{{"PATH", "TMP", "TMPDIR", "COMSPEC", "SHELL"}};
 };
 
 TEST_F(DosEnv, PathIsDosPathsJoinedBySemicolons)
@@ -57,19 +57,27 @@ TEST_F(DosEnv, PathFoldersHoldingANameAreGivenInOrderUntilOneIsTaken)
     EXPECT_FALSE(dosEachPathFolderHolding("ZAM.CFG", all, &given));
 }
 
-TEST_F(DosEnv, TmpIsTheDosPathOfTheHostTmp)
+// The host's temporary folder: TMP, else TMPDIR, else /tmp, the first that
+// lies on a drive.
+TEST_F(DosEnv, TmpIsTheDosPathOfTheHostTemporaryFolder)
 {
     tree.dir("tmp");
+    tree.dir("td");
     ASSERT_EQ(start("A=/;B=%"), 0);
     unsetenv("TMP");
-    EXPECT_EQ(dosGetEnv("TMP"), nullptr);
+    unsetenv("TMPDIR");
+    EXPECT_STREQ(dosGetEnv("TMP"), "A:\\TMP");
+    setenv("TMPDIR", tree.path("td").c_str(), 1);
+    EXPECT_STREQ(dosGetEnv("TMP"), "B:\\TD");
     setenv("TMP", tree.path("tmp").c_str(), 1);
     EXPECT_STREQ(dosGetEnv("TMP"), "B:\\TMP");
     setenv("TMP", tree.path("missing").c_str(), 1);  // given as it is: its opens fail later
     EXPECT_STREQ(dosGetEnv("TMP"), "B:\\MISSING");
     ASSERT_EQ(start("A=%/tmp", "tmp"), 0);
-    setenv("TMP", "/var/tmp", 1);
+    setenv("TMP", "/var/tmp", 1);                   // on no drive: TMPDIR, then /tmp, neither on one
     EXPECT_EQ(dosGetEnv("TMP"), nullptr);
+    setenv("TMPDIR", tree.path("tmp").c_str(), 1);
+    EXPECT_STREQ(dosGetEnv("TMP"), "A:\\");
 }
 
 TEST_F(DosEnv, ComspecFallsBackToShellThenBinSh)
