@@ -40,6 +40,8 @@ constexpr uint16_t KeyF1 = 0x0062;   // f.1 .. f.10 = 0062h .. 006Bh
 constexpr uint16_t KeyF10 = 0x006B;
 constexpr uint16_t KeyShiftF1 = 0x0182;
 constexpr uint16_t KeyCtrlU = 0x1016;
+constexpr uint16_t KeyCtrlA = 0x101D;  // the line editor: to the start, as in a shell
+constexpr uint16_t KeyCtrlE = 0x1012;  // the line editor: to the end, as in a shell
 constexpr uint16_t KeyCtrlK = 0x1024;
 constexpr uint16_t KeyCtrlL = 0x1025;
 constexpr uint16_t KeyCtrlR = 0x1013;  // the list: read the folder again

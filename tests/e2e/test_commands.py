@@ -99,6 +99,20 @@ class CommandsOnTerminal(unittest.TestCase):
         self.assertEqual([n.upper() for n in os.listdir(self.dir)], ["MEMO.JSW"])
         self.quit(t)
 
+    def test_the_line_editor_takes_ctrl_e_and_ctrl_a_as_a_shell_does(self):
+        self.doc("A.JSW", "会議録")
+        t = self.start()
+        self.press(t, "Enter")
+        for key, text, shown in (("C-e", "x", "会議録x"), ("C-a", "y", "y会議録x")):
+            t.send_keys(key)
+            self.settled(t)
+            t.send_text(text)
+            t.wait_for(shown)
+        self.press(t, "Enter", "Enter")
+        t.wait_for(lambda rows: "y会議録x" in rows[7])
+        self.assertEqual(field(os.path.join(self.dir, "A.JSW")), zam.sjis("y会議録x").ljust(60, b"\0"))
+        self.quit(t)
+
     def test_open_and_close_the_help(self):
         self.doc("A.JSW", "t")
         t = self.start()

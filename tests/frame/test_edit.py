@@ -90,6 +90,8 @@ class EditorRules(DocCase):
             ("typed between kanji", kj, ["RIGHT", "text:x"], True, KAN + "x" + JI + "a", 3),
             ("CTRL+L to the end", kj, ["C-l"], False, kj, 5),
             ("CTRL+K to the start", kj, ["C-l", "C-k"], False, kj, 0),
+            ("CTRL+E to the end, as in a shell", kj, ["C-e"], False, kj, 5),
+            ("CTRL+A to the start, as in a shell", kj, ["C-e", "C-a"], False, kj, 0),
             ("CTRL+RIGHT, CTRL+LEFT", kj, ["C-RIGHT", "C-LEFT"], False, kj, 0),
             ("ROLL UP to the start", kj, ["ROLLDOWN", "ROLLUP"], False, kj, 0),
             ("half-width kana are one byte", "aｱｲ", ["ROLLDOWN", "LEFT"], False, "aｱｲ", 2),
