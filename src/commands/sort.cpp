@@ -136,7 +136,8 @@ int chooseSortKey(ScreenState& screen, const char* const* labels)
         if (code == KeyReturn)
             return item + 1;
         for (int i = 0; i < 4; i++) {
-            if (code == KeyItems[i].key) {
+            // Its letter, or a click on its label (16 cells).
+            if (code == KeyItems[i].key || (code == KeyMouse && clickedIn(screen, KeyItems[i].col, KeyItems[i].row, 16))) {
                 putText(KeyItems[i].col, KeyItems[i].row, labels[i + 1], AttrWhite | AttrReverseBit);
                 return i + 1;
             }
@@ -165,9 +166,9 @@ int chooseSortOrder(ScreenState& screen, const char* const* labels)
             return -1;
         if (code == KeyReturn)
             return item;
-        if (code == KeyU)
+        if (code == KeyU || (code == KeyMouse && clickedIn(screen, 36, OrderRows[0], 8)))
             return 0;
-        if (code == KeyD)
+        if (code == KeyD || (code == KeyMouse && clickedIn(screen, 36, OrderRows[1], 8)))
             return 1;
         if (code == KeyUp || code == KeyDown) {
             putText(36, OrderRows[item], labels[item], AttrWhite);

@@ -1,4 +1,4 @@
-// ZAM.CFG: six settings, found in the current directory, along PATH or in
+// ZAM.CFG: its settings, found in the current directory, along PATH or in
 // the settings folders, read line by line in pieces of at most 255 characters.
 #include "docs/settings.h"
 
@@ -36,6 +36,7 @@ constexpr SettingSlot SettingsTable[] = {
     {"VIWTOOL", ValueText, nullptr, &SettingsRecord::VIWTOOL},
     {"VIWLINE", ValueInteger, &SettingsRecord::VIWLINE, nullptr},
     {"FPMODE", ValueInteger, &SettingsRecord::FPMODE, nullptr},
+    {"MOUSE", ValueInteger, &SettingsRecord::MOUSE, nullptr},
 };
 
 // White space as the C library's scanf and isspace see it.

@@ -12,6 +12,7 @@ struct SettingsRecord {
     char VIWTOOL[80] = "jstxt -p";
     int16_t VIWLINE = 10;
     int16_t FPMODE = 0;
+    int16_t MOUSE = 1;   // 0: the mouse is left to the terminal
 };
 
 // Where the settings in force were read from (readSettings' result).

@@ -217,6 +217,37 @@ void leaveArchive(ListRun& run)
     run.leave = true;
 }
 
+void actOnKey(ListRun& run);
+
+// A click: on a label of row 24 (while the labels show) that function
+// key; on a row of the page the cursor goes there, and a double click on
+// the cursor row is RETURN. Anywhere else nothing.
+void clickList(ListRun& run)
+{
+    const MouseClick& click = run.ctx.screen.click;
+    int line = click.row - FirstListRow;
+    if (click.row == 24) {
+        run.key = run.ctx.screen.labels.suppressed == 0 ? labelKeyAt(click.col) : 0;
+    } else if (line >= 0 && line < PageRows && click.col < 79 && *run.countRef > 0) {
+        int target = run.cursor - run.row + line;
+        if (target >= *run.countRef)
+            return;
+        if (target == run.cursor) {
+            run.key = click.twice ? KeyReturn : 0;
+        } else {
+            FileEntry* row = rowUnderCursor(run);
+            drawListLine(run.entries, run.cursor, 0, markAttr(row->mark), FirstListRow + run.row);
+            run.cursor = static_cast<int16_t>(target);
+            run.row = static_cast<int16_t>(line);
+            return;
+        }
+    } else {
+        return;
+    }
+    if (run.key != 0 && run.key != KeyMouse)
+        actOnKey(run);
+}
+
 // ESC in the directory list: "終了しますか？"; No or ESC restores the screen.
 void askExit(ListRun& run)
 {
@@ -272,6 +303,7 @@ const ListKey ListKeys[] = {
     {KeyCtrlR, refreshCommand, doNothing},
     {KeyQ, quitProgram, leaveArchive},
     {KeyEsc, askExit, leaveArchive},
+    {KeyMouse, clickList, clickList},
 };
 
 void actOnKey(ListRun& run)

@@ -11,6 +11,7 @@
 #include "frame/list.h"
 #include "frame/loader.h"
 #include "frame/trust.h"
+#include "platform/crt/console.h"
 #include "platform/programs/command.h"
 #include "platform/dos/dos.h"
 #include "platform/input/fep.h"
@@ -202,6 +203,7 @@ int runProgram(FrameState& frame)
     char digest[65];
     int from = readSettings(ctx.settings, digest);
     trustStartSettings(ctx, from, digest);
+    consoleSetMouse(ctx.settings.MOUSE != 0);
     runModeLoop(frame);
     restoreStartState(frame);
     return 0;

@@ -37,6 +37,30 @@ constexpr SpecialTable SpecialKeys = makeSpecialTable();
 
 }  // namespace
 
+bool clickedIn(const ScreenState& screen, int col, int row, int width)
+{
+    const MouseClick& c = screen.click;
+    return c.row == row && c.col >= col && c.col < col + width;
+}
+
+namespace {
+
+// A mouse press waiting: taken, and its key code (0: none, the middle and
+// right buttons).
+uint16_t takeMouse(ScreenState& screen, const KeyEntry& press)
+{
+    flushKeys();
+    bool shift = (press.shift & ShiftBitShift) != 0;
+    switch (press.button) {
+    case MouseWheelUp: return shift ? KeyRollUp : KeyUp;
+    case MouseWheelDown: return shift ? KeyRollDown : KeyDown;
+    case MouseLeft: screen.click = MouseClick{press.col, press.row, press.twice}; return KeyMouse;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 uint16_t readKey(ScreenState& screen, uint8_t* ch)
 {
     LabelLine& labels = screen.labels;
@@ -48,8 +72,17 @@ uint16_t readKey(ScreenState& screen, uint8_t* ch)
     // the clock are drawn before it is shown, not after the first look.
     if (!biosKeyReady())
         labelsAndClock();
-    while (!biosKeyWaiting())
-        labelsAndClock();
+    for (;;) {
+        while (!biosKeyWaiting())
+            labelsAndClock();
+        KeyEntry press;
+        if (!biosWaitingMouse(press))
+            break;
+        if (uint16_t code = takeMouse(screen, press)) {
+            *ch = 0;
+            return code;
+        }
+    }
 
     uint8_t scan = biosWaitingScan();
     auto code = static_cast<uint16_t>((biosShiftState() & ShiftMask) << 8 | scan);

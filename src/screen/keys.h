@@ -48,8 +48,22 @@ constexpr uint16_t KeyCtrlR = 0x1013;  // the list: read the folder again
 constexpr uint16_t KeyCtrlLeft = 0x103B;
 constexpr uint16_t KeyCtrlRight = 0x103C;
 constexpr uint16_t KeyFepToggle = 0x10B5;  // CTRL+XFER
+// A left click of the mouse (no PC-98 key): where it was is the screen's
+// click. The wheel gives cursor up and down (ROLL UP and ROLL DOWN with
+// SHIFT).
+constexpr uint16_t KeyMouse = 0x00FE;
+
+// The last left click, part of the screen's state (ScreenState).
+struct MouseClick {
+    int col = -1;
+    int row = -1;
+    bool twice = false;  // the second click of a double click
+};
 
 struct ScreenState;
+
+// The screen's last click lies in the span of width cells from (col, row).
+bool clickedIn(const ScreenState& screen, int col, int row, int width);
 
 // The next key, its character in *ch (0 for a key without one); while it
 // waits, the labels of screen's label line and the clock are kept drawn.

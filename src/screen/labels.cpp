@@ -58,6 +58,15 @@ bool isRightHalfAt(int index)
 
 void forgetKeyLabels(LabelLine& labels) { labels.lastDrawn = 0xFF; }
 
+uint16_t labelKeyAt(int col)
+{
+    int at = col - LabelColumn;
+    for (int k = 0; k < 10; ++k)
+        if (at >= labelOffset(k) && at < labelOffset(k) + LabelWidth)
+            return static_cast<uint16_t>((biosShiftState() & ShiftBitShift ? 0x0182 : 0x0062) + k);
+    return 0;
+}
+
 void drawKeyLabels(LabelLine& labels, int archiveFlag, int suppressed, int force)
 {
     if (suppressed == 1)

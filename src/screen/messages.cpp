@@ -113,6 +113,16 @@ int askYesNo(ScreenState& screen, int col, int row, uint8_t attr, int choice)
             return choice;
         } else if (key == KeyEsc) {
             return 1;
+        } else if (key == KeyMouse) {
+            // A click on Yes or No marks it and answers, as the keys would.
+            int yes = col - 6 * choice;
+            for (int c = 0; c < 2; ++c) {
+                if (!clickedIn(screen, yes + 6 * c, row, 5))
+                    continue;
+                putText(col, row, YesNoTexts[choice], attr);
+                putText(yes + 6 * c, row, YesNoTexts[c], static_cast<TextAttr>(attr | AttrReverseBit));
+                return c;
+            }
         }
         flushKeys();
     }

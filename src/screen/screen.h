@@ -5,6 +5,7 @@
 // reference to what draws on it, reads keys or asks a question.
 #pragma once
 #include "screen/editor.h"
+#include "screen/keys.h"
 #include "screen/messages.h"
 #include "screen/stack.h"
 #include "screen/text.h"
@@ -17,6 +18,7 @@ struct ScreenState {
     ScreenStack stack;
     LabelLine labels;
     LineEditor editor;
+    MouseClick click;  // where the last KeyMouse was
     // Where the critical-error handler (onCriticalError, installed with
     // this object as its context) puts the box's answer.
     CriticalAnswer critical;

@@ -49,5 +49,8 @@ void drawKeyLabels(LabelLine& labels, int archiveFlag, int suppressed, int force
 // Row 24 no longer shows the labels (a message cleared it): the next
 // drawKeyLabels puts them back, forced or not.
 void forgetKeyLabels(LabelLine& labels);
+// The function key whose label stands at column col of row 24 (SHIFT+f.n
+// while SHIFT is held); 0 for the gaps and the ends of the row.
+uint16_t labelKeyAt(int col);
 void drawClock();
 int textWidth(const char* text);

@@ -48,6 +48,23 @@ class Terminal:
         self._tmux("send-keys", "-l", text)
         time.sleep(0.05)
 
+    def send_bytes(self, data):
+        """Bytes as the terminal would send them (a mouse report, a key's
+        sequence), each one a key of tmux's send-keys -H."""
+        self._tmux("send-keys", "-H", *("%02x" % b for b in data))
+        time.sleep(0.05)
+
+    def click(self, col, row, button=0, release=True):
+        """A press (and release) of a mouse button at the pane's cell (col, row),
+        counted from 0, as an xterm reports it in SGR form."""
+        press = b"\x1b[<%d;%d;%dM" % (button, col + 1, row + 1)
+        self.send_bytes(press + (b"\x1b[<%d;%d;%dm" % (button, col + 1, row + 1) if release else b""))
+
+    def mouse_reported(self):
+        """Whether the program in the pane asked for mouse reports (SGR form)."""
+        flags = self._tmux("display-message", "-p", "#{mouse_any_flag} #{mouse_sgr_flag}").stdout.split()
+        return flags == ["1", "1"]
+
     def press(self, *keys, settle=0.25):
         """Each key once the one before has shown its effect and the program
         waits again (settle seconds with the screen changed)."""

@@ -66,7 +66,7 @@ TEST_F(KeyReader, OrdinaryKeyGivesScanCodeShiftBitsAndCharacter)
 TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
 {
     int specials = 0;
-    for (int scan = 0; scan < 0xFF; ++scan) {
+    for (int scan = 0; scan < ScanMouse; ++scan) {
         flushKeys();
         pushKey(static_cast<uint8_t>(scan), 0, "x", 1);
         pushKey(0x1D, 0, "a", 1);  // typed ahead
@@ -88,6 +88,43 @@ TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
     EXPECT_EQ(readKey(screen, &ch), KeyShiftF1);
     EXPECT_EQ(ch, 0);
     EXPECT_EQ(biosKeyWaiting(), 0);
+}
+
+// A left click is KeyMouse with its cell; the wheel is the cursor keys
+// (the roll keys with SHIFT); other buttons give no key and the reader
+// waits on. Each keeps the keys typed ahead, as a special key does.
+TEST_F(KeyReader, MousePressesAreClicksOrCursorKeys)
+{
+    struct MouseCase {
+        uint8_t button;
+        uint8_t shift;
+        uint16_t code;
+    };
+    const MouseCase cases[] = {
+        {MouseLeft, 0, KeyMouse}, {MouseWheelUp, 0, KeyUp}, {MouseWheelDown, 0, KeyDown},
+        {MouseWheelUp, ShiftBitShift, KeyRollUp}, {MouseWheelDown, ShiftBitShift, KeyRollDown},
+        {MouseRight, 0, 0x001D}, {MouseMiddle, 0, 0x001D},
+    };
+    for (const MouseCase& c : cases) {
+        flushKeys();
+        KeyEntry press{ScanMouse, c.shift, {}};
+        press.button = c.button;
+        press.col = 12;
+        press.row = 9;
+        press.twice = true;
+        keyQueuePush(press);
+        pushKey(0x1D, 0, "a", 1);
+        screen.click = MouseClick{};
+        uint8_t ch = 0xEE;
+        EXPECT_EQ(readKey(screen, &ch), c.code) << int(c.button);
+        EXPECT_EQ(ch, c.code == 0x001D ? 'a' : 0);
+        bool clicked = c.code == KeyMouse;
+        EXPECT_EQ(clickedIn(screen, 12, 9, 1), clicked);
+        EXPECT_EQ(screen.click.twice, clicked);
+        EXPECT_FALSE(clickedIn(screen, 13, 9, 5));
+        flushKeys();
+        EXPECT_EQ(biosKeyWaiting(), c.code == 0x001D ? 0 : 1) << int(c.button);
+    }
 }
 
 TEST_F(KeyReader, CtrlXferTogglesTheFepAndForcesTheLabelsOnlyWhenSwitchingOff)

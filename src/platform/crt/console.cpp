@@ -25,6 +25,7 @@ void consoleRelease() { callDriver(&ConsoleDriver::release); }
 void consoleReclaim() { callDriver(&ConsoleDriver::reclaim); }
 void consoleEcho(const char* sjis, unsigned count) { callDriver(&ConsoleDriver::echo, sjis, count); }
 void consoleShowReleased() { callDriver(&ConsoleDriver::showReleased); }
+void consoleSetMouse(bool on) { callDriver(&ConsoleDriver::setMouse, on); }
 
 bool consolePump(Pump how)
 {

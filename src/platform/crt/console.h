@@ -14,6 +14,7 @@ struct ConsoleDriver {
     void (*reclaim)();                        // take it back after the child
     void (*echo)(const char* sjis, unsigned count);  // console output to the normal screen
     void (*showReleased)();                   // the planes on the handed-over screen
+    void (*setMouse)(bool on);                // mouse reports wanted or not
 };
 // Installs driver (nullptr: none). The driver must outlive its use.
 void consoleInstall(const ConsoleDriver* driver);
@@ -37,3 +38,6 @@ void consoleEcho(const char* sjis, unsigned count);
 // drew after a "cls" (the shell's hint) stands above the child's output, as
 // it would on the one text screen of a PC-98.
 void consoleShowReleased();
+// Mouse presses reach the key queue (ScanMouse entries) or not; the console
+// may also refuse them (ZAMORAX_MOUSE=0). Off while a child program runs.
+void consoleSetMouse(bool on);

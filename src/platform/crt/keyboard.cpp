@@ -145,6 +145,15 @@ uint8_t biosWaitingScan()
 
 uint8_t biosShiftState() { return queue.empty() ? heldShift : queue.front().entry.shift; }
 
+bool biosWaitingMouse(KeyEntry& out)
+{
+    look();
+    if (queue.empty() || queue.front().entry.scan != ScanMouse)
+        return false;
+    out = queue.front().entry;
+    return true;
+}
+
 void biosDropKey()
 {
     if (!queue.empty())

@@ -15,6 +15,14 @@ constexpr uint8_t ShiftBitCtrl = 0x10;
 
 // Scan code of entries that carry text from the input method (or pasted text).
 constexpr uint8_t ScanText = 0xFF;
+// Scan code of entries that carry a mouse press (no PC-98 key has it).
+constexpr uint8_t ScanMouse = 0xFE;
+// Mouse buttons of an entry.
+constexpr uint8_t MouseLeft = 0;
+constexpr uint8_t MouseMiddle = 1;
+constexpr uint8_t MouseRight = 2;
+constexpr uint8_t MouseWheelUp = 64;
+constexpr uint8_t MouseWheelDown = 65;
 
 // 1 when a key entry is waiting (it is only looked at, not taken), else 0.
 // Reads pending terminal input first. When nothing waits, the screen is
@@ -53,8 +61,17 @@ struct KeyEntry {
     uint8_t scan = 0;
     uint8_t shift = 0;
     std::string bytes;
+    // A mouse press (scan ScanMouse): its button, the cell of the planes
+    // (column, row; the terminal's own cell until the console maps it) and
+    // whether it is the second press of a double click.
+    uint8_t button = 0;
+    int16_t col = 0;
+    int16_t row = 0;
+    bool twice = false;
     bool operator==(const KeyEntry&) const = default;
 };
+// The waiting entry when it is a mouse press (scan ScanMouse); false else.
+bool biosWaitingMouse(KeyEntry& out);
 void keyQueuePush(const KeyEntry& entry);
 void keyQueueClear();
 int keyQueueCount();

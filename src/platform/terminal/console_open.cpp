@@ -20,6 +20,7 @@ const ConsoleDriver ScriptDriver = {
     .reclaim = nullptr,
     .echo = nullptr,
     .showReleased = nullptr,
+    .setMouse = nullptr,
 };
 
 const ConsoleDriver TerminalDriver = {
@@ -30,6 +31,7 @@ const ConsoleDriver TerminalDriver = {
     .reclaim = terminalReclaim,
     .echo = terminalEchoCount,
     .showReleased = terminalShowReleased,
+    .setMouse = terminalSetMouse,
 };
 
 }  // namespace

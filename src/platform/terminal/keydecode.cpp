@@ -184,10 +184,49 @@ struct Step {
 Step none(size_t used) { return Step{used, false, {}, false}; }
 Step one(size_t used, KeyEntry e) { return Step{used, true, std::move(e), false}; }
 
+// A mouse report in xterm's SGR form: ESC [ < button ; column ; row M
+// (a press; m a release). Presses of the three buttons and the wheel are
+// entries; releases and motion are not. Cells count from 1.
+Step decodeSgrMouse(const unsigned char* s, size_t n)
+{
+    int params[3] = {0, 0, 0};
+    int count = 0;
+    for (size_t i = 3;; ++i) {
+        if (i >= n)
+            return none(i >= MaxSequence ? i : 0);
+        if (i >= MaxSequence)
+            return none(i);
+        unsigned b = s[i];
+        if (b >= '0' && b <= '9') {
+            if (count < 3)
+                params[count] = params[count] > 100000 ? params[count] : params[count] * 10 + static_cast<int>(b - '0');
+        } else if (b == ';') {
+            ++count;
+        } else if (b == 'M' || b == 'm') {
+            if (b == 'm' || count != 2 || (params[0] & 32) != 0 || params[1] < 1 || params[2] < 1)
+                return none(i + 1);
+            int button = params[0] & ~(4 | 8 | 16);
+            if (button > MouseRight && button != MouseWheelUp && button != MouseWheelDown)
+                return none(i + 1);
+            uint8_t bits = static_cast<uint8_t>((params[0] & 4 ? Shift : 0) | (params[0] & 8 ? Grph : 0) |
+                                                (params[0] & 16 ? Ctrl : 0));
+            KeyEntry e = key(ScanMouse, bits);
+            e.button = static_cast<uint8_t>(button);
+            e.col = static_cast<int16_t>(params[1] > 1000 ? 1000 : params[1] - 1);
+            e.row = static_cast<int16_t>(params[2] > 1000 ? 1000 : params[2] - 1);
+            return one(i + 1, e);
+        } else {
+            return none(i + (b < 0x20 ? 0 : 1));
+        }
+    }
+}
+
 // CSI: ESC [ params final. s points at ESC; n bytes available.
 Step decodeCsi(const unsigned char* s, size_t n)
 {
     size_t i = 2;
+    if (i < n && s[i] == '<')
+        return decodeSgrMouse(s, n);
     if (i < n && s[i] == '[') {  // Linux console F1-F5: ESC [ [ A..E
         if (i + 1 >= n)
             return none(0);

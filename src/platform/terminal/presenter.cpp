@@ -440,4 +440,12 @@ void presenterResize(int rows, int cols)
     repaintAll = true;
 }
 
+int presenterPlaneRow(int termRow)
+{
+    if (!opened || suspended || tooSmall || termRow < 0 || termRow >= screenOut.rows ||
+        overlayLineAt(termRow) != nullptr)
+        return -1;
+    return planeRowAt(termRow);
+}
+
 const char* presenterExitString() { return exitString.c_str(); }

@@ -30,6 +30,9 @@ void presenterInputOnly();
 void presenterShellModes();
 // The terminal's size changed (SIGWINCH): the next draw repaints.
 void presenterResize(int rows, int cols);
+// The plane row shown at a terminal row; -1 for none (below the planes,
+// the input method's line, a terminal too small to show the screen).
+int presenterPlaneRow(int termRow);
 // Escape strings for the signal path: leaving the alternate screen and
 // showing the cursor, as the terminal type spells them (may be empty).
 const char* presenterExitString();

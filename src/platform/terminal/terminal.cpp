@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ constexpr char OtherKeysOn[] = "\x1b[>4;2m";
 constexpr char OtherKeysOff[] = "\x1b[>4m";
 const char* keysOn = "";   // what switches the terminal's protocol on ("" none)
 const char* keysOff = "";
+// Presses and releases of the buttons and the wheel, reported in SGR form;
+// a drag with SHIFT stays the terminal's own selection.
+constexpr char MouseOn[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MouseOff[] = "\x1b[?1006l\x1b[?1000l";
+constexpr long long DoubleClickMs = 400;
 
 termios shellModes{};       // the terminal as the program found it
 // What the signal path reads is of a type a handler may read.
@@ -62,17 +68,46 @@ KeyDecoder decoder;
 
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t mouseWanted = 0;  // the program asked for mouse presses
+volatile sig_atomic_t mouseSent = 0;    // the terminal was told to report them
 
 void writeAll(const char* text, size_t len) { writeFully(OutFd, text, len); }
 
 void writeText(const char* text) { writeAll(text, std::strlen(text)); }
 
-// Async-signal-safe: bracketed paste off, the normal screen back, the
-// terminal's own modes back.
-void restoreTerminal()
+bool mouseRefused()
+{
+    const char* env = std::getenv("ZAMORAX_MOUSE");
+    return env != nullptr && std::strcmp(env, "0") == 0;
+}
+
+// The program's input modes on the terminal: bracketed paste, and mouse
+// reports when wanted. Async-signal-safe when off.
+void inputModesOn()
+{
+    writeText(PasteOn);
+    writeText(keysOn);
+    if (mouseWanted) {
+        writeText(MouseOn);
+        mouseSent = 1;
+    }
+}
+
+void inputModesOff()
 {
     writeText(PasteOff);
     writeText(keysOff);
+    if (mouseSent) {
+        writeText(MouseOff);
+        mouseSent = 0;
+    }
+}
+
+// Async-signal-safe: bracketed paste, the keyboard protocol and mouse
+// reports off, the normal screen back, the terminal's own modes back.
+void restoreTerminal()
+{
+    inputModesOff();
     if (!lingering)
         writeText(presenterExitString());
     if (haveShellModes)
@@ -160,8 +195,7 @@ void catchUp()
             terminalSize(rows, cols);
             presenterResume(rows, cols);
         }
-        writeText(PasteOn);
-        writeText(keysOn);
+        inputModesOn();
     }
     if (resized) {
         resized = 0;
@@ -178,12 +212,41 @@ void catchUp()
     std::_Exit(128 + SIGHUP);
 }
 
+long long nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A mouse press on the terminal's cell as one on the planes' cell it shows
+// (false where none is shown), a second left press on the same cell soon
+// after the first marked as a double click.
+bool mapMouse(KeyEntry& k)
+{
+    static long long lastAt = -1;
+    static int16_t lastCol = -1, lastRow = -1;
+    int row = presenterPlaneRow(k.row);
+    if (!mouseSent || row < 0 || k.col < 0 || k.col >= TextColumns)
+        return false;
+    k.row = static_cast<int16_t>(row);
+    if (k.button != MouseLeft)
+        return true;
+    long long now = nowMs();
+    k.twice = lastAt >= 0 && now - lastAt <= DoubleClickMs && k.col == lastCol && k.row == lastRow;
+    lastAt = k.twice ? -1 : now;
+    lastCol = k.col;
+    lastRow = k.row;
+    return true;
+}
+
 void decodeInto(const char* data, size_t len)
 {
     std::vector<KeyEntry> keys;
     decodeKeys(decoder, data, len, keys);
-    for (const KeyEntry& k : keys)
-        keyQueuePush(k);
+    for (KeyEntry& k : keys)
+        if (k.scan != ScanMouse || mapMouse(k))
+            keyQueuePush(k);
 }
 
 // Reads what input arrives within timeoutMs (0: only what is there now).
@@ -247,7 +310,7 @@ void chooseKeyboardProtocol(const KeyboardReplies& replies)
         keysOn = OtherKeysOn;
         keysOff = OtherKeysOff;
     }
-    writeText(keysOn);
+    // Switched on with the other input modes once the probe is done.
 }
 
 // Asks the terminal how wide it draws an ambiguous-width character and
@@ -301,8 +364,10 @@ int terminalOpen()
     if (presenterOpen(OutFd, InFd, nullptr) != 0)
         return NoTerminalExit;
     active = true;
+    mouseWanted = !mouseRefused();
     writeText(PasteOn);
     presenterSetAmbiguousWide(probeTerminal());
+    inputModesOn();
     presenterRepaint();
     crtMarkAllDirty();
     crtSetPresentHook(terminalPresent);
@@ -314,10 +379,8 @@ void terminalClose()
     if (!active)
         return;
     crtSetPresentHook(nullptr);
-    if (!released) {
-        writeText(PasteOff);
-        writeText(keysOff);
-    }
+    if (!released)
+        inputModesOff();
     presenterClose();
     if (haveShellModes)
         tcsetattr(InFd, TCSADRAIN, &shellModes);
@@ -367,8 +430,7 @@ void terminalRelease()
 {
     if (!active || released)
         return;
-    writeText(PasteOff);
-    writeText(keysOff);
+    inputModesOff();
     if (lingering) {
         presenterShellModes();
     } else {
@@ -388,9 +450,22 @@ void terminalReclaim()
     continued = 0;
     lingering = true;
     presenterInputOnly();
-    writeText(PasteOn);
-    writeText(keysOn);
+    inputModesOn();
     lingerChanges = crtChangeCount();
+}
+
+void terminalSetMouse(bool on)
+{
+    mouseWanted = on && !mouseRefused();
+    if (!active || released || (mouseWanted != 0) == (mouseSent != 0))
+        return;
+    if (mouseWanted) {
+        writeText(MouseOn);
+        mouseSent = 1;
+    } else {
+        writeText(MouseOff);
+        mouseSent = 0;
+    }
 }
 
 void terminalEcho(const char* sjis, size_t len)

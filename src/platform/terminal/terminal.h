@@ -18,3 +18,5 @@ void terminalReclaim();
 // screen: written there too, under it.
 void terminalEcho(const char* sjis, size_t len);
 void terminalShowReleased();
+// Mouse reports (xterm's SGR form) on or off; never on with ZAMORAX_MOUSE=0.
+void terminalSetMouse(bool on);

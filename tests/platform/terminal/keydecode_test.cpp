@@ -260,6 +260,52 @@ TEST(KeyDecode, UnknownSequencesAreDroppedWhole)
     });
 }
 
+// xterm's SGR mouse reports: presses of the buttons and the wheel are
+// entries (cells from 0), releases, motion and other buttons are not.
+TEST(KeyDecode, MousePressesInSgrForm)
+{
+    struct MouseCase {
+        std::string bytes;
+        int count;  // entries, then of the first: button, column, row, shift
+        uint8_t button;
+        int col, row;
+        uint8_t shift;
+    };
+    const MouseCase cases[] = {
+        {"\x1b[<0;10;8M", 1, MouseLeft, 9, 7, 0},
+        {"\x1b[<2;1;1M", 1, MouseRight, 0, 0, 0},
+        {"\x1b[<64;5;5M", 1, MouseWheelUp, 4, 4, 0},
+        {"\x1b[<69;5;5M", 1, MouseWheelDown, 4, 4, ShiftBitShift},
+        {"\x1b[<16;3;4M", 1, MouseLeft, 2, 3, ShiftBitCtrl},
+        {"\x1b[<0;10;8m", 0, 0, 0, 0, 0},    // a release
+        {"\x1b[<32;10;8M", 0, 0, 0, 0, 0},   // motion with the button held
+        {"\x1b[<128;10;8M", 0, 0, 0, 0, 0},  // a button beyond the wheel
+        {"\x1b[<0;0;8M", 0, 0, 0, 0, 0},     // no cell 0
+        {"\x1b[<0;10M", 0, 0, 0, 0, 0},
+    };
+    for (const MouseCase& c : cases) {
+        std::vector<KeyEntry> got = decode(c.bytes + "a");
+        ASSERT_EQ(got.size(), static_cast<size_t>(c.count + 1)) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(show({got.back()}), show({k(0, 0x1D, "a")}));
+        if (c.count == 0)
+            continue;
+        EXPECT_EQ(got[0].scan, ScanMouse);
+        EXPECT_EQ(got[0].button, c.button) << c.bytes;
+        EXPECT_EQ(got[0].col, c.col) << c.bytes;
+        EXPECT_EQ(got[0].row, c.row) << c.bytes;
+        EXPECT_EQ(got[0].shift, c.shift) << c.bytes;
+        EXPECT_TRUE(got[0].bytes.empty());
+    }
+    KeyDecoder d;
+    std::vector<KeyEntry> out;
+    decodeKeys(d, "\x1b[<0;1", 6, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(decodePending(d));
+    decodeKeys(d, "2;3M", 4, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].col, 11);
+}
+
 TEST(KeyDecode, SequencesSplitAcrossReads)
 {
     KeyDecoder d;
