@@ -57,6 +57,16 @@ class MouseOnTerminal(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
         self.assertFalse(t.mouse_reported(), "reporting is off after the end")
 
+    def test_on_24_rows_a_click_finds_the_row_shown_there(self):
+        # The ruled line under the path is the row left out: terminal row 9
+        # shows plane row 10, the fourth list line; the labels stand on row 23.
+        t = start_zamorax(self, BINARY, self.dir, height=24)
+        t.click(30, 9)
+        t.wait_for(lambda rows: "INFO :D03.JSW" in rows[2])
+        t.settled()
+        t.click(72, 23)
+        t.wait_for("【ヘルプメニュー】")
+
     def test_labels_and_dialogs_answer_clicks(self):
         t = self.start()
         t.click(72, 24)            # " Help " on row 24
