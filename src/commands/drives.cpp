@@ -35,6 +35,18 @@ void showInvalidDrive()
     clearRow(24);
 }
 
+// The next byte typed; mouse presses before it are passed over (a click
+// outside the prompt does nothing).
+uint8_t readTypedByte()
+{
+    KeyEntry press;
+    while (biosKeyWaiting() == 0 || biosWaitingMouse(press)) {
+        if (biosWaitingMouse(press))
+            biosDropKey();
+    }
+    return dosConsoleRead();
+}
+
 // The drive prompt loop: 0 when another drive is now current (currentDrive
 // set), 1 when nothing changed; then the old drive is selected again,
 // whatever an attempt on the way left selected.
@@ -48,7 +60,7 @@ int promptDrive(ProgramContext& ctx)
         putText(30, 13, line, AttrWhite);
         setCursorPos(32, 13);
         showCursor();
-        auto c = static_cast<signed char>(dosConsoleRead());
+        auto c = static_cast<signed char>(readTypedByte());
         if (c >= 'a' && c <= 'z')
             c = static_cast<signed char>(c - 0x20);
         if (c >= 'A' && c <= last) {  // signed: bytes from 80h up never match

@@ -81,6 +81,12 @@ class MouseOnTerminal(unittest.TestCase):
         t.wait_for("降　順")
         t.click(38, 14)            # descending
         t.wait_for(lambda rows: "D09     .JSW" in rows[8] and "D08     .JSW" in rows[9])   # 題名9 first
+        t.send_keys("l")           # the drive prompt takes letters: a click is passed over
+        t.wait_for("< A: -")
+        t.click(10, 20)
+        t.send_keys("Escape")
+        rows = t.wait_for(lambda rows: "< A: -" not in "".join(rows))
+        self.assertNotIn("ドライブ指定が不正です", "".join(rows))
         t.send_keys("Escape")
         t.wait_for("終了しますか？")
         t.click(10, 20)            # outside the box: nothing
