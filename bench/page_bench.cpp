@@ -15,9 +15,9 @@ namespace {
 void fillPage(Catalogue& dir)
 {
     releaseCatalogue(&dir);
-    for (int i = 0; i < PageRows; ++i) {
+    for (int i = 0; i < pageRows(); ++i) {
         char name[13];
-        std::snprintf(name, sizeof name, "REPORT%02d.JSW", i);
+        std::snprintf(name, sizeof name, "REPORT%02d.JSW", i % 100);
         auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
         *row = FileEntry{static_cast<uint16_t>(i % 3), KindIchitaro, sysStrdup(name), 0x20, 0, 0, 4096,
                          sysStrdup("平成十年度　第三四半期　営業報告書（関東地区）改訂版ＡＢ"), nullptr};
@@ -34,7 +34,7 @@ void BM_DrawPage(benchmark::State& state)
         int empty = drawPage(list.dir.entries, 0, list.dir.count);
         benchmark::DoNotOptimize(empty);
     }
-    state.SetItemsProcessed(state.iterations() * PageRows);
+    state.SetItemsProcessed(state.iterations() * pageRows());
     releaseCatalogue(&list.dir);
 }
 BENCHMARK(BM_DrawPage);
@@ -49,7 +49,7 @@ void BM_CursorLine(benchmark::State& state)
     int16_t row = 0;
     for (auto _ : state) {
         drawListLine(list.dir.entries, cursor, 1, AttrWhite, FirstListRow + row);
-        moveCursor(list, list.dir.entries, &cursor, &row, row == PageRows - 1 ? KeyHome : KeyDown,
+        moveCursor(list, list.dir.entries, &cursor, &row, row == pageRows() - 1 ? KeyHome : KeyDown,
                    list.dir.count);
     }
     releaseCatalogue(&list.dir);

@@ -162,7 +162,7 @@ void BM_CursorStep(benchmark::State& state)
     long bytes = 0, reference = 0;
     for (auto _ : state) {
         drawListLine(program.list.dir.entries, cursor, 0, AttrWhite, 7 + row);
-        if (row == PageRows - 1) {
+        if (row == pageRows() - 1) {
             cursor = 0;
             row = 0;
         } else {
@@ -191,7 +191,7 @@ void BM_PageChange(benchmark::State& state)
     int top = 0;
     long bytes = 0, reference = 0;
     for (auto _ : state) {
-        top = top == 0 ? PageRows : 0;
+        top = top == 0 ? pageRows() : 0;
         drawPage(program.list.dir.entries, top, program.list.dir.count);
         showInfo(program, program.list.dir.entries, top, program.list.dir.count);
         drawListLine(program.list.dir.entries, top, 1, AttrWhite, 7);

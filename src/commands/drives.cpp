@@ -32,7 +32,7 @@ void showInvalidDrive()
     const char* text = " ドライブ指定が不正です ";
     showRowText(text, AttrRedReverse);
     dosConsoleRead();
-    clearRow(24);
+    clearRow(lastRow());
 }
 
 // The next byte typed; mouse presses before it are passed over (a click

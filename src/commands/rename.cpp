@@ -64,9 +64,9 @@ int renameAttempt(ProgramContext& ctx, FileEntry* e)
     int16_t editModified = 0;
     if (editLine(ctx.screen, 34, 12, base, BaseLimit, &editModified) != 1 || editModified == 0)
         return 0;
-    clearRow(24);
-    putText(21, 24, "変更してもよろしいですか？", AttrYellow);
-    if (askYesNo(ctx.screen, 50, 24, AttrYellow) != 0)
+    clearRow(lastRow());
+    putText(21, lastRow(), "変更してもよろしいですか？", AttrYellow);
+    if (askYesNo(ctx.screen, 50, lastRow(), AttrYellow) != 0)
         return 1;
     if (strlen(base) >= BaseLimit)
         return 0;

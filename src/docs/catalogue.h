@@ -4,12 +4,15 @@
 #include <cstdint>
 
 #include "docs/kinds.h"
+#include "platform/crt/crt.h"
 
 struct ProgramContext;
 
 constexpr int DirCapacity = 1024;
 constexpr int ArchiveCapacity = 512;
-constexpr int PageRows = 16;
+// Rows of a page: 16 on the 25-row screen, more on a taller one (the list
+// runs from row 7 to the third row from the bottom).
+inline int pageRows() { return crtRows() - 9; }
 
 struct FileEntry {
     uint16_t mark;    // 0 none, 1 source, 2 target

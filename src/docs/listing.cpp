@@ -18,7 +18,7 @@ constexpr int TitleColumn = 17;
 // Shows page p: top := 16p through currentTop, then the page is drawn.
 void showPage(ListState& list, FileEntry** entries, int page, int count)
 {
-    *list.currentTop = static_cast<int16_t>(page * PageRows);
+    *list.currentTop = static_cast<int16_t>(page * pageRows());
     drawPage(entries, *list.currentTop, count);
 }
 
@@ -46,7 +46,7 @@ int drawPage(FileEntry** entries, int top, int count)
     clearListArea();
     if (count == 0)
         return 1;
-    for (int i = top; i < top + PageRows && i < count; ++i)
+    for (int i = top; i < top + pageRows() && i < count; ++i)
         drawListLine(entries, i, 0, markAttr(entries[i]->mark), FirstListRow + i - top);
     return 0;
 }
@@ -118,7 +118,7 @@ void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
     putText(9, 3, padded, AttrWhite);
 
     if (ctx.settings.FPMODE == 0)
-        std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(ctx.list), (count - 1) / PageRows + 1);
+        std::snprintf(text, sizeof text, "%2d/%-2d Page ", *currentPageNo(ctx.list), (count - 1) / pageRows() + 1);
     else
         std::snprintf(text, sizeof text, " %4d Files", count);
     putText(65, 1, text, AttrWhite);
@@ -131,8 +131,8 @@ void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
 
 void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* row, uint16_t key, int count)
 {
-    int page = *cursor / PageRows;
-    int lastPage = (count - 1) / PageRows;
+    int page = *cursor / pageRows();
+    int lastPage = (count - 1) / pageRows();
     TextAttr a = markAttr(entries[*cursor]->mark);
     int16_t* pageNo = currentPageNo(list);
 
@@ -153,7 +153,7 @@ void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* 
         if (page > 0) {
             *pageNo = static_cast<int16_t>(page);
             showPage(list, entries, page - 1, count);
-            *cursor = static_cast<int16_t>(PageRows * (page - 1));
+            *cursor = static_cast<int16_t>(pageRows() * (page - 1));
         } else {
             *cursor = 0;
         }
@@ -164,11 +164,11 @@ void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* 
         if (page < lastPage) {
             *pageNo = static_cast<int16_t>(page + 2);
             showPage(list, entries, page + 1, count);
-            *cursor = static_cast<int16_t>(PageRows * (page + 1));
+            *cursor = static_cast<int16_t>(pageRows() * (page + 1));
             *row = 0;
         } else {
             *cursor = static_cast<int16_t>(count - 1);
-            *row = static_cast<int16_t>(count - 1 - PageRows * page);
+            *row = static_cast<int16_t>(count - 1 - pageRows() * page);
         }
         break;
     case KeyUp:
@@ -182,13 +182,13 @@ void moveCursor(ListState& list, FileEntry** entries, int16_t* cursor, int16_t* 
             --*cursor;
             *pageNo = static_cast<int16_t>(page);
             showPage(list, entries, page - 1, count);
-            *row = PageRows - 1;
+            *row = pageRows() - 1;
         }
         break;
     case KeyDown:
         if (*cursor + 1 >= count)
             break;
-        if (*row < PageRows - 1) {
+        if (*row < pageRows() - 1) {
             drawListLine(entries, *cursor, 0, a, FirstListRow + *row);
             ++*cursor;
             ++*row;

@@ -5,7 +5,7 @@
 #include "docs/program.h"
 #include "screen/text.h"
 
-constexpr int FirstListRow = 7;  // screen row of list line 0; lines 0-15 on rows 7-22
+constexpr int FirstListRow = 7;  // screen row of list line 0; a page's lines below it (pageRows)
 
 TextAttr markAttr(uint16_t mark);
 int drawPage(FileEntry** entries, int top, int count);

@@ -37,6 +37,7 @@ constexpr SettingSlot SettingsTable[] = {
     {"VIWLINE", ValueInteger, &SettingsRecord::VIWLINE, nullptr},
     {"FPMODE", ValueInteger, &SettingsRecord::FPMODE, nullptr},
     {"MOUSE", ValueInteger, &SettingsRecord::MOUSE, nullptr},
+    {"WINDOW", ValueInteger, &SettingsRecord::WINDOW, nullptr},
 };
 
 // White space as the C library's scanf and isspace see it.

@@ -13,6 +13,7 @@ struct SettingsRecord {
     int16_t VIWLINE = 10;
     int16_t FPMODE = 0;
     int16_t MOUSE = 1;   // 0: the mouse is left to the terminal
+    int16_t WINDOW = 1;  // 0: the 25-row screen on any terminal
 };
 
 // Where the settings in force were read from (readSettings' result).

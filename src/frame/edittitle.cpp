@@ -30,10 +30,10 @@ int editPass(ProgramContext& ctx, int index, char* title)
     fepOff();
     if (result != 1 || editModified != 1)
         return 0;
-    clearRow(24);
+    clearRow(lastRow());
     ctx.screen.labels.suppressed = 1;
-    putText(20, 24, "変更してもよろしいですか？", AttrYellow);
-    if (askYesNo(ctx.screen, 50, 24, AttrYellow) == 0) {
+    putText(20, lastRow(), "変更してもよろしいですか？", AttrYellow);
+    if (askYesNo(ctx.screen, 50, lastRow(), AttrYellow) == 0) {
         writeTitle(ctx, index, title);
         return 0;
     }

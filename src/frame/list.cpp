@@ -58,7 +58,7 @@ void beginPrompting(ProgramContext& ctx)
 void endPrompting(ProgramContext& ctx)
 {
     ctx.screen.labels.suppressed = 0;
-    clearRow(24);
+    clearRow(lastRow());
     drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
 }
 
@@ -226,9 +226,9 @@ void clickList(ListRun& run)
 {
     const MouseClick& click = run.ctx.screen.click;
     int line = click.row - FirstListRow;
-    if (click.row == 24) {
+    if (click.row == lastRow()) {
         run.key = run.ctx.screen.labels.suppressed == 0 ? labelKeyAt(click.col) : 0;
-    } else if (line >= 0 && line < PageRows && click.col < 79 && *run.countRef > 0) {
+    } else if (line >= 0 && line < pageRows() && click.col < 79 && *run.countRef > 0) {
         int target = run.cursor - run.row + line;
         if (target >= *run.countRef)
             return;
@@ -341,10 +341,10 @@ void reloadIfRequested(ListRun& run)
     run.ctx.list.returnToParent = 0;
     loadDirectory(run.frame);
     int16_t cursor = name[0] != '\0' ? rowOfName(run.ctx.list, name) : 0;
-    auto top = static_cast<int16_t>(cursor / PageRows * PageRows);
+    auto top = static_cast<int16_t>(cursor / pageRows() * pageRows());
     if (top != run.ctx.list.dir.top) {
         run.ctx.list.dir.top = top;
-        run.ctx.list.dir.pageNo = static_cast<int16_t>(top / PageRows + 1);
+        run.ctx.list.dir.pageNo = static_cast<int16_t>(top / pageRows() + 1);
         clearListArea();
         drawPage(run.ctx.list.dir.entries, top, run.ctx.list.dir.count);
     }
@@ -369,6 +369,21 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
     drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, ctx.screen.labels.suppressed, 1);
 }
 
+// The screen changed its rows (the terminal's window did): the page that
+// holds the cursor, its page size now, and the whole screen again.
+void layOutAgain(ListRun& run)
+{
+    ProgramContext& ctx = run.ctx;
+    int rows = pageRows();
+    auto top = static_cast<int16_t>(run.cursor / rows * rows);
+    *ctx.list.currentTop = top;
+    *currentPageNo(ctx.list) = static_cast<int16_t>(top / rows + 1);
+    run.row = static_cast<int16_t>(run.cursor - top);
+    ctx.screen.labels.suppressed = 0;
+    run.note = false;
+    redrawListScreen(ctx, run.entries, *run.countRef);
+}
+
 }  // namespace
 
 void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
@@ -382,10 +397,14 @@ void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
     while (!run.leave) {
         if (takeLostScreen(ctx.screen) == 1)
             redrawListScreen(ctx, entries, *countRef);
+        if (fitScreenToWindow(ctx.settings))
+            layOutAgain(run);
         showInfo(ctx, entries, run.cursor, *countRef);
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);
         uint8_t ch = 0;
+        ctx.screen.watchRows = true;
         run.key = readKey(ctx.screen, &ch);
+        ctx.screen.watchRows = false;
         if (run.note) {
             run.note = false;
             endPrompting(ctx);

@@ -137,7 +137,7 @@ void countRow(ListState& list, PassGroup group, const DosFindData& found)
         return;
     list.dirCount += 1;
     if (list.returnToParent != 0 && std::strcmp(found.name, list.returnName) == 0) {
-        list.savedTop = static_cast<int16_t>((list.dirCount - 1) / PageRows * PageRows);
+        list.savedTop = static_cast<int16_t>((list.dirCount - 1) / pageRows() * pageRows());
         list.savedCursor = static_cast<int16_t>(list.dirCount - 1);
     }
 }
@@ -235,7 +235,7 @@ void loadDirectory(FrameState& frame)
         leftOut = runPass(frame, pass) || leftOut;
 
     if (ctx.list.returnToParent == 1) {
-        ctx.list.dir.pageNo = static_cast<int16_t>(ctx.list.savedTop / PageRows + 1);
+        ctx.list.dir.pageNo = static_cast<int16_t>(ctx.list.savedTop / pageRows() + 1);
         ctx.list.dir.top = ctx.list.savedTop;
     } else {
         ctx.list.dir.pageNo = 1;

@@ -31,6 +31,7 @@ struct FrameRun {
 constexpr uint16_t Space = 0x20;
 constexpr int MaxRuns = 7;
 
+// Rows below 0 count from the bottom: -2 the row above the labels.
 struct FrameRow {
     int firstRow;
     int lastRow;
@@ -43,8 +44,8 @@ const FrameRow FrameRows[] = {
     {2, 2, {{0x86C2, 1}, {0x86A2, 38}, {0x86CA, 1}}},
     {3, 3, {{0x86A5, 1}, {Space, 76}, {0x86A5, 1}}},
     {4, 4, {{0x86C5, 1}, {0x86A3, 6}, {0x86D5, 1}, {0x86A3, 31}, {0x86CD, 1}}},
-    {5, 22, {{0x86A5, 1}, {Space, 12}, {0x86A5, 1}, {Space, 62}, {0x86A5, 1}}},
-    {23, 23, {{0x86B9, 1}, {0x86A3, 6}, {0x86DD, 1}, {0x86A3, 31}, {0x86BD, 1}}},
+    {5, -3, {{0x86A5, 1}, {Space, 12}, {0x86A5, 1}, {Space, 62}, {0x86A5, 1}}},
+    {-2, -2, {{0x86B9, 1}, {0x86A3, 6}, {0x86DD, 1}, {0x86A3, 31}, {0x86BD, 1}}},
 };
 
 struct FrameText {
@@ -121,13 +122,24 @@ void selectStartDrive(FrameState& frame)
 
 }  // namespace
 
+bool fitScreenToWindow(const SettingsRecord& settings)
+{
+    int rows = consoleRows();
+    int wanted = settings.WINDOW == 0 || rows <= TextRows ? TextRows : (rows > MaxTextRows ? MaxTextRows : rows);
+    if (wanted == crtRows())
+        return false;
+    crtSetRows(wanted);
+    return true;
+}
+
 void paintFrame()
 {
     clearScreen(' ', AttrWhite);
     char line[2 * 80 + 1];
+    auto at = [](int row) { return row < 0 ? crtRows() + row : row; };
     for (const FrameRow& row : FrameRows) {
         makeFrameLine(row, line);
-        for (int r = row.firstRow; r <= row.lastRow; ++r)
+        for (int r = at(row.firstRow); r <= at(row.lastRow); ++r)
             putText(0, r, line, AttrCyan);
     }
     for (const FrameText& t : FrameTexts)
@@ -136,6 +148,7 @@ void paintFrame()
 
 void drawFrame(FrameState& frame)
 {
+    fitScreenToWindow(frame.program.settings);
     paintFrame();
     frame.appMode = ModePath;
 }

@@ -10,6 +10,9 @@ int zamoraxMain();
 void drawFrame(FrameState& frame);  // paintFrame, then appMode := ModePath
 void showPath(FrameState& frame);   // paintPath, then appMode := ModeLoad
 void paintFrame();
+// The screen's rows for the terminal's window (25 with WINDOW = 0 or on a
+// terminal of 25 rows or fewer); true when they changed.
+bool fitScreenToWindow(const SettingsRecord& settings);
 // The current directory on the path line (read again from DOS).
 void paintPath(ProgramContext& ctx);
 // Puts back the input method, the start drive and directory, clears the

@@ -2,6 +2,7 @@
 // position tests.
 #include "screen/keys.h"
 
+#include "platform/crt/console.h"
 #include "platform/input/fep.h"
 #include "platform/crt/keyboard.h"
 #include "platform/text/sjis.h"
@@ -72,9 +73,15 @@ uint16_t readKey(ScreenState& screen, uint8_t* ch)
     // the clock are drawn before it is shown, not after the first look.
     if (!biosKeyReady())
         labelsAndClock();
+    int rows = screen.watchRows ? consoleRows() : 0;
     for (;;) {
-        while (!biosKeyWaiting())
+        while (!biosKeyWaiting()) {
             labelsAndClock();
+            if (screen.watchRows && consoleRows() != rows) {
+                *ch = 0;
+                return KeyResize;
+            }
+        }
         KeyEntry press;
         if (!biosWaitingMouse(press))
             break;

@@ -52,6 +52,9 @@ constexpr uint16_t KeyFepToggle = 0x10B5;  // CTRL+XFER
 // click. The wheel gives cursor up and down (ROLL UP and ROLL DOWN with
 // SHIFT).
 constexpr uint16_t KeyMouse = 0x00FE;
+// The terminal's rows changed while a reader that watches for it waited
+// (ScreenState::watchRows): no key, the caller lays its screen out anew.
+constexpr uint16_t KeyResize = 0x00FD;
 
 // The last left click, part of the screen's state (ScreenState).
 struct MouseClick {

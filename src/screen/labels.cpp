@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int LabelRow = 24;
 constexpr int LabelColumn = 4;
 constexpr int LabelCells = 72;
 constexpr int LabelWidth = 6;
@@ -78,7 +77,7 @@ void drawKeyLabels(LabelLine& labels, int archiveFlag, int suppressed, int force
 
     // The block is copied as it is; only a double-width character standing
     // across either edge of it loses its outer half, as putCell would do.
-    int first = LabelRow * TextColumns + LabelColumn;
+    int first = lastRow() * TextColumns + LabelColumn;
     if (isRightHalfAt(first))
         vramPutChar(first - 1, 0x0020);
     if (isRightHalfAt(first + LabelCells))

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int MessageRow = 24;
 constexpr const char* YesNoTexts[2] = {" Yes ", " N o "};
 
 // Texts of the critical-error box by DOS code 0-12; higher codes show none.
@@ -46,8 +45,8 @@ int centerColumn(const char* text)
 
 void showRowText(const char* text, uint8_t attr)
 {
-    clearRow(MessageRow);
-    putText(centerColumn(text), MessageRow, text, attr);
+    clearRow(lastRow());
+    putText(centerColumn(text), lastRow(), text, attr);
 }
 
 void showMessage(ScreenState& screen, const char* text)
@@ -55,7 +54,7 @@ void showMessage(ScreenState& screen, const char* text)
     showRowText(text, AttrBlinkWhite);
     dosConsoleRead();
     flushKeys();
-    clearRow(MessageRow);
+    clearRow(lastRow());
     forgetKeyLabels(screen.labels);
 }
 

@@ -19,6 +19,7 @@ struct ScreenState {
     LabelLine labels;
     LineEditor editor;
     MouseClick click;  // where the last KeyMouse was
+    bool watchRows = false;  // readKey gives KeyResize when the terminal's rows change
     // Where the critical-error handler (onCriticalError, installed with
     // this object as its context) puts the box's answer.
     CriticalAnswer critical;

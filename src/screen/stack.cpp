@@ -1,5 +1,5 @@
 // Stack of whole-screen copies, each level in three DOS memory blocks:
-// one paragraph for the ScreenSave, 250 paragraphs for each plane copy.
+// one paragraph for the ScreenSave, one plane copy of the tallest screen each.
 #include "screen/stack.h"
 
 #include "screen/screen.h"
@@ -23,7 +23,7 @@ constexpr uint16_t paragraphsFor(unsigned bytes)
     return static_cast<uint16_t>((bytes + 15) / 16);
 }
 
-constexpr uint16_t PlaneParagraphs = paragraphsFor(TextCellCount * 2);
+constexpr uint16_t PlaneParagraphs = paragraphsFor(MaxTextCells * 2);
 constexpr uint16_t SaveParagraphs = paragraphsFor(sizeof(ScreenSave));
 
 ScreenSave* saveAt(uint16_t segment)

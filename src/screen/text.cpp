@@ -76,7 +76,7 @@ void putCell(int col, int row, CellCode code, TextAttr attr)
     int conRow = conCursorRow();
     if (conCol >= TextColumns) {
         conCol = 0;
-        conRow = conRow >= TextRows - 1 ? 0 : conRow + 1;
+        conRow = conRow >= crtRows() - 1 ? 0 : conRow + 1;
     }
     setConCursor(static_cast<uint8_t>(conCol), static_cast<uint8_t>(conRow));
 }
@@ -142,9 +142,11 @@ void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr)
         blankSpan(left + 1, row, right - left - 1);
 }
 
+int lastRow() { return crtRows() - 1; }
+
 void clearListArea()
 {
-    for (int row = 7; row <= 22; ++row) {
+    for (int row = 7; row <= lastRow() - 2; ++row) {
         blankSpan(2, row, 12);
         blankSpan(17, row, 60);
     }

@@ -31,6 +31,8 @@ void clearRow(int row);
 // Writes width (0-80) spaces in E1h from (col, row), as clearRow does for a whole row.
 void blankSpan(int col, int row, int width);
 void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr);
+// The bottom row (24 on the 25-row screen): the labels and the messages.
+int lastRow();
 void clearListArea();
 
 // The function-key label line's state, part of the screen's (ScreenState).

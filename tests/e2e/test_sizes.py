@@ -1,7 +1,9 @@
-"""ZAMORAX at 80 x 24, 80 x 25 and 120 x 40: the journey of listing,
-paging, editing a title, opening an archive, help and quit, and a resize in
-the middle of a dialog. On 24 rows the ruled line under the path (row 2 of
-the screen) is not shown; larger terminals show the screen at the top left."""
+"""ZAMORAX at 80 x 24, 80 x 25 and 120 x 40 with WINDOW = 0: the journey
+of listing, paging, editing a title, opening an archive, help and quit, and
+a resize in the middle of a dialog. On 24 rows the ruled line under the path
+(row 2 of the screen) is not shown; a wider terminal shows the screen at its
+left, and WINDOW = 0 keeps the 25-row screen at the top of a taller one.
+On a taller terminal the list fills the window: pages of more rows."""
 import os
 import shutil
 import subprocess
@@ -35,7 +37,10 @@ class Sizes(unittest.TestCase):
                        check=True, capture_output=True)
 
     def journey(self, width, height):
-        t = start_zamorax(self, BINARY, self.dir, width=width, height=height)
+        config = tempfile.mkdtemp(prefix="zamsizescfg")
+        self.addCleanup(shutil.rmtree, config, True)
+        zam.write_user_settings(config, "WINDOW = 0\n")
+        t = start_zamorax(self, BINARY, self.dir, width=width, height=height, XDG_CONFIG_HOME=config)
         r = lambda row: term_row(row, height)
         rows = t.capture()
         self.assertIn("ZAMORAX  V1.70", rows[0])
@@ -84,6 +89,34 @@ class Sizes(unittest.TestCase):
             with self.subTest(size=f"{width}x{height}"):
                 zam.make_doc(os.path.join(self.dir, "D01.JSW"), "題名1")
                 self.journey(width, height)
+
+    def test_a_taller_window_shows_more_rows_a_page(self):
+        # 80 x 40: rows 7 to 37 hold 31 lines, the frame's bottom edge is
+        # row 38, the labels row 39; 40 documents and PACK.LZH are two pages.
+        for i in range(17, 41):
+            zam.make_doc(os.path.join(self.dir, f"D{i:02d}.JSW"), f"題名{i}")
+        t = start_zamorax(self, BINARY, self.dir, width=80, height=40)
+        rows = t.capture()
+        self.assertIn(" 1/2  Page", rows[1])
+        self.assertIn("D31     .JSW", rows[37])
+        self.assertTrue(rows[38].startswith("┗"))
+        self.assertIn("Help", rows[39])
+        steps = [("PageDown", "D32.JSW", "D32     .JSW", " 2/2  Page"), ("Down", "D33.JSW", "D32     .JSW", " 2/2  Page"),
+                 ("PageUp", "D01.JSW", "D01     .JSW", " 1/2  Page"), ("Right", "D32.JSW", "D32     .JSW", " 2/2  Page"),
+                 ("Home", "D01.JSW", "D01     .JSW", " 1/2  Page"), ("f", "D01.JSW", "D01     .JSW", "41 Files")]
+        for key, cursor, first, indicator in steps:
+            t.send_keys(key)
+            t.wait_for(lambda rs: indicator in rs[1] and first in rs[7] and "INFO :" + cursor in rs[3])
+        t.send_keys("f")
+        t.settled()
+        t._tmux("resize-window", "-x", "80", "-y", "30")   # 21 lines a page now
+        rows = t.wait_for(lambda rs: "Help" in rs[29] and rs[28].startswith("┗") and "D21     .JSW" in rs[27])
+        self.assertIn(" 1/2  Page", rows[1])
+        t._tmux("resize-window", "-x", "80", "-y", "25")
+        rows = t.wait_for(lambda rs: "Help" in rs[24] and "D16     .JSW" in rs[22])
+        self.assertIn(" 1/3  Page", rows[1])
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
 
     def test_a_resize_during_a_dialog_repaints_it_and_loses_nothing(self):
         t = start_zamorax(self, BINARY, self.dir, width=80, height=25)

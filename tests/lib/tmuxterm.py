@@ -165,7 +165,10 @@ def start_zamorax(test, binary, folder, width=80, height=25, prefix=(), **env):
     full.update(env)
     t = Terminal(list(prefix) + [binary], cwd=folder, env=full, width=width, height=height)
     test.addCleanup(t.close)
+    # The labels stand on the last row (row 24 of a 25-row screen kept on a
+    # taller terminal by WINDOW = 0).
     labels, first = (23, 6) if height == 24 else (24, 7)
-    t.wait_for(lambda rows: "Help" in rows[labels] and rows[first].strip() != "┃            ┃")
+    t.wait_for(lambda rows: ("Help" in rows[labels] or "Help" in rows[height - 1]) and
+               rows[first].strip() != "┃            ┃")
     t.settled()
     return t

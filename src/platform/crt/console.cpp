@@ -26,6 +26,7 @@ void consoleReclaim() { callDriver(&ConsoleDriver::reclaim); }
 void consoleEcho(const char* sjis, unsigned count) { callDriver(&ConsoleDriver::echo, sjis, count); }
 void consoleShowReleased() { callDriver(&ConsoleDriver::showReleased); }
 void consoleSetMouse(bool on) { callDriver(&ConsoleDriver::setMouse, on); }
+int consoleRows() { return installed != nullptr && installed->rows != nullptr ? installed->rows() : 0; }
 
 bool consolePump(Pump how)
 {

@@ -15,6 +15,7 @@ struct ConsoleDriver {
     void (*echo)(const char* sjis, unsigned count);  // console output to the normal screen
     void (*showReleased)();                   // the planes on the handed-over screen
     void (*setMouse)(bool on);                // mouse reports wanted or not
+    int (*rows)();                            // the terminal's rows now
 };
 // Installs driver (nullptr: none). The driver must outlive its use.
 void consoleInstall(const ConsoleDriver* driver);
@@ -41,3 +42,6 @@ void consoleShowReleased();
 // Mouse presses reach the key queue (ScanMouse entries) or not; the console
 // may also refuse them (ZAMORAX_MOUSE=0). Off while a child program runs.
 void consoleSetMouse(bool on);
+// The rows of the terminal the planes are shown on; 0 when no terminal
+// (the scripted console) or none is known: the screen keeps 25 rows.
+int consoleRows();

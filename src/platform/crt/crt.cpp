@@ -6,9 +6,10 @@
 
 namespace {
 
-uint16_t charPlane[TextCellCount];
-uint16_t attrPlane[TextCellCount];
-uint32_t dirtyRows = 0;
+uint16_t charPlane[MaxTextCells];
+uint16_t attrPlane[MaxTextCells];
+int rowsInUse = TextRows;
+uint64_t dirtyRows = 0;
 unsigned changeCount = 0;
 unsigned planeLoads = 0;
 
@@ -39,12 +40,12 @@ long long coarseNowNs()
 
 bool inPlane(int index)
 {
-    return index >= 0 && index < TextCellCount;
+    return index >= 0 && index < rowsInUse * TextColumns;
 }
 
 void noteChange(int index)
 {
-    dirtyRows |= 1u << (index / TextColumns);
+    dirtyRows |= uint64_t{1} << (index / TextColumns);
     ++changeCount;
 }
 
@@ -70,13 +71,14 @@ void storeCell(uint16_t* plane, int index, uint16_t value)
 
 void loadPlane(uint16_t* plane, const uint16_t* in)
 {
-    for (int i = 0; i < TextCellCount; ++i) {
+    int cells = rowsInUse * TextColumns;
+    for (int i = 0; i < cells; ++i) {
         if (plane[i] != in[i]) {
             plane[i] = in[i];
             noteChange(i);
         }
     }
-    writesSinceCheck += TextCellCount;
+    writesSinceCheck += static_cast<unsigned>(cells);
     noteWrite();
 }
 
@@ -87,8 +89,24 @@ void vramPutAttr(int index, uint16_t attr) { storeCell(attrPlane, index, attr); 
 uint16_t vramGetChar(int index) { return inPlane(index) ? charPlane[index] : 0; }
 uint16_t vramGetAttr(int index) { return inPlane(index) ? attrPlane[index] : 0; }
 
-void vramSaveChars(uint16_t* out) { std::memcpy(out, charPlane, sizeof charPlane); }
-void vramSaveAttrs(uint16_t* out) { std::memcpy(out, attrPlane, sizeof attrPlane); }
+void vramSaveChars(uint16_t* out) { std::memcpy(out, charPlane, sizeof(uint16_t) * rowsInUse * TextColumns); }
+void vramSaveAttrs(uint16_t* out) { std::memcpy(out, attrPlane, sizeof(uint16_t) * rowsInUse * TextColumns); }
+
+int crtRows() { return rowsInUse; }
+
+void crtSetRows(int rows)
+{
+    rows = rows < TextRows ? TextRows : (rows > MaxTextRows ? MaxTextRows : rows);
+    for (int i = rowsInUse * TextColumns; i < rows * TextColumns; ++i) {
+        charPlane[i] = ' ';
+        attrPlane[i] = 0xE1E1;
+    }
+    rowsInUse = rows;
+    if (cursorRow >= rows)
+        cursorRow = rows - 1;
+    crtMarkAllDirty();
+    ++changeCount;
+}
 void vramLoadChars(const uint16_t* in)
 {
     ++planeLoads;
@@ -116,7 +134,7 @@ void crtCursorOff()
 // register holds only a cell of the plane.
 void crtSetCursorAddress(int col, int row)
 {
-    if (col < 0 || col >= TextColumns || row < 0 || row >= TextRows)
+    if (col < 0 || col >= TextColumns || row < 0 || row >= rowsInUse)
         return;
     if (col != cursorColumn || row != cursorRow)
         ++changeCount;
@@ -127,7 +145,7 @@ void crtSetCursorAddress(int col, int row)
 
 void crtClearText(uint8_t ch, uint8_t attr)
 {
-    for (int i = 0; i < TextCellCount; ++i) {
+    for (int i = 0; i < rowsInUse * TextColumns; ++i) {
         storeCell(charPlane, i, ch);
         storeCell(attrPlane, i, static_cast<uint16_t>(attr << 8 | attr));
     }
@@ -157,16 +175,16 @@ int crtCursorColumn() { return cursorColumn; }
 int crtCursorRow() { return cursorRow; }
 int crtCursorTopLine() { return cursorTop; }
 
-uint32_t crtTakeDirtyRows()
+uint64_t crtTakeDirtyRows()
 {
-    uint32_t rows = dirtyRows;
+    uint64_t rows = dirtyRows;
     dirtyRows = 0;
     return rows;
 }
 
-uint32_t crtPeekDirtyRows() { return dirtyRows; }
+uint64_t crtPeekDirtyRows() { return dirtyRows; }
 
-void crtMarkAllDirty() { dirtyRows = (1u << TextRows) - 1; }
+void crtMarkAllDirty() { dirtyRows = (uint64_t{1} << rowsInUse) - 1; }
 unsigned crtChangeCount() { return changeCount; }
 unsigned crtPlaneLoads() { return planeLoads; }
 void crtSetPresentHook(void (*hook)())

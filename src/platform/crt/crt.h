@@ -1,7 +1,8 @@
 // The PC-98 text screen as the machine provides it: two planes of 2000
-// 16-bit words (character codes, attributes), cell (col, row) at index
-// row * 80 + col, plus the CRT BIOS services and the console driver's
-// cursor bytes. Accesses outside the 2000 cells are dropped (reads give 0).
+// 16-bit words (character codes, attributes; more rows on a taller
+// terminal, crtSetRows), cell (col, row) at index row * 80 + col, plus the
+// CRT BIOS services and the console driver's cursor bytes. Accesses outside
+// the rows in use are dropped (reads give 0).
 //
 // A character code is a single-byte code (00h-FFh, high byte 0) or one cell
 // of a double-byte character: the high byte is the JIS column (21h-7Eh), the
@@ -14,6 +15,16 @@
 constexpr int TextColumns = 80;
 constexpr int TextRows = 25;
 constexpr int TextCellCount = TextColumns * TextRows;
+// On a taller terminal the planes have more rows (crtSetRows), up to these.
+constexpr int MaxTextRows = 60;
+constexpr int MaxTextCells = TextColumns * MaxTextRows;
+
+// The rows of the planes in use: 25, or up to MaxTextRows for a taller
+// terminal's window. Cells below them are dropped as those outside.
+int crtRows();
+// Sets the rows in use (clamped to 25..MaxTextRows); new rows are blank in
+// E1h, every row is marked changed.
+void crtSetRows(int rows);
 
 // Plane access, one cell at a time (index = row * 80 + col).
 void vramPutChar(int index, uint16_t code);
@@ -21,7 +32,8 @@ void vramPutAttr(int index, uint16_t attr);  // the attribute word; callers stor
 uint16_t vramGetChar(int index);
 uint16_t vramGetAttr(int index);
 
-// Whole-plane copies (2000 words each), for the screen stack.
+// Whole-plane copies (crtRows() * 80 words each, buffers of MaxTextCells),
+// for the screen stack.
 void vramSaveChars(uint16_t* out);
 void vramSaveAttrs(uint16_t* out);
 void vramLoadChars(const uint16_t* in);
@@ -48,9 +60,9 @@ int crtCursorTopLine();
 
 // ---- For the presenter and the scripted console --------------------------
 // Rows whose cells changed since the last call (bit r = row r), then cleared.
-uint32_t crtTakeDirtyRows();
+uint64_t crtTakeDirtyRows();
 // The same rows, left marked.
-uint32_t crtPeekDirtyRows();
+uint64_t crtPeekDirtyRows();
 // Marks every row changed (a repaint from the planes).
 void crtMarkAllDirty();
 // Grows by one whenever a cell, the cursor or its visibility changes.

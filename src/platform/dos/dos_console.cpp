@@ -1,7 +1,7 @@
 // DOS console output (handles 1 and 2, the CON device): Shift-JIS text
 // written into the text planes at the console driver's cursor, in white.
 // CR returns to column 0, LF goes to the next row (column 0), BS steps
-// back; writing past row 24 scrolls the screen up one row.
+// back; writing past the last row scrolls the screen up one row.
 #include "platform/crt/console.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos_internal.h"
@@ -13,11 +13,12 @@ constexpr uint16_t ConAttr = 0xE1E1;
 
 void scrollUp()
 {
-    for (int i = 0; i < TextCellCount - TextColumns; ++i) {
+    int cells = crtRows() * TextColumns;
+    for (int i = 0; i < cells - TextColumns; ++i) {
         vramPutChar(i, vramGetChar(i + TextColumns));
         vramPutAttr(i, vramGetAttr(i + TextColumns));
     }
-    for (int i = TextCellCount - TextColumns; i < TextCellCount; ++i) {
+    for (int i = cells - TextColumns; i < cells; ++i) {
         vramPutChar(i, ' ');
         vramPutAttr(i, ConAttr);
     }
@@ -26,9 +27,9 @@ void scrollUp()
 void newLine(int& col, int& row)
 {
     col = 0;
-    if (++row >= TextRows) {
+    if (++row >= crtRows()) {
         scrollUp();
-        row = TextRows - 1;
+        row = crtRows() - 1;
     }
 }
 
@@ -41,8 +42,8 @@ int dosConsoleWrite(const void* buf, unsigned count)
     int col = conCursorColumn(), row = conCursorRow();
     if (col >= TextColumns)
         col = TextColumns - 1;
-    if (row >= TextRows)
-        row = TextRows - 1;
+    if (row >= crtRows())
+        row = crtRows() - 1;
     for (unsigned i = 0; i < count; ++i) {
         unsigned char b = p[i];
         if (b == '\r') {

@@ -99,7 +99,7 @@ bool shown(const uint16_t* attrs, int index) { return (attrs[index] & AttrShown)
 CellView viewCell(const uint16_t* codes, const uint16_t* attrs, int index)
 {
     constexpr CellView Blank{CellShape::Blank, 0};
-    if (index < 0 || index >= TextCellCount || !shown(attrs, index))
+    if (index < 0 || index >= MaxTextCells || !shown(attrs, index))
         return Blank;
     uint16_t code = codes[index];
     int col = index % TextColumns;

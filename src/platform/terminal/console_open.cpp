@@ -21,6 +21,7 @@ const ConsoleDriver ScriptDriver = {
     .echo = nullptr,
     .showReleased = nullptr,
     .setMouse = nullptr,
+    .rows = nullptr,
 };
 
 const ConsoleDriver TerminalDriver = {
@@ -32,6 +33,7 @@ const ConsoleDriver TerminalDriver = {
     .echo = terminalEchoCount,
     .showReleased = terminalShowReleased,
     .setMouse = terminalSetMouse,
+    .rows = terminalRows,
 };
 
 }  // namespace

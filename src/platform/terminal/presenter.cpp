@@ -119,7 +119,7 @@ bool onlyLines(const uint16_t* codes, const uint16_t* attrs, int row)
 // there is none.
 int chooseHiddenRow(const uint16_t* codes, const uint16_t* attrs)
 {
-    if (screenOut.rows >= TextRows)
+    if (screenOut.rows >= TextRows || crtRows() > TextRows)
         return -1;
     if (onlyLines(codes, attrs, 2))
         return 2;
@@ -140,7 +140,7 @@ int terminalRowOf(int planeRow)
 int planeRowAt(int termRow)
 {
     int row = hiddenRow >= 0 && termRow >= hiddenRow ? termRow + 1 : termRow;
-    return row < TextRows ? row : -1;
+    return row < crtRows() ? row : -1;
 }
 
 // ---- The machine's overlay (overlay.h) on the screen's bottom lines --------
@@ -171,8 +171,8 @@ void layoutShown(const uint16_t* codes, const uint16_t* attrs, int termRow, Term
         layoutRow(codes, attrs, row, ambiguousWide, out);
         return;
     }
-    static uint16_t mergedCodes[TextCellCount];
-    static uint16_t mergedAttrs[TextCellCount];
+    static uint16_t mergedCodes[MaxTextCells];
+    static uint16_t mergedAttrs[MaxTextCells];
     for (int col = 0; col < TextColumns; ++col) {
         bool covered = line != nullptr && col >= line->first && col < line->first + line->count;
         mergedCodes[col] = covered ? line->codes[col] : row >= 0 ? codes[row * TextColumns + col] : 0x20;
@@ -183,7 +183,7 @@ void layoutShown(const uint16_t* codes, const uint16_t* attrs, int termRow, Term
 
 // The rows the overlay covers now, and those it covered when it changed:
 // drawn whole through the shadow, which sends only what differs.
-void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint32_t dirty, bool all,
+void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint64_t dirty, bool all,
                      std::string& out)
 {
     std::vector<int> covered;
@@ -195,7 +195,7 @@ void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint32_t dirt
         rows.insert(rows.end(), overlayDrawnRows.begin(), overlayDrawnRows.end());
     for (int termRow : rows) {
         int row = planeRowAt(termRow);
-        bool changed = all || overlayVersion() != overlayDrawnVersion || (row >= 0 && (dirty & (1u << row)));
+        bool changed = all || overlayVersion() != overlayDrawnVersion || (row >= 0 && (dirty & (uint64_t{1} << row)));
         if (!changed || termRow >= screenOut.rows)
             continue;
         TermCell cells[TextColumns];
@@ -246,7 +246,7 @@ void placeCursor(std::string& out)
     int shape = 0;
     int row = terminalRowOf(crtCursorRow());
     int col = crtCursorColumn();
-    if (crtCursorShown() && row >= 0)
+    if (crtCursorShown() && row >= 0 && row < screenOut.rows)
         shape = crtCursorTopLine() < 8 ? 2 : 1;
     if (overlayNow().cursorColumn >= 0) {  // the input method's caret on its line
         shape = 1;
@@ -364,11 +364,11 @@ void presenterDraw()
         repaintAll = false;
         return;
     }
-    static uint16_t codes[TextCellCount];
-    static uint16_t attrs[TextCellCount];
+    static uint16_t codes[MaxTextCells];
+    static uint16_t attrs[MaxTextCells];
     vramSaveChars(codes);
     vramSaveAttrs(attrs);
-    uint32_t rows = crtTakeDirtyRows();
+    uint64_t rows = crtTakeDirtyRows();
     int hidden = chooseHiddenRow(codes, attrs);
     std::string out;
     bool all = false;
@@ -376,13 +376,14 @@ void presenterDraw()
         tooSmall = false;
         repaintAll = false;
         hiddenRow = hidden;
-        rows = (1u << TextRows) - 1;
+        rows = (uint64_t{1} << crtRows()) - 1;
         all = true;
         clearScreenNow(out);
     }
-    for (int row = 0; row < TextRows; ++row) {
+    for (int row = 0; row < crtRows(); ++row) {
         int termRow = terminalRowOf(row);
-        if ((rows & (1u << row)) == 0 || termRow < 0 || overlayLineAt(termRow) != nullptr)
+        if ((rows & (uint64_t{1} << row)) == 0 || termRow < 0 || termRow >= screenOut.rows ||
+            overlayLineAt(termRow) != nullptr)
             continue;
         TermCell cells[TextColumns];
         layoutRow(codes, attrs, row, ambiguousWide, cells);
@@ -439,6 +440,8 @@ void presenterResize(int rows, int cols)
     screenOut.cols = cols;
     repaintAll = true;
 }
+
+int presenterRows() { return opened ? screenOut.rows : 0; }
 
 int presenterPlaneRow(int termRow)
 {

@@ -30,6 +30,8 @@ void presenterInputOnly();
 void presenterShellModes();
 // The terminal's size changed (SIGWINCH): the next draw repaints.
 void presenterResize(int rows, int cols);
+// The terminal's rows as last known (0 before it is opened).
+int presenterRows();
 // The plane row shown at a terminal row; -1 for none (below the planes,
 // the input method's line, a terminal too small to show the screen).
 int presenterPlaneRow(int termRow);

@@ -454,6 +454,14 @@ void terminalReclaim()
     lingerChanges = crtChangeCount();
 }
 
+int terminalRows()
+{
+    if (!active)
+        return 0;
+    catchUp();
+    return presenterRows();
+}
+
 void terminalSetMouse(bool on)
 {
     mouseWanted = on && !mouseRefused();
@@ -489,12 +497,12 @@ void terminalShowReleased()
 {
     if (!active || !released)
         return;
-    uint16_t codes[TextCellCount], attrs[TextCellCount];
+    static uint16_t codes[MaxTextCells], attrs[MaxTextCells];
     vramSaveChars(codes);
     vramSaveAttrs(attrs);
     std::vector<std::string> rows;
     size_t shown = 0;
-    for (int row = 0; row < TextRows; ++row) {
+    for (int row = 0; row < crtRows(); ++row) {
         TermCell cells[TextColumns];
         layoutRow(codes, attrs, row, false, cells);
         std::string text = rowText(cells);

@@ -20,3 +20,5 @@ void terminalEcho(const char* sjis, size_t len);
 void terminalShowReleased();
 // Mouse reports (xterm's SGR form) on or off; never on with ZAMORAX_MOUSE=0.
 void terminalSetMouse(bool on);
+// The terminal's rows, a resize seen since the last look included.
+int terminalRows();

@@ -40,6 +40,34 @@ TEST(Crt, OnlyRealChangesMarkRows)
     EXPECT_EQ(crtTakeDirtyRows(), 1u << 3);
 }
 
+// A taller screen: its new rows blank in E1h, cells below it dropped, the
+// copies as long as its rows; clamped to 25..MaxTextRows.
+TEST(Crt, RowsInUseFollowTheWindow)
+{
+    crtClearText(' ', 0xE1);
+    vramPutChar(40 * 80, 'X');                 // below 25 rows: dropped
+    EXPECT_EQ(vramGetChar(40 * 80), 0);
+    crtSetRows(41);
+    EXPECT_EQ(crtRows(), 41);
+    EXPECT_EQ(crtTakeDirtyRows(), (uint64_t{1} << 41) - 1);
+    EXPECT_EQ(vramGetChar(40 * 80), ' ');
+    EXPECT_EQ(vramGetAttr(40 * 80 + 79), 0xE1E1);
+    vramPutChar(40 * 80, 'X');
+    EXPECT_EQ(crtTakeDirtyRows(), uint64_t{1} << 40);
+    static uint16_t saved[MaxTextCells];
+    vramSaveChars(saved);
+    EXPECT_EQ(saved[40 * 80], 'X');
+    saved[40 * 80] = 'Y';
+    vramLoadChars(saved);
+    EXPECT_EQ(vramGetChar(40 * 80), 'Y');
+    EXPECT_EQ(vramGetChar(41 * 80), 0);
+    for (auto [asked, got] : {std::pair{10, TextRows}, std::pair{99, MaxTextRows}, std::pair{25, 25}}) {
+        crtSetRows(asked);
+        EXPECT_EQ(crtRows(), got) << asked;
+    }
+    EXPECT_EQ(vramGetChar(40 * 80), 0);
+}
+
 TEST(Crt, CursorStateAndConsoleBytes)
 {
     crtSetCursorAddress(79, 24);
