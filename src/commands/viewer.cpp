@@ -59,7 +59,7 @@ void showLines(char* slots, int lines)
             continue;
         if (textWidth(slot) > ShownCells)
             slot[splitsAt(slot, ShownCells - 1) ? ShownCells - 1 : ShownCells] = '\0';
-        putText(2, 22 - lines + i, slot, AttrWhite);
+        putText(2, lastRow() - 2 - lines + i, slot, AttrWhite);
     }
 }
 
@@ -109,8 +109,10 @@ void viewDocument(ProgramContext& ctx, int index)
     int status = readConvertedLines(ctx.settings, slots, lines, e->name, command, sizeof command, &got);
     if (status == 0 || got > 0) {
         SavedScreen screen(ctx.screen);
-        drawBox(0, 21 - lines, 79, 23, 4, AttrYellow);
-        putText(30, 21 - lines, " 文書ファイルの表示 ", AttrYellow);
+        // Its bottom edge on the frame's (row 23 of the 25-row screen).
+        int top = lastRow() - 3 - lines;
+        drawBox(0, top, 79, lastRow() - 1, 4, AttrYellow);
+        putText(30, top, " 文書ファイルの表示 ", AttrYellow);
         showLines(slots, lines);
         dosConsoleRead();
     }

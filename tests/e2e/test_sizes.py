@@ -109,6 +109,10 @@ class Sizes(unittest.TestCase):
             t.wait_for(lambda rs: indicator in rs[1] and first in rs[7] and "INFO :" + cursor in rs[3])
         t.send_keys("f")
         t.settled()
+        t.send_keys("v")   # the viewer's box stands on the frame's bottom edge
+        t.wait_for(lambda rs: "文書ファイルの表示" in rs[26] and rs[38].startswith("╰") and "Help" in rs[39])
+        t.send_keys("Space")
+        t.wait_for(lambda rs: rs[38].startswith("┗"))
         t._tmux("resize-window", "-x", "80", "-y", "30")   # 21 lines a page now
         rows = t.wait_for(lambda rs: "Help" in rs[29] and rs[28].startswith("┗") and "D21     .JSW" in rs[27])
         self.assertIn(" 1/2  Page", rows[1])
