@@ -64,7 +64,7 @@ class KeyboardProtocols(unittest.TestCase):
             self.assertEqual(f.read(), self.original)
 
     def test_the_kitty_keyboard_protocol(self):
-        self.check("kitty", ">1u", "<u")
+        self.check("kitty", ">27u", "<u")   # every key with its event type and text
 
     def test_xterms_modify_other_keys(self):
         self.check("xterm", ">4;2m", ">4m")

@@ -21,7 +21,7 @@ import sys
 import termios
 import tty
 
-SWITCHES = re.compile(rb"\x1b\[(>1u|<u|>4;2m|>4m)")
+SWITCHES = re.compile(rb"\x1b\[(>\d+u|<u|>4;2m|>4m)")
 
 
 def main():
@@ -59,7 +59,7 @@ def main():
                 for m in SWITCHES.finditer(seen):
                     word = m.group(1).decode()
                     log.write(word + "\n")
-                    on = word in (">1u", ">4;2m")
+                    on = (word.startswith(">") and word.endswith("u")) or word == ">4;2m"
                     used = max(used, m.end())
                 tail = seen[max(used, len(seen) - 8):]
                 os.write(1, out)

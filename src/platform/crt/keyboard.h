@@ -17,6 +17,9 @@ constexpr uint8_t ShiftBitCtrl = 0x10;
 constexpr uint8_t ScanText = 0xFF;
 // Scan code of entries that carry a mouse press (no PC-98 key has it).
 constexpr uint8_t ScanMouse = 0xFE;
+// Scan code of a modifier key held (button 1) or let go (button 0), its
+// bit in shift: the console keeps the held state, no entry is queued.
+constexpr uint8_t ScanModifier = 0xFD;
 // Mouse buttons of an entry.
 constexpr uint8_t MouseLeft = 0;
 constexpr uint8_t MouseMiddle = 1;

@@ -221,12 +221,141 @@ Step decodeSgrMouse(const unsigned char* s, size_t n)
     }
 }
 
+Step decodeCsi(const unsigned char* s, size_t n);
+
+// The kitty keyboard protocol's modifier field (1 + bits: 1 shift, 2 alt,
+// 4 ctrl, 8 super; the lock bits left out) as PC-98 bits.
+uint8_t kittyModifierBits(int field)
+{
+    int m = field < 1 ? 0 : field - 1;
+    return static_cast<uint8_t>((m & 1 ? Shift : 0) | (m & (2 | 8) ? Grph : 0) | (m & 4 ? Ctrl : 0));
+}
+
+// What the kitty protocol's event types and text add to CSI code;mods u:
+// a modifier key held or let go is a ScanModifier entry (its bit in shift,
+// button 1 held, 0 let go); a release is no key; a text typed without CTRL
+// or ALT is that text; the rest is the key of CSI code;mods u.
+Step kittyKey(const std::vector<std::vector<int>>& fields, size_t used)
+{
+    auto at = [&](size_t f, size_t k, int none) {
+        return f < fields.size() && k < fields[f].size() && fields[f][k] >= 0 ? fields[f][k] : none;
+    };
+    int code = at(0, 0, -1);
+    int mods = at(1, 0, 1);
+    int event = at(1, 1, 1);
+    uint8_t bits = kittyModifierBits(mods);
+    uint8_t modifier = 0;
+    switch (code) {
+    case 57441: case 57447: modifier = Shift; break;   // left and right SHIFT
+    case 57442: case 57448: modifier = Ctrl; break;
+    case 57443: case 57449: modifier = Grph; break;    // ALT
+    default: break;
+    }
+    if (modifier != 0) {
+        KeyEntry e = key(ScanModifier, modifier);
+        e.button = event == 3 ? 0 : 1;
+        return one(used, e);
+    }
+    if (event == 3 || code < 0 || (code >= 57441 && code <= 57452))   // SUPER, HYPER, META...: no PC-98 key
+        return none(used);
+    int text = at(2, 0, -1);
+    KeyEntry e;
+    if (text >= 0x20 && (bits & (Ctrl | Grph)) == 0) {
+        if (text < 0x7F && asciiKeyEntry(static_cast<char>(text), e))
+            return one(used, e);
+        std::string utf8;
+        unsigned char bytes[2];
+        if (text >= 0xA0 && unicodeToSjis(static_cast<char32_t>(text), bytes) > 0) {
+            char32_t ch = static_cast<char32_t>(text);
+            if (ch < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (ch >> 6));
+            } else {
+                utf8 += static_cast<char>(0xE0 | (ch >> 12));
+                utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            }
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+            if (textEntry(utf8, e))
+                return one(used, e);
+        }
+    }
+    std::string plain = "\x1b[" + std::to_string(code) + ";" + std::to_string(mods < 1 ? 1 : mods) + "u";
+    Step step = decodeCsi(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+    step.used = used;
+    return step;
+}
+
+// A CSI whose parameters have ':' sub-parameters or whose final is 'u':
+// the kitty keyboard protocol. Its other keys are the legacy sequences with
+// an event type after the modifiers: a release is no key, the rest are
+// decoded without it.
+bool kittySequence(const unsigned char* s, size_t n, Step& out)
+{
+    size_t end = 2;
+    bool colon = false;
+    for (; end < n && end < MaxSequence && s[end] >= 0x20 && s[end] <= 0x3F; ++end)
+        colon = colon || s[end] == ':';
+    if (end >= n || end >= MaxSequence || s[end] < 0x40 || s[end] > 0x7E || s[2] == '?' || s[2] == '>' ||
+        s[2] == '<' || s[2] == '=')
+        return false;
+    unsigned final = s[end];
+    if (final != 'u' && !colon)
+        return false;
+    std::vector<std::vector<int>> fields(1, std::vector<int>(1, -1));
+    for (size_t i = 2; i < end; ++i) {
+        unsigned b = s[i];
+        if (b == ';') {
+            fields.emplace_back(1, -1);
+        } else if (b == ':') {
+            fields.back().push_back(-1);
+        } else if (b >= '0' && b <= '9') {
+            int& v = fields.back().back();
+            v = (v < 0 ? 0 : v) * 10 + static_cast<int>(b - '0');
+            if (v > 0x10FFFF)
+                v = 0x10FFFF;
+        } else {
+            return false;
+        }
+    }
+    size_t used = end + 1;
+    if (final == 'u') {
+        // CSI code;mods u alone is the keys' own form (below).
+        bool modifierKey = fields[0][0] >= 57441 && fields[0][0] <= 57452;
+        if (!colon && fields.size() < 3 && !(modifierKey && fields.size() > 1))
+            return false;
+        out = kittyKey(fields, used);
+        return true;
+    }
+    // Only the modifiers carry a sub-parameter (the event type) there.
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].size() > (f == 1 ? 2u : 1u))
+            return false;
+    int event = fields.size() > 1 && fields[1].size() > 1 ? fields[1][1] : 1;
+    if (event == 3) {
+        out = none(used);
+        return true;
+    }
+    std::string plain = "\x1b[";
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            plain += ';';
+        if (fields[f][0] >= 0)
+            plain += std::to_string(fields[f][0]);
+    }
+    plain += static_cast<char>(final);
+    out = decodeCsi(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+    out.used = used;
+    return true;
+}
+
 // CSI: ESC [ params final. s points at ESC; n bytes available.
 Step decodeCsi(const unsigned char* s, size_t n)
 {
     size_t i = 2;
     if (i < n && s[i] == '<')
         return decodeSgrMouse(s, n);
+    Step kitty;
+    if (kittySequence(s, n, kitty))
+        return kitty;
     if (i < n && s[i] == '[') {  // Linux console F1-F5: ESC [ [ A..E
         if (i + 1 >= n)
             return none(0);

@@ -40,9 +40,11 @@ constexpr int NoTerminalExit = 3;
 constexpr char PasteOn[] = "\x1b[?2004h";
 constexpr char PasteOff[] = "\x1b[?2004l";
 // The unambiguous keyboard protocols, on where the terminal has one: the
-// kitty protocol's "disambiguate" level (pushed, then popped) or xterm's
-// modifyOtherKeys 2 (set, then back to its default).
-constexpr char KittyOn[] = "\x1b[>1u";
+// kitty protocol (pushed, then popped) with every key as an escape code,
+// its event type and its text (flags 1, 2, 8, 16), so that SHIFT, CTRL and
+// ALT are told when held and let go; else xterm's modifyOtherKeys 2 (set,
+// then back to its default).
+constexpr char KittyOn[] = "\x1b[>27u";
 constexpr char KittyOff[] = "\x1b[<u";
 constexpr char OtherKeysOn[] = "\x1b[>4;2m";
 constexpr char OtherKeysOff[] = "\x1b[>4m";
@@ -70,10 +72,19 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t mouseWanted = 0;  // the program asked for mouse presses
 volatile sig_atomic_t mouseSent = 0;    // the terminal was told to report them
+uint8_t heldModifiers = 0;              // SHIFT, CTRL, GRPH as it last told
 
 void writeAll(const char* text, size_t len) { writeFully(OutFd, text, len); }
 
 void writeText(const char* text) { writeAll(text, std::strlen(text)); }
+
+// ZAMORAX_KITTY=0: never the kitty protocol; 1: the terminal speaks it
+// even though it does not answer the query.
+bool kittyRefused()
+{
+    const char* env = std::getenv("ZAMORAX_KITTY");
+    return env != nullptr && std::strcmp(env, "0") == 0;
+}
 
 bool mouseRefused()
 {
@@ -244,9 +255,14 @@ void decodeInto(const char* data, size_t len)
 {
     std::vector<KeyEntry> keys;
     decodeKeys(decoder, data, len, keys);
-    for (KeyEntry& k : keys)
-        if (k.scan != ScanMouse || mapMouse(k))
+    for (KeyEntry& k : keys) {
+        if (k.scan == ScanModifier) {
+            heldModifiers = static_cast<uint8_t>(k.button ? heldModifiers | k.shift : heldModifiers & ~k.shift);
+            keySetHeldShift(heldModifiers);
+        } else if (k.scan != ScanMouse || mapMouse(k)) {
             keyQueuePush(k);
+        }
+    }
 }
 
 // Reads what input arrives within timeoutMs (0: only what is there now).
@@ -302,7 +318,9 @@ void takeInput(int timeoutMs)
 // otherwise).
 void chooseKeyboardProtocol(const KeyboardReplies& replies)
 {
-    if (replies.kitty) {
+    const char* kitty = std::getenv("ZAMORAX_KITTY");
+    bool forced = kitty != nullptr && std::strcmp(kitty, "1") == 0;
+    if ((replies.kitty && !kittyRefused()) || forced) {
         keysOn = KittyOn;
         keysOff = KittyOff;
         decoder.escapeIsSequence = true;

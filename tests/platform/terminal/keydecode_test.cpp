@@ -306,6 +306,41 @@ TEST(KeyDecode, MousePressesInSgrForm)
     EXPECT_EQ(out[0].col, 11);
 }
 
+// The kitty keyboard protocol (every key an escape code, with event types
+// and text): presses and repeats are the keys, releases none; SHIFT, CTRL
+// and ALT held or let go are modifier entries.
+TEST(KeyDecode, KittyProtocolKeys)
+{
+    auto modifier = [](uint8_t bit, bool held) {
+        KeyEntry e = k(bit, ScanModifier);
+        e.button = held ? 1 : 0;
+        return e;
+    };
+    auto same = [](const std::vector<KeyEntry>& got, const std::vector<KeyEntry>& want) {
+        return got == want;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[97u", {k(0, 0x1D, "a")}},
+        {"\x1b[97;1:2u", {k(0, 0x1D, "a")}},                  // a repeat
+        {"\x1b[97;1:3u", {}},                                 // a release
+        {"\x1b[97;2;65u", {k(ShiftBitCaps, 0x1D, "A")}},      // SHIFT+a gives its text
+        {"\x1b[49;2;33u", {k(ShiftBitShift, 0x01, "!")}},
+        {"\x1b[97;5u", {k(ShiftBitCtrl, 0x1D, "\x01")}},      // CTRL+a
+        {"\x1b[120;3u", {k(ShiftBitGrph, 0x2A, "x")}},        // ALT+x
+        {"\x1b[13u", {k(0, 0x1C, "\r")}}, {"\x1b[27u", {k(0, 0x00, "\x1b")}},
+        {"\x1b[127u", {k(0, 0x0E)}}, {"\x1b[9;2u", {k(ShiftBitShift, 0x0F, "\t")}},
+        {"\x1b[1;1:1A", {k(0, 0x3A)}}, {"\x1b[1;2:3A", {}}, {"\x1b[6;1:2~", {k(0, 0x37)}},
+        {"\x1b[1;2:1P", {k(ShiftBitShift, 0x82)}},
+        {"\x1b[26085;1;26085u", {k(0, 0xFF, "日")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << ::testing::PrintToString(c.bytes);
+    EXPECT_TRUE(same(decode("\x1b[57441;2u\x1b[57442;5:1u\x1b[57449;3:3u\x1b[57447;1:3u"),
+                     {modifier(ShiftBitShift, true), modifier(ShiftBitCtrl, true), modifier(ShiftBitGrph, false),
+                      modifier(ShiftBitShift, false)}));
+    EXPECT_EQ(show(decode("\x1b[?27u\x1b[57444;9u")), "");   // the query's reply, the SUPER key
+}
+
 TEST(KeyDecode, SequencesSplitAcrossReads)
 {
     KeyDecoder d;
