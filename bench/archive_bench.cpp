@@ -151,7 +151,7 @@ void ListTitles(benchmark::State& state) {
         ArchiveWalk walk{};
         walk.archiveFile = &input;
         ctx.list.archive.count = 0;
-        MembersRead read = readArchiveMembers(ctx, walk, 0xFFFFFFFFu);
+        MembersRead read = readArchiveMembers(ctx, walk);
         dosFclose(file);
         if (read != MembersAll) {
             state.SkipWithError("the walk did not reach the archive's end");

@@ -105,7 +105,7 @@ for name in "${names[@]}"; do
   fixtures=../shared/fixtures/lzh
   case "$name" in
     # Any bytes are input to these: the real archives make varied ones.
-    lzh_fuzz|extract_fuzz|encoder_fuzz|sjis_fuzz|keydecode_fuzz) [ -d "$fixtures" ] && seeds+=("$fixtures") ;;
+    lzh_fuzz|header_fuzz|extract_fuzz|encoder_fuzz|sjis_fuzz|keydecode_fuzz) [ -d "$fixtures" ] && seeds+=("$fixtures") ;;
     lh5_fuzz|methods_fuzz)
       # Real compressed streams to start from: the data of the first -lh5-
       # (methods_fuzz: -lh1-, after the byte that picks it) member with a

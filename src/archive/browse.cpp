@@ -45,7 +45,7 @@ void memberRowName(const Catalogue& archive, const char* stored, char out[13]) {
 
 // Row of the current member, with the title found in its decoded start;
 // nullptr when memory ran out.
-FileEntry* makeMemberRow(const char* name, const char* path, const MemberFields& fields, const uint8_t* decoded) {
+FileEntry* makeMemberRow(const char* name, const MemberHeader& member, const uint8_t* decoded) {
     TitleField where = titleFieldOf(name);
     char title[TitleBufSize];
     memset(title, 0, sizeof title);
@@ -58,36 +58,38 @@ FileEntry* makeMemberRow(const char* name, const char* path, const MemberFields&
     row->kind = kindOfName(name);
     row->name = sysStrdup(name);
     row->title = row->name ? sysStrdup(title) : nullptr;
-    row->member = row->title ? sysStrdup(path) : nullptr;
+    row->member = row->title ? sysStrdup(member.path) : nullptr;
     if (row->member == nullptr) {
         sysFree(row->title);
         sysFree(row->name);
         sysFree(row);
         return nullptr;
     }
-    row->attrib = fields.attrib;
-    row->time = fields.time;
-    row->date = fields.date;
-    row->size = fields.size;
+    row->attrib = member.attrib;
+    row->time = member.time;
+    row->date = member.date;
+    row->size = member.size;
     return row;
 }
 
 }  // namespace
 
-MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize) {
+MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk) {
     char stored[MemberNameSize];
     char name[13];
     uint8_t decoded[DecodedSize];
     MemberDecoder decoder{};
     while (readMemberHeader(walk, stored)) {
+        // OS/2 extended attributes are no document, whatever their name.
+        if (walk.member.extendedAttributes) continue;
         memberRowName(ctx.list.archive, stored, name);
         if (documentTypeIndex(name) == 0) continue;
-        // The member ends where the search for the next header begins; past
-        // the archive's end its start would be decoded from bytes that are not there.
-        if (walk.scanPos > archiveSize) return MembersDamaged;
+        // Past the archive's end the member's start would be decoded from
+        // bytes that are not there.
+        if (memberCutShort(walk)) return MembersDamaged;
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) continue;
         if (ctx.list.archive.count == ctx.list.archive.capacity) return MembersTooMany;
-        FileEntry* row = makeMemberRow(name, walk.memberPath, walk.memberFields, decoded);
+        FileEntry* row = makeMemberRow(name, walk.member, decoded);
         if (row == nullptr) fatalError(ctx.screen, "メモリ不足で圧縮ファイルの情報が取得出来ません", 1);
         ctx.list.archive.entries[ctx.list.archive.count++] = row;
 
@@ -98,18 +100,6 @@ MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t 
     if (walk.stopped == WalkUnreadable) return MembersUnreadable;
     return walk.stopped == WalkDamaged ? MembersDamaged : MembersAll;
 }
-
-namespace {
-
-// The archive's length in bytes, the stream left at its start; -1 when it
-// cannot be had.
-long archiveLength(DosFile* file) {
-    if (dosFseek(file, 0, 2) != 0) return -1;
-    long length = dosFtell(file);
-    return dosFseek(file, 0, 0) == 0 ? length : -1;
-}
-
-}  // namespace
 
 void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     if (ctx.list.archiveMode == 1) return;
@@ -133,10 +123,7 @@ void browseArchive(ProgramContext& ctx, int rowIndex, ListLoop listLoop) {
     DosArchiveInput input(file);
     ArchiveWalk walk{};
     walk.archiveFile = &input;
-    long length = archiveLength(file);
-    MembersRead read = length < 0
-                           ? MembersUnreadable
-                           : readArchiveMembers(ctx, walk, uint32_t(length > 0xFFFFFFFFL ? 0xFFFFFFFFL : length));
+    MembersRead read = input.length() == UnknownLength ? MembersUnreadable : readArchiveMembers(ctx, walk);
     // A read or seek error ends the walk as the end of the archive would:
     // the rows before it are not the archive's contents, and the failure is
     // said as for a document (after the critical-error box of a read fault).

@@ -20,10 +20,10 @@ enum MembersRead {
 // start; a progress count is shown on row 12. A row is named as a directory
 // listing names a host file of the member's name (upper case, or an alias
 // when it does not fit 8.3), and keeps the member's stored path for
-// extraction. A document member whose data runs past archiveSize (the
-// archive's length in bytes) is no row: it ends the reading as
-// MembersDamaged.
-MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk, uint32_t archiveSize);
+// extraction. A member of OS/2 extended attributes is no row. A document
+// member whose data runs past the archive's end is no row: it ends the
+// reading as MembersDamaged.
+MembersRead readArchiveMembers(ProgramContext& ctx, ArchiveWalk& walk);
 
 // The list screen's loop over a catalogue's rows (the frame's runListScreen),
 // run for its owner (the frame's state).

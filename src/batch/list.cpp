@@ -40,7 +40,6 @@
 namespace {
 
 constexpr int DecodedSize = 256;
-constexpr size_t InputBufSize = 8192;
 constexpr size_t OutputChunk = 65536;
 
 // One line of the listing, before it is written.
@@ -69,72 +68,6 @@ enum PathKind { PathDocument, PathArchive, PathFolder, PathOther };
 struct FileJob {
     const std::string* name;
     PathKind kind;
-};
-
-// An archive read through pread on a descriptor, 8 KB at a time, so the
-// walk's seeks inside one buffer cost no system call.
-class FdArchiveInput final : public ArchiveInput {
-public:
-    explicit FdArchiveInput(int fd) : fd_(fd) {}
-    size_t read(uint8_t* out, size_t count) override
-    {
-        size_t done = 0;
-        while (done < count) {
-            if ((pos_ < start_ || pos_ >= start_ + len_) && !fill())
-                break;
-            size_t n = std::min(count - done, size_t(start_ + len_ - pos_));
-            std::memcpy(out + done, buf_ + (pos_ - start_), n);
-            pos_ += n;
-            done += n;
-        }
-        return done;
-    }
-    int seek(uint32_t pos) override
-    {
-        pos_ = pos;
-        return 0;
-    }
-    int error() const { return error_; }
-    // Whether the file holds every byte before pos: told by what was read,
-    // else by fstat (asked once); false, with error() set, when that fails.
-    bool holds(uint64_t pos)
-    {
-        if (end_ == UINT64_MAX && pos > start_ + len_) {
-            struct stat st;
-            if (fstat(fd_, &st) != 0) {
-                error_ = errno;
-                return false;
-            }
-            end_ = static_cast<uint64_t>(st.st_size);
-        }
-        return pos <= end_;
-    }
-
-private:
-    bool fill()
-    {
-        // A short read found the end: nothing lies past it.
-        if (pos_ >= end_)
-            return false;
-        ssize_t n = pread(fd_, buf_, sizeof buf_, static_cast<off_t>(pos_));
-        if (n < 0)
-            error_ = errno;
-        if (n <= 0)
-            return false;
-        start_ = pos_;
-        len_ = size_t(n);
-        if (len_ < sizeof buf_)
-            end_ = start_ + len_;
-        return true;
-    }
-
-    int fd_;
-    int error_ = 0;
-    uint64_t pos_ = 0;
-    uint64_t start_ = 0;
-    uint64_t end_ = UINT64_MAX;
-    size_t len_ = 0;
-    uint8_t buf_[InputBufSize];
 };
 
 // "zamorax: PATH[: MEMBER]: reason", PATH being folderText and name.
@@ -218,29 +151,35 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
     walk.archiveFile = &input;
     char member[MemberNameSize];
     uint8_t decoded[DecodedSize];
+    bool cutSaid = false;   // the member cut short was named
     while (readMemberHeader(walk, member) != nullptr) {
+        // OS/2 extended attributes are no document, whatever their name.
+        if (walk.member.extendedAttributes)
+            continue;
         std::string key = kindKey(member);
         if (documentTypeIndex(key.c_str()) == 0)
             continue;
-        // The member ends where the search for the next header begins; past
-        // the file's end its start may be decoded from bytes that are not there.
-        if (!input.holds(walk.scanPos)) {
+        // The whole stored path, or the file name when the path is too long to hold.
+        const char* stored = walk.member.path[0] != '\0' ? walk.member.path : member;
+        // Past the file's end the member's start may be decoded from bytes that are not there.
+        if (memberCutShort(walk)) {
             if (input.error() != 0)
                 break;
-            addError(errors, folderText, name, member, "the archive ends inside the member");
+            addError(errors, folderText, name, stored, "the archive ends inside the member");
+            cutSaid = true;
             continue;
         }
         if (decodeMemberStart(decoder, walk, decoded, DecodedSize) != 0) {
-            addError(errors, folderText, name, member, "a member of a method that is not read");
+            addError(errors, folderText, name, stored, "a member of a method that is not read");
             continue;
         }
         if (decoder.badStream) {
-            addError(errors, folderText, name, member, "the member's data is damaged");
+            addError(errors, folderText, name, stored, "the member's data is damaged");
             continue;
         }
         TitleField where = titleFieldOf(key.c_str());
-        const MemberFields& fields = walk.memberFields;
-        records.push_back(recordOf(member, kindOfName(key.c_str()),
+        const MemberHeader& fields = walk.member;
+        records.push_back(recordOf(stored, kindOfName(key.c_str()),
                                    reinterpret_cast<const char*>(decoded) + where.titleOffset, where.titleLength,
                                    fields.size, 0));
         records.back().fromDos = true;
@@ -249,8 +188,9 @@ void readArchive(int dirFd, const std::string& name, const std::string& folderTe
     }
     if (input.error() != 0)
         addError(errors, folderText, name, nullptr, std::strerror(input.error()));
-    else if (walk.stopped == WalkDamaged)
-        addError(errors, folderText, name, nullptr, "the archive is damaged after the members listed");
+    else if (walk.stopped == WalkDamaged && !cutSaid)
+        addError(errors, folderText, name, nullptr,
+                 ("the archive is damaged after the members listed (" + std::string(walk.problem) + ")").c_str());
 }
 
 void appendJsonString(std::string& out, const std::string& text)

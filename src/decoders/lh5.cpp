@@ -24,16 +24,17 @@ struct PositionCode {
     uint8_t count;
     uint8_t countBits;
 };
+// -lhx- (UNLHA32's) is -lh7- with a dictionary of 512 KB: 20 position codes.
 constexpr PositionCode PositionCodes[] = {
-    {"-lh4-", 13, 4}, {"-lh5-", 14, 4}, {"-lh6-", 16, 5}, {"-lh7-", 17, 5}};
+    {"-lh4-", 13, 4}, {"-lh5-", 14, 4}, {"-lh6-", 16, 5}, {"-lh7-", 17, 5}, {"-lhx-", 20, 5}};
 
 // The position code of a method identifier (5 bytes), nullptr when it is
-// no static-Huffman method: its byte 3 picks the entry, the others must match.
+// no static-Huffman method: its byte 3 picks the entry, which must match it.
 const PositionCode* positionCodeOf(const uint8_t* method) {
-    unsigned i = unsigned(method[3] - '4');
+    unsigned i = method[3] == 'x' ? 4 : unsigned(method[3] - '4');
     if (i >= std::size(PositionCodes)) return nullptr;
     const char* m = PositionCodes[i].method;
-    bool same = method[0] == m[0] && method[1] == m[1] && method[2] == m[2] && method[4] == m[4];
+    bool same = memcmp(method, m, 5) == 0;
     return same ? &PositionCodes[i] : nullptr;
 }
 static_assert(SymCount <= 512, "a table entry holds a symbol in 9 bits");
@@ -191,7 +192,8 @@ int decodeStep(MemberDecoder& d) {
 }  // namespace
 
 int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
-    const uint8_t* method = walk.headerBuf + HdrMethod;
+    const MemberHeader& member = walk.member;
+    const uint8_t* method = member.method;
     const PositionCode* code = positionCodeOf(method);
     bool stored = code == nullptr && isStoredMethod(method);
     bool zeroPastEnd = false;
@@ -201,12 +203,14 @@ int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
         d.posCount = code->count;
         d.posCountBits = code->countBits;
     }
-    d.outLimit = OutputLimit;
-    if (!walk.streamAtData && walk.archiveFile->seek(walk.memberDataPos) != 0) return 1;
+    // A member shorter than the start ends with its last code: bits past
+    // its data belong to what follows it.
+    d.outLimit = std::min(OutputLimit, member.size);
+    if (!walk.streamAtData && walk.archiveFile->seek(member.dataStart) != 0) return 1;
     walk.streamAtData = false;
     if (older) {
         // The older decoders give the whole start at once, as one run.
-        uint32_t length = walk.scanPos > walk.memberDataPos ? walk.scanPos - walk.memberDataPos : 0;
+        uint32_t length = uint32_t(std::min<uint64_t>(member.packedSize, 0xFFFFFFFFu));
         startStream(d.stream, walk.archiveFile, length, zeroPastEnd);
         d.older.bad = false;
         d.loc = uint16_t(older(d.older, d.stream, d.ringBuf, int(OutputLimit)));
@@ -219,7 +223,7 @@ int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk) {
     if (stored) {
         // The start of a stored member is its data as it is, given out from
         // the ring as one decoded run that is also the last.
-        uint32_t n = std::min({OutputLimit, walk.memberFields.size, lzhGet32(walk.headerBuf + HdrPackedSize)});
+        uint32_t n = uint32_t(std::min<uint64_t>({OutputLimit, member.size, member.packedSize}));
         d.loc = uint16_t(walk.archiveFile->read(d.ringBuf, n));
         d.outCount = d.loc;
         d.readPos = 0;

@@ -1,6 +1,6 @@
 // Decoding the start of a member: 144 to 399 bytes (codes are taken while
 // fewer than 144 bytes have come out; a match under way is completed).
-// -lh4- to -lh7- here, the older methods in methods.h, the stored ones as
+// -lh4- to -lh7- and -lhx- here, the older methods in methods.h, the stored ones as
 // they are.
 #pragma once
 #include <cstdint>
@@ -44,7 +44,7 @@ struct MemberDecoder {
     MethodState older;
 };
 
-// Starts the member of walk.headerBuf at walk.memberDataPos. 0 ready, 1 a
+// Starts the member walk.member at its data. 0 ready, 1 a
 // method not read (not one the bundled archiver extracts), or cannot seek.
 int startMemberDecode(MemberDecoder& d, ArchiveWalk& walk);
 // The next decoded byte (0-255), or -1 when the start has been given out or
@@ -54,7 +54,7 @@ int nextDecodedByte(MemberDecoder& d);
 // given, less than size only when the start has been given out or the
 // stream is bad (nextDecodedByte then gives -1).
 int takeDecoded(MemberDecoder& d, uint8_t* out, int size);
-// The start of the member of walk.headerBuf: up to size bytes of its
+// The start of walk.member: up to size bytes of its
 // decoded data into out, zero-filled past what the member gives. 0 done,
 // 1 the member cannot be decoded (as startMemberDecode).
 int decodeMemberStart(MemberDecoder& d, ArchiveWalk& walk, uint8_t* out, int size);

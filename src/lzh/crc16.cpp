@@ -36,3 +36,42 @@ uint16_t crc16Update(uint16_t crc, const uint8_t* p, size_t n) {
     for (; n > 0; --n) crc = uint16_t((crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF]);
     return crc;
 }
+
+namespace {
+
+// A 16 x 16 matrix over GF(2), a row a bit: row i is the image of bit i.
+using Crc16Matrix = uint16_t[16];
+
+uint16_t times(const Crc16Matrix m, uint16_t v) {
+    uint16_t sum = 0;
+    for (int i = 0; v != 0; ++i, v >>= 1)
+        if (v & 1) sum ^= m[i];
+    return sum;
+}
+
+void square(Crc16Matrix out, const Crc16Matrix m) {
+    for (int i = 0; i < 16; ++i) out[i] = times(m, m[i]);
+}
+
+}  // namespace
+
+uint16_t crc16Combine(uint16_t first, uint16_t second, uint64_t secondLength) {
+    // The CRC of A then B is A's CRC carried through as many zero bytes as B
+    // has, XOR B's own: carrying is the matrix of one zero bit, squared on
+    // to one byte, two, four ... for each bit of the length.
+    if (secondLength == 0) return first;
+    Crc16Matrix odd, even;
+    odd[0] = 0xA001;
+    for (int i = 1; i < 16; ++i) odd[i] = uint16_t(1u << (i - 1));
+    square(even, odd);   // two zero bits
+    square(odd, even);   // four
+    for (;;) {
+        square(even, odd);   // eight bits: a byte, then 2^k bytes
+        if (secondLength & 1) first = times(even, first);
+        if ((secondLength >>= 1) == 0) break;
+        square(odd, even);
+        if (secondLength & 1) first = times(odd, first);
+        if ((secondLength >>= 1) == 0) break;
+    }
+    return first ^ second;
+}

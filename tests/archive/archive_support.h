@@ -153,32 +153,39 @@ inline Bytes level0Member(const Member& m) {
     return h;
 }
 
-// A level-2 header: 16-bit total size, Unix time, the name in extended header 01h.
-inline Bytes level2Member(const Member& m, uint32_t unixTime) {
+// A level-2 header (16-bit total size) or level-3 header (bytes 0-1 say 4,
+// sizes 4 bytes wide, the total size at 24): Unix time, the name in
+// extended header 01h.
+inline Bytes unixLevelMember(const Member& m, uint32_t unixTime, int level) {
+    auto putSize = [level](Bytes& b, uint32_t v) { level == 3 ? putLe32(b, v) : putLe16(b, v); };
+    const uint32_t width = level == 3 ? 4 : 2;
     std::vector<ExtHeader> ext;
     ext.push_back({0x01, Bytes(m.name.begin(), m.name.end())});
     ext.insert(ext.end(), m.ext.begin(), m.ext.end());
     Bytes extBytes;
-    for (size_t i = 0; i < ext.size(); i++) {
-        putLe16(extBytes, uint32_t(ext[i].data.size() + 3));
-        extBytes.push_back(ext[i].type);
-        extBytes.insert(extBytes.end(), ext[i].data.begin(), ext[i].data.end());
+    for (const ExtHeader& e : ext) {
+        putSize(extBytes, uint32_t(e.data.size() + 1 + width));
+        extBytes.push_back(e.type);
+        extBytes.insert(extBytes.end(), e.data.begin(), e.data.end());
     }
-    putLe16(extBytes, 0);
+    putSize(extBytes, 0);
     Bytes h;
-    putLe16(h, uint32_t(24 + extBytes.size()));
+    putLe16(h, level == 3 ? 4 : uint32_t(24 + extBytes.size()));
     h.insert(h.end(), m.method.begin(), m.method.end());
     putLe32(h, uint32_t(m.data.size()));
     putLe32(h, m.size);
     putLe32(h, unixTime);
     h.push_back(0x20);
-    h.push_back(2);
+    h.push_back(uint8_t(level));
     putLe16(h, 0);    // CRC
     h.push_back('U');
+    if (level == 3) putLe32(h, uint32_t(28 + extBytes.size()));
     h.insert(h.end(), extBytes.begin(), extBytes.end());
     h.insert(h.end(), m.data.begin(), m.data.end());
     return h;
 }
+inline Bytes level2Member(const Member& m, uint32_t unixTime) { return unixLevelMember(m, unixTime, 2); }
+inline Bytes level3Member(const Member& m, uint32_t unixTime) { return unixLevelMember(m, unixTime, 3); }
 
 // Sets the CRC-16 that extended header 00h of a level-1 or level-2
 // member holds: of the whole header, its own two bytes taken as 0.

@@ -35,7 +35,7 @@ protected:
         bytes.resize(bytes.size() - cut);
         EXPECT_TRUE(openArchive(dir.write("A.LZH", bytes)));
         ctx.list.archive.count = 0;
-        outcome = readArchiveMembers(ctx, testWalk, uint32_t(bytes.size()));
+        outcome = readArchiveMembers(ctx, testWalk);
         std::vector<std::string> names;
         for (int i = 0; i < ctx.list.archive.count; i++) names.push_back(ctx.list.archive.entries[i]->name);
         return names;
@@ -130,8 +130,8 @@ TEST_F(BrowseTest, AtMost512RowsAreListedAndMoreAreSaid) {
 }
 
 // A document member cut short by the end of the archive is no row, and the
-// reading says the archive is damaged; so does a header the walk ends at.
-// A cut member that is no document is not looked at.
+// reading says the archive is damaged; so does a header the walk ends at,
+// and a member of no document cut short (the walk ends at it).
 TEST_F(BrowseTest, AMemberCutShortOrADamagedHeaderIsSaid) {
     Bytes good = level1Member(document("GOOD.JSW", {'g'}));
     Bytes badSum = level1Member(document("BAD.JSW", {'b'}));
@@ -140,7 +140,7 @@ TEST_F(BrowseTest, AMemberCutShortOrADamagedHeaderIsSaid) {
         {"whole", {good, good}, 0, 2, MembersAll},
         {"a document cut by one byte", {good, level1Member(document("CUT.JSW", Long))}, 1, 1, MembersDamaged},
         {"a document cut inside its start", {good, level1Member(document("CUT.JSW", Long))}, 150, 1, MembersDamaged},
-        {"a cut member of no document", {good, level1Member(document("CUT.TXT", Long))}, 150, 1, MembersAll},
+        {"a cut member of no document", {good, level1Member(document("CUT.TXT", Long))}, 150, 1, MembersDamaged},
         {"a damaged header", {good, badSum, good}, 0, 1, MembersDamaged},
     };
     for (const auto& c : cases) {

@@ -179,14 +179,37 @@ TEST_F(Lh5Test, MatchesCopyFromTheDictionary) {
     }
 }
 
-// -lh6- and -lh7- reach back 32 and 64 KB: a match from before the first
+// A member whose data is shorter than the start ends with its last code:
+// the bits after its data are the next member's, never read as a block.
+TEST_F(Lh5Test, AMemberShorterThanTheStartEndsWithItsLastCode) {
+    for (uint16_t n : {1, 100, 143}) {
+        Bytes text;
+        for (int i = 0; i < n; i++) text.push_back(uint8_t('a' + i % 26));
+        Member m;
+        m.name = "SHORT.JSW";
+        m.size = n;
+        m.data = literalStream(text, n);
+        Member next;
+        next.name = "NEXT.JSW";
+        next.data = Bytes(300, 0xB7);
+        ASSERT_TRUE(openArchive(dir.write("TWO.LZH", concat({level1Member(m), level1Member(next)}))));
+        char name[MemberNameSize];
+        ASSERT_TRUE(readMemberHeader(testWalk, name));
+        ASSERT_EQ(startMemberDecode(testDecoder, testWalk), 0);
+        EXPECT_EQ(drain(), text) << n;
+        EXPECT_FALSE(testDecoder.badStream) << n;
+        closeArchive();
+    }
+}
+
+// -lh6-, -lh7- and -lhx- reach back 32, 64 and 512 KB: a match from before the first
 // byte is blanks however far it reaches (not bytes already written, as a
 // distance taken modulo 8 KB would give), then the bytes from the first on.
 TEST_F(Lh5Test, FarMatchesBeforeTheFirstByteAreBlanks) {
     const struct {
         const char* method;
         int positions, countBits, distance;
-    } cases[] = {{"-lh7-", 17, 5, 8197}, {"-lh7-", 17, 5, 65535}, {"-lh6-", 16, 5, 8201}};
+    } cases[] = {{"-lh7-", 17, 5, 8197}, {"-lh7-", 17, 5, 65535}, {"-lh6-", 16, 5, 8201}, {"-lhx-", 20, 5, 524287}};
     for (const auto& c : cases) {
         Lh5Writer w;
         beginBlock(w, 1000, allSymbols(), allPositions(c.positions), c.countBits);

@@ -34,13 +34,13 @@ TEST_F(LzhTest, ThreeMembersComeInFileOrderWithTheirFields) {
     char name[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(testWalk, name), "NOTE.TXT");
     ASSERT_STREQ(readMemberHeader(testWalk, name), "REPORT.JSW");
-    EXPECT_EQ(testWalk.memberFields.size, 123456u);
-    EXPECT_EQ(testWalk.memberFields.time, 0x7BDD);
-    EXPECT_EQ(testWalk.memberFields.date, 0x2E8F);
-    EXPECT_EQ(testWalk.memberFields.attrib, 0x21);
+    EXPECT_EQ(testWalk.member.size, 123456u);
+    EXPECT_EQ(testWalk.member.time, 0x7BDD);
+    EXPECT_EQ(testWalk.member.date, 0x2E8F);
+    EXPECT_EQ(testWalk.member.attrib, 0x21);
     uint32_t bStart = uint32_t(level1Member(a).size());
-    EXPECT_EQ(testWalk.memberDataPos, bStart + 35 + 2);   // S = 25 + 10, no extended header
-    EXPECT_EQ(testWalk.scanPos, testWalk.memberDataPos + 77);
+    EXPECT_EQ(testWalk.member.dataStart, bStart + 35 + 2);   // S = 25 + 10, no extended header
+    EXPECT_EQ(testWalk.scanPos, testWalk.member.dataStart + 77);
     ASSERT_STREQ(readMemberHeader(testWalk, name), "PLAN.JSH");
     EXPECT_EQ(readMemberHeader(testWalk, name), nullptr);
 }
@@ -50,7 +50,8 @@ class FailingSeeks final : public ArchiveInput {
 public:
     FailingSeeks(const Bytes& bytes, int ok) : in_(bytes.data(), bytes.size()), ok_(ok) {}
     size_t read(uint8_t* buf, size_t count) override { return in_.read(buf, count); }
-    int seek(uint32_t pos) override { return ok_-- > 0 ? in_.seek(pos) : -1; }
+    int seek(uint64_t pos) override { return ok_-- > 0 ? in_.seek(pos) : -1; }
+    uint64_t length() override { return in_.length(); }
 
 private:
     MemoryArchiveInput in_;
@@ -58,9 +59,12 @@ private:
 };
 
 // Why the walk ends, and the members it gave before: the end of the
-// archive, a header the archiver reads no further than (cut short, a
-// checksum or a header CRC that fails, level 3), or an input that cannot
-// seek. A header CRC that holds, at level 1 or 2, is read past.
+// archive (the end mark, the file's end, padding of 1Ah or 00h, bytes that
+// hold no member), a header the archiver reads no further than (cut short,
+// a checksum or a header CRC that fails, a level 3 that is none), bytes that
+// are no header with a member after them, a member cut short by the file's
+// end, or an input that cannot seek. A header CRC that holds, at level 1
+// or 2, is read past.
 TEST_F(LzhTest, TheWalkSaysWhyItEnded) {
     Member crcd = member("CRC.JSW");
     crcd.ext = {{0x00, Bytes{0, 0}}};
@@ -76,10 +80,18 @@ TEST_F(LzhTest, TheWalkSaysWhyItEnded) {
     Bytes level3 = level1Member(member("C.JSW"));
     level3[20] = 3;
     const std::vector<std::string> justA{"A.JSW"};
+    Bytes cut = level1Member(member("CUT.JSW"));
+    cut.resize(cut.size() - 10);
+    const std::string tail = "\r\nThis program needs MS-DOS 3.1 or later.\r\n$";
     const struct { const char* what; Bytes bytes; std::vector<std::string> names; WalkStop stopped; } cases[] = {
         {"the end mark", concat({a, {0}}), justA, WalkAtEnd},
         {"the end of the file", a, justA, WalkAtEnd},
         {"the end mark and padding", concat({a, Bytes(40, 0)}), justA, WalkAtEnd},
+        {"1Ah padding and no end mark", concat({a, Bytes(128 - a.size() % 128, 0x1A)}), justA, WalkAtEnd},
+        {"a short run of 1Ah", concat({a, Bytes(3, 0x1A)}), justA, WalkAtEnd},
+        {"a program's tail after the last member", concat({a, Bytes(tail.begin(), tail.end())}), justA, WalkAtEnd},
+        {"bytes that are no header before a member", concat({a, Bytes(9, 'x'), a}), justA, WalkDamaged},
+        {"a member cut short", concat({a, cut}), {"A.JSW", "CUT.JSW"}, WalkDamaged},
         {"no header at all", Bytes(300, 'x'), {}, WalkAtEnd},
         {"a header cut short", concat({a, Bytes(good1.begin(), good1.begin() + 12)}), justA, WalkDamaged},
         {"an extended header cut short", concat({a, Bytes(good1.begin(), good1.begin() + 36)}), justA, WalkDamaged},
@@ -103,6 +115,35 @@ TEST_F(LzhTest, TheWalkSaysWhyItEnded) {
         EXPECT_EQ(walkNames(walk).size(), size_t(ok / 2)) << ok;
         EXPECT_EQ(walk.stopped, WalkUnreadable) << ok;
     }
+}
+
+// Level 3 (sizes 4 bytes wide): its name, Unix time and where its data
+// lies, read as the other levels are.
+TEST_F(LzhTest, Level3IsReadLikeTheOthers) {
+    PinnedZone utc("UTC");
+    Member m = member("THREE.JSW", 40);
+    m.ext = {{0x02, Bytes{'D', 0xFF}}, {0x00, Bytes{0, 0}}};
+    Bytes three = level3Member(m, 889088826u);
+    // The header CRC over the whole header, its own field taken as zeros.
+    size_t headerSize = three.size() - 40;
+    uint16_t crc = crc16(three.data(), headerSize);
+    three[headerSize - 4 - 2] = uint8_t(crc);
+    three[headerSize - 4 - 1] = uint8_t(crc >> 8);
+    ASSERT_TRUE(open(concat({three, level1Member(member("NEXT.JSW"))})));
+    char name[MemberNameSize];
+    ASSERT_STREQ(readMemberHeader(testWalk, name), "THREE.JSW");
+    EXPECT_EQ(testWalk.member.level, 3);
+    EXPECT_STREQ(testWalk.member.path, "D/THREE.JSW");
+    EXPECT_EQ(testWalk.member.dataStart, headerSize);
+    EXPECT_EQ(testWalk.member.date, 0x2465);
+    EXPECT_EQ(testWalk.member.time, 0x48E3);
+    ASSERT_STREQ(readMemberHeader(testWalk, name), "NEXT.JSW");
+    closeArchive();
+    three[headerSize - 4 - 2] ^= 1;
+    ASSERT_TRUE(open(three));
+    EXPECT_EQ(walkNames(), std::vector<std::string>{});
+    EXPECT_EQ(testWalk.stopped, WalkDamaged);
+    EXPECT_STREQ(testWalk.problem, "header CRC does not match");
 }
 
 TEST_F(LzhTest, ArchivesWithoutAMemberGiveNothing) {
@@ -148,7 +189,7 @@ TEST_F(LzhTest, AHeaderLyingAcrossTwoReadsOfTheSearchIsFound) {
         walk.archiveFile = &input;
         char name[MemberNameSize];
         ASSERT_STREQ(readMemberHeader(walk, name), "LATE.JSW") << stubLength;
-        EXPECT_EQ(walk.memberDataPos, stubLength + 25 + 8 + 2) << stubLength;
+        EXPECT_EQ(walk.member.dataStart, stubLength + 25 + 8 + 2) << stubLength;
     }
 }
 
@@ -189,7 +230,7 @@ TEST_F(LzhTest, ExtendedHeadersAreFollowedAndSkipped) {
     char name[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(testWalk, name), "DOC.JSW");
     const uint32_t baseEnd = 25 + 7 + 2;
-    EXPECT_EQ(testWalk.memberDataPos, baseEnd + 40);
+    EXPECT_EQ(testWalk.member.dataStart, baseEnd + 40);
     EXPECT_EQ(testWalk.scanPos, baseEnd + 40 + 50);
     ASSERT_STREQ(readMemberHeader(testWalk, name), "NEXT.JSW");
 }
@@ -209,25 +250,35 @@ TEST_F(LzhTest, NamesAreTheFileNamePartAndPathsKeepTheStoredFolders) {
         ASSERT_TRUE(open(level1Member(member(c.stored)))) << c.what;
         char name[MemberNameSize];
         ASSERT_STREQ(readMemberHeader(testWalk, name), c.name.c_str()) << c.what;
-        EXPECT_STREQ(testWalk.memberPath, c.path.c_str()) << c.what;
+        EXPECT_STREQ(testWalk.member.path, c.path.c_str()) << c.what;
         closeArchive();
     }
 }
 
+// The folder's components come first; a NUL ends the folder as it ends a
+// name, and "." components are dropped.
 TEST_F(LzhTest, PathsJoinTheDirectoryHeaderAndTheName) {
-    Member m = member("A.JSW");
-    m.ext = {{0x02, Bytes{'T', 'W', 'O', 0xFF, 'S', 'U', 'B', 0xFF}}};
-    ASSERT_TRUE(open(level1Member(m)));
-    char name[MemberNameSize];
-    ASSERT_STREQ(readMemberHeader(testWalk, name), "A.JSW");
-    EXPECT_STREQ(testWalk.memberPath, "TWO/SUB/A.JSW");
+    const struct { Bytes dir; const char* path; } cases[] = {
+        {{'T', 'W', 'O', 0xFF, 'S', 'U', 'B', 0xFF}, "TWO/SUB/A.JSW"},
+        {{'D', 0xFF, 0, 'x', 0xFF}, "D/A.JSW"},
+        {{'.', 0xFF, 'D', 0xFF, '.', 0xFF}, "D/A.JSW"},
+    };
+    for (const auto& c : cases) {
+        Member m = member("A.JSW");
+        m.ext = {{0x02, c.dir}};
+        ASSERT_TRUE(open(level1Member(m)));
+        char name[MemberNameSize];
+        ASSERT_STREQ(readMemberHeader(testWalk, name), "A.JSW");
+        EXPECT_STREQ(testWalk.member.path, c.path);
+        closeArchive();
+    }
 }
 
-// A path over 511 bytes is given as "", yet the name is still its last
+// A path over 1023 bytes is given as "", yet the name is still its last
 // component; a name part over 255 bytes is cut before the character that
 // does not fit.
 TEST_F(LzhTest, LongPathsAndNamesAreCutOrGivenUp) {
-    const Bytes longDir(505, 'D');
+    const Bytes longDir(1017, 'D');
     Bytes kana = {'X', 'Y'};   // then 150 two-byte characters: 302 bytes
     for (int i = 0; i < 150; i++) kana.insert(kana.end(), {0x82, 0xA0});
     const std::string cutKana(kana.begin(), kana.begin() + 254);
@@ -249,7 +300,7 @@ TEST_F(LzhTest, LongPathsAndNamesAreCutOrGivenUp) {
         ASSERT_TRUE(open(level1Member(m))) << c.what;
         char name[MemberNameSize];
         ASSERT_STREQ(readMemberHeader(testWalk, name), c.expectName.c_str()) << c.what;
-        EXPECT_STREQ(testWalk.memberPath, c.expectPath.c_str()) << c.what;
+        EXPECT_STREQ(testWalk.member.path, c.expectPath.c_str()) << c.what;
         closeArchive();
     }
 }
@@ -290,16 +341,16 @@ TEST_F(LzhTest, Level0HasNoExtendedHeaders) {
     ASSERT_TRUE(open(concat({level0Member(a), level0Member(member("TWO.JSH"))})));
     char name[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(testWalk, name), "ZERO.JSW");
-    EXPECT_EQ(testWalk.memberFields.level, 0);
-    EXPECT_EQ(testWalk.memberFields.date, 0x2465);
-    EXPECT_EQ(testWalk.memberDataPos, 22u + 12u + 2u);   // the CRC at S is no extended size
-    EXPECT_EQ(testWalk.scanPos, testWalk.memberDataPos + 40);
+    EXPECT_EQ(testWalk.member.level, 0);
+    EXPECT_EQ(testWalk.member.date, 0x2465);
+    EXPECT_EQ(testWalk.member.dataStart, 22u + 12u + 2u);   // the CRC at S is no extended size
+    EXPECT_EQ(testWalk.scanPos, testWalk.member.dataStart + 40);
     ASSERT_STREQ(readMemberHeader(testWalk, name), "TWO.JSH");
 }
 
-// The archiver writes level-1 headers with the same code that parses them;
-// the view's walk must read them alike.
-TEST_F(LzhTest, WrittenLevel1HeadersReadBackThroughTheParserAndTheWalk) {
+// The archiver writes level-1 headers beside the one reader that reads
+// them: the view's walk reads them back whole.
+TEST_F(LzhTest, WrittenLevel1HeadersReadBackThroughTheWalk) {
     const std::string name = "\x95\x5C\x8E\xA6.JSW";   // 表示.JSW: a trail byte 5Ch
     const std::string dir = "SUB\xFF";
     Level1Member m{"-lh5-", 40, 1234, 0x48E3, 0x2465, 0x21,
@@ -312,31 +363,31 @@ TEST_F(LzhTest, WrittenLevel1HeadersReadBackThroughTheParserAndTheWalk) {
     image.insert(image.end(), 40, 0x41);
     image.push_back(0);
 
-    ParsedMember parsed;
-    ASSERT_EQ(parseMemberHeader(image.data(), image.size(), &parsed), HeaderOk) << parsed.error;
-    EXPECT_EQ(parsed.headerLength, length);
-    EXPECT_EQ(parsed.dataLength, 40u);
-    EXPECT_EQ(parsed.packedSize, 40u + 3 + dir.size());   // the directory's header counts as packed data
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(parsed.name), parsed.nameLength), name);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(parsed.dir), parsed.dirLength), dir);
-    EXPECT_EQ(parsed.os, 'M');
-    EXPECT_EQ(parseMemberHeader(image.data() + length + 40, 1, &parsed), HeaderEnd);
-
     MemoryArchiveInput input(image.data(), image.size());
     ArchiveWalk walk{};
     walk.archiveFile = &input;
     char walked[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(walk, walked), name.c_str());
-    EXPECT_EQ(walk.memberFields.size, 1234u);
-    EXPECT_EQ(walk.memberFields.time, 0x48E3);
-    EXPECT_EQ(walk.memberFields.date, 0x2465);
-    EXPECT_EQ(walk.memberFields.attrib, 0x21);
-    EXPECT_EQ(walk.memberDataPos, length);
+    EXPECT_EQ(walk.member.size, 1234u);
+    EXPECT_EQ(walk.member.time, 0x48E3);
+    EXPECT_EQ(walk.member.date, 0x2465);
+    EXPECT_EQ(walk.member.attrib, 0x21);
+    EXPECT_EQ(walk.member.crc, 0xBEEF);
+    EXPECT_EQ(walk.member.os, 'M');
+    EXPECT_EQ(walk.member.dataStart, length);
+    EXPECT_EQ(walk.member.packedSize, 40u);   // the directory's header counts as packed data, not as the data
+    EXPECT_EQ(std::string(walk.member.path), "SUB/" + name);
     EXPECT_EQ(walk.scanPos, length + 40);
+    EXPECT_EQ(readMemberHeader(walk, walked), nullptr);
+    EXPECT_EQ(walk.stopped, WalkAtEnd);
 
-    image[HdrOriginalSize] ^= 1;   // the walk takes the header as it is; the parser checks its sum
-    EXPECT_EQ(parseMemberHeader(image.data(), image.size(), &parsed), HeaderBad);
-    EXPECT_STREQ(parsed.error, "header checksum does not match");
+    image[HdrOriginalSize] ^= 1;   // its checksum no longer holds
+    MemoryArchiveInput again(image.data(), image.size());
+    ArchiveWalk second{};
+    second.archiveFile = &again;
+    EXPECT_EQ(readMemberHeader(second, walked), nullptr);
+    EXPECT_EQ(second.stopped, WalkDamaged);
+    EXPECT_STREQ(second.problem, "header checksum does not match");
 }
 
 TEST_F(LzhTest, Level1HeadersThatDoNotFitAreNotWritten) {
@@ -369,16 +420,16 @@ TEST_F(LzhTest, Level2TakesNameAttributeAndUnixTimeFromItsHeader) {
     ASSERT_TRUE(open(bytes));
     char name[MemberNameSize];
     ASSERT_STREQ(readMemberHeader(testWalk, name), "TWO.JSW");
-    EXPECT_EQ(testWalk.memberFields.level, 2);
-    EXPECT_EQ(testWalk.memberFields.size, 4321u);
-    EXPECT_EQ(testWalk.memberFields.date, 0x2465);
-    EXPECT_EQ(testWalk.memberFields.time, 0x48E3);
-    EXPECT_EQ(testWalk.memberFields.attrib, 0x21);
+    EXPECT_EQ(testWalk.member.level, 2);
+    EXPECT_EQ(testWalk.member.size, 4321u);
+    EXPECT_EQ(testWalk.member.date, 0x2465);
+    EXPECT_EQ(testWalk.member.time, 0x48E3);
+    EXPECT_EQ(testWalk.member.attrib, 0x21);
     const uint32_t headerSize = 24 + 2 + (3 + 7) + (3 + 4) + (3 + 2);
-    EXPECT_EQ(testWalk.memberDataPos, headerSize);
+    EXPECT_EQ(testWalk.member.dataStart, headerSize);
     EXPECT_EQ(testWalk.scanPos, headerSize + 60);
     ASSERT_STREQ(readMemberHeader(testWalk, name), "NEXT.JSH");
-    EXPECT_EQ(testWalk.memberFields.attrib, 0x20);   // no 40h header: the byte at 19
+    EXPECT_EQ(testWalk.member.attrib, 0x20);   // no 40h header: the byte at 19
     EXPECT_EQ(readMemberHeader(testWalk, name), nullptr);
 }
 
@@ -440,4 +491,20 @@ TEST(Crc16, EverySplitGivesTheBitByBitCrc) {
             ASSERT_EQ(crc16Update(crc16Update(0, buf + 1, split), buf + 1 + split, n - split), bitByBit(buf + 1, n))
                 << n << " bytes split at " << split;
     EXPECT_EQ(crc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xBB3D);   // CRC-16/ARC's check value
+}
+
+// Parts taken apart and joined give the CRC of the whole, at every split,
+// and across a long run of zeros (the lengths' higher bits).
+TEST(Crc16, JoinedPartsGiveTheCrcOfTheWhole) {
+    uint8_t buf[41];
+    unsigned seed = 11;
+    for (uint8_t& b : buf) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    for (size_t n = 0; n <= 40; n++)
+        for (size_t split = 0; split <= n; split++)
+            ASSERT_EQ(crc16Combine(crc16(buf, split), crc16(buf + split, n - split), n - split), crc16(buf, n))
+                << n << " bytes split at " << split;
+    std::vector<uint8_t> zeros(300000, 0);
+    zeros.push_back(0x5A);
+    EXPECT_EQ(crc16Combine(crc16(buf, 41), crc16(zeros.data(), zeros.size()), zeros.size()),
+              crc16Update(crc16(buf, 41), zeros.data(), zeros.size()));
 }

@@ -92,8 +92,8 @@ bool stampMatches(const std::string& stamp, uint16_t date, uint16_t time) {
 
 struct Walked {
     std::string name;
-    MemberFields fields;
-    uint32_t dataPos;
+    MemberHeader fields;
+    uint64_t dataPos;
     bool decodes;  // a method the view reads the start of
     Bytes decoded;
 };
@@ -104,7 +104,7 @@ std::vector<Walked> walkAndDecode(ArchiveWalk& walk) {
     std::vector<Walked> out;
     char name[MemberNameSize];
     while (out.size() < 5000 && readMemberHeader(walk, name)) {
-        Walked w{name, walk.memberFields, walk.memberDataPos, false, {}};
+        Walked w{name, walk.member, walk.member.dataStart, false, {}};
         if (startMemberDecode(testDecoder, walk) == 0) {
             w.decodes = true;
             w.decoded = drain();
@@ -136,7 +136,7 @@ void compareWithLhasa(const std::string& host, const std::string& label) {
         EXPECT_EQ(w.fields.size, l.size);
         EXPECT_TRUE(stampMatches(l.stamp, w.fields.date, w.fields.time)) << l.stamp;
         static const std::set<std::string> Read = {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-",
-                                                   "-lzs-", "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-"};
+                                                   "-lzs-", "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-", "-lhx-"};
         EXPECT_EQ(w.decodes, Read.count(l.method) == 1) << l.method;
         if (!w.decodes) continue;
 

@@ -27,7 +27,7 @@ Member stored(const std::string& name, const std::string& title) {
 
 struct Read {
     std::string name;
-    MemberFields fields;
+    MemberHeader fields;
     std::string title;
 };
 
@@ -41,7 +41,7 @@ std::vector<Read> walkImage(const Bytes& image) {
     char name[MemberNameSize];
     uint8_t start[256];
     while (out.size() < 100 && readMemberHeader(walk, name)) {
-        Read r{name, walk.memberFields, ""};
+        Read r{name, walk.member, ""};
         if (decodeMemberStart(decoder, walk, start, sizeof start) == 0)
             r.title = std::string(reinterpret_cast<const char*>(start + 64));
         out.push_back(r);
@@ -70,13 +70,10 @@ TEST(OtherSystemsTest, Os9Level2HeadersAreTwoBytesLongerThanTheySay) {
     EXPECT_EQ(r[1].name, "B.JSW");
     EXPECT_EQ(r[1].title, "SECOND");
 
-    // The header parser the bundled archiver walks with agrees.
-    ParsedMember p;
-    ASSERT_EQ(parseMemberHeader(image.data(), image.size(), &p), HeaderOk) << p.error;
+    // The data starts where the header, two bytes longer than its size, ends.
     size_t first = level2Member(stored("A.JSW", "FIRST"), 0).size() - 200;
-    EXPECT_EQ(p.headerLength, first);
-    ASSERT_EQ(parseMemberHeader(image.data() + first + 200, image.size() - first - 200, &p), HeaderOk) << p.error;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.name), p.nameLength), "B.JSW");
+    EXPECT_EQ(r[0].fields.dataStart, first);
+    EXPECT_EQ(r[1].fields.dataStart, first + 200 + first);
 }
 
 // Level 0 from LHa for UNIX ('U') and LHA for OS-9/68k ('K'): the area after
@@ -117,19 +114,21 @@ TEST(OtherSystemsTest, Level0UnixAndOs9AreasGiveTheStampInUtc) {
     }
 }
 
-// Extended headers that do not fit the header buffer (1024 bytes): that
-// member is passed over, the members after it are still read.
-TEST(OtherSystemsTest, AChainTooLongForTheViewSkipsThatMemberOnly) {
+// Extended headers are read as they come, however long their chain: the
+// member of 1200 bytes of comments is read, and those after it.
+TEST(OtherSystemsTest, ALongChainOfExtendedHeadersIsReadWhole) {
     Member big = stored("BIG.JSW", "B");
     big.ext = {{0x3F, Bytes(600, 'c')}, {0x3F, Bytes(600, 'd')}};   // comments
     for (bool level2 : {false, true}) {
         SCOPED_TRACE(level2 ? "level 2" : "level 1");
         auto make = [&](const Member& m) { return level2 ? level2Member(m, 1000000000) : level1Member(m); };
         std::vector<Read> r = walkImage(concat({make(stored("A.JSW", "A")), make(big), make(stored("C.JSW", "C"))}));
-        ASSERT_EQ(r.size(), 2u);
+        ASSERT_EQ(r.size(), 3u);
         EXPECT_EQ(r[0].name, "A.JSW");
-        EXPECT_EQ(r[1].name, "C.JSW");
-        EXPECT_EQ(r[1].title, "C");
+        EXPECT_EQ(r[1].name, "BIG.JSW");
+        EXPECT_EQ(r[1].title, "B");
+        EXPECT_EQ(r[2].name, "C.JSW");
+        EXPECT_EQ(r[2].title, "C");
     }
 }
 

@@ -3,7 +3,9 @@ as the view does) lists a member only where the bundled lha extracts it, and
 lha e gives each listed member's bytes. Stray bytes before the first member
 (a program stub) are passed over within 64 KB; bytes between members, a
 wrong packed size, a damaged header (its checksum, or the CRC of a level-1
-or level-2 header) or one without a name end what either reaches."""
+or level-2 header) or one without a name end what either reaches. Padding
+after the last member (1Ah or 00h, as a download or a copy by records
+leaves) or bytes there that hold no member are the end of the archive."""
 import os
 import shutil
 import struct
@@ -76,6 +78,9 @@ CASES = {
     "a packed size two too large": packed_plus_two(a) + b + c + b"\0",
     "a damaged header": a + bad_checksum(b) + c + b"\0",
     "no end byte": a + b + c,
+    "1Ah padding": a + b + c + b"\x1a" * (128 - len(a + b + c) % 128),
+    "a program's tail": a + b + c + b"\r\nThis program needs MS-DOS 3.1 or later.\r\n$",
+    "a member cut short": a + b + c[:-20],
     "a member without a name": a + archkit.level1_member(b"", DOCS[1][1], method=b"-lh0-") + c + b"\0",
     "level-1 header CRCs": level1_with_crc(a, False) + level1_with_crc(b, True) + c + b"\0",
     "level-2 header CRCs": (level2_with_crc(*DOCS[0], False) + level2_with_crc(*DOCS[1], True)
@@ -106,6 +111,7 @@ class StrayBytes(unittest.TestCase):
         expected = {"clean": 3, "a stub before": 3, "a stub of 65543 bytes": 2, "a stub of 65544 bytes": 0,
                     "bytes between": 1, "zeros between": 1, "a packed size two too large": 1,
                     "a damaged header": 1, "no end byte": 3, "a member without a name": 1,
+                    "1Ah padding": 3, "a program's tail": 3, "a member cut short": 2,
                     "level-1 header CRCs": 1, "level-2 header CRCs": 1}
         for what, image in CASES.items():
             with self.subTest(what):
@@ -119,6 +125,24 @@ class StrayBytes(unittest.TestCase):
                 for name, data in DOCS:
                     if name.decode() in got:
                         self.assertEqual(got[name.decode()], data, name)
+
+    def test_the_end_is_no_damage_and_damage_is_said_by_every_reader(self):
+        ends = ("clean", "no end byte", "1Ah padding", "a program's tail", "zeros between")
+        damaged = ("a damaged header", "bytes between", "level-2 header CRCs", "a member cut short",
+                   "a packed size two too large")
+        for what in ends + damaged:
+            with self.subTest(what):
+                archive = os.path.join(self.dir, "T.LZH")
+                with open(archive, "wb") as f:
+                    f.write(CASES[what])
+                said = what in damaged
+                r = subprocess.run([BINARY, "--list", archive], cwd=self.dir, capture_output=True, env=ENV)
+                self.assertEqual(r.returncode, 1 if said else 0, r.stderr)
+                self.assertEqual(b"damaged" in r.stderr or b"ends inside" in r.stderr, said, r.stderr)
+                for command in ("t", "l", "e"):
+                    out = tempfile.mkdtemp(dir=self.dir)
+                    r = subprocess.run([LHA, command, "-m", archive], cwd=out, capture_output=True, env=ENV)
+                    self.assertEqual(r.returncode, 1 if said else 0, (command, r.stderr))
 
 
 if __name__ == "__main__":

@@ -243,19 +243,21 @@ class ListTrees(Tree):
 
     def test_an_archive_damaged_after_some_members_says_so(self):
         # A header cut short or failing its checksum ends what can be read:
-        # the members before it are listed, the archive named, exit 1. The
-        # end mark, or no end mark at the file's end, is no damage.
+        # the members before it are listed, the archive named with why, exit
+        # 1. The end mark, or no end mark at the file's end, is no damage.
         first = archkit.level1_member(b"A.JSW", archkit.document("前"), method=b"-lh0-")
         second = archkit.level1_member(b"B.JSW", archkit.document("後"), method=b"-lh0-")
         bad_sum = second[:1] + bytes([second[1] ^ 0xFF]) + second[2:]
-        for name, data, said in (("CUT.LZH", first + second[:15], True), ("SUM.LZH", first + bad_sum + b"\0", True),
-                                 ("END.LZH", first + b"\0", False), ("NOEND.LZH", first, False)):
+        for name, data, said in (("CUT.LZH", first + second[:15], "header cut short"),
+                                 ("SUM.LZH", first + bad_sum + b"\0", "header checksum does not match"),
+                                 ("END.LZH", first + b"\0", None), ("NOEND.LZH", first, None)):
             with self.subTest(name=name):
                 with open(self.path(name), "wb") as f:
                     f.write(data)
                 status, out, err = run(["--list", name], self.dir)
                 self.assertEqual([r[1:4] for r in rows(out)], [["A.JSW", "ichitaro", "前"]])
-                self.assertEqual(err, f"zamorax: {name}: the archive is damaged after the members listed\n" if said else "")
+                self.assertEqual(err, f"zamorax: {name}: the archive is damaged after the members listed ({said})\n"
+                                 if said else "")
                 self.assertEqual(status, 1 if said else 0)
 
     def test_an_unreadable_file_is_said_and_the_listing_goes_on(self):

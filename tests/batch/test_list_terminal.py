@@ -63,7 +63,7 @@ class ListInTerminal(unittest.TestCase):
                 self.assertEqual(rows, [["./GOOD.LZH", "A.JSW", "ichitaro", "前の文書", "256", rows[0][-1]],
                                         ["./GOOD.LZH", "B.JSW", "ichitaro", "後の文書", "256", rows[1][-1]],
                                         ["./HURT.LZH", "A.JSW", "ichitaro", "前の文書", "256", rows[2][-1]],
-                                        "zamorax: ./HURT.LZH: the archive is damaged after the members listed".split(),
+                                        "zamorax: ./HURT.LZH: the archive is damaged after the members listed (header cut short)".split(),
                                         ["[exit", "1]"]])
 
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "commands.h"
 #include "header.h"
@@ -13,6 +14,17 @@
 #include "sjis.h"
 
 namespace {
+
+// The first member of an archive image, read by the one header reader.
+ArchiveWalk walk;
+std::unique_ptr<MemoryArchiveInput> input;
+const MemberHeader* first(const std::vector<uint8_t>& image) {
+    input = std::make_unique<MemoryArchiveInput>(image.data(), image.size());
+    walk = ArchiveWalk{};
+    walk.archiveFile = input.get();
+    char name[MemberNameSize];
+    return readMemberHeader(walk, name) ? &walk.member : nullptr;
+}
 
 TEST(Header, Level1LayoutAsTheMsDosArchiverWritesIt) {
     lha::NewMember m{"-lh5-", 100, 250, 0x58A1'6C21u, 0x20, {"REPORT.JSW"}, 0xBEEF};
@@ -39,21 +51,16 @@ TEST(Header, DirectoriesGoToAnExtendedHeaderCountedInThePackedSize) {
     auto h = lha::level1Header(m);
     std::vector<uint8_t> image = h;
     image.insert(image.end(), {'h', 'e', 'l', 'l', 'o', 0});
-    lha::ParsedHeader p;
-    std::string err;
-    ASSERT_EQ(lha::parseHeader(image.data(), image.size(), p, err), lha::HeaderResult::Ok) << err;
-    EXPECT_EQ(p.path, (std::vector<std::string>{"SUB", "\x95\x5C", "A.TXT"}));
-    EXPECT_EQ(p.dataLength, 5u);
-    EXPECT_EQ(p.headerLength, h.size());
-    EXPECT_FALSE(p.absolute);
-
-    std::vector<lha::MemberSpan> spans;
-    ASSERT_TRUE(lha::walkArchive(image.data(), image.size(), spans, err)) << err;
-    ASSERT_EQ(spans.size(), 1u);
-    EXPECT_EQ(spans[0].length, h.size() + 5);
+    const MemberHeader* got = first(image);
+    ASSERT_NE(got, nullptr) << walk.problem;
+    EXPECT_EQ(lha::storedComponents(got->path), (std::vector<std::string>{"SUB", "\x95\x5C", "A.TXT"}));
+    EXPECT_EQ(got->packedSize, 5u);
+    EXPECT_EQ(got->dataStart, h.size());
+    EXPECT_FALSE(lha::storedAbsolute(got->path));
 
     image[10] ^= 1;  // damage the header: its checksum no longer matches
-    EXPECT_FALSE(lha::walkArchive(image.data(), image.size(), spans, err));
+    EXPECT_EQ(first(image), nullptr);
+    EXPECT_EQ(walk.stopped, WalkDamaged);
 }
 
 std::vector<uint8_t> level0(const std::string& name) {
@@ -85,11 +92,10 @@ TEST(Header, StoredNamesSplitAtSeparatorsOutsideDoubleByteCharacters) {
     };
     for (const auto& c : cases) {
         auto img = level0(c.stored);
-        lha::ParsedHeader p;
-        std::string err;
-        ASSERT_EQ(lha::parseHeader(img.data(), img.size(), p, err), lha::HeaderResult::Ok) << err;
-        EXPECT_EQ(p.path, c.path) << c.stored;
-        EXPECT_EQ(p.absolute, c.absolute) << c.stored;
+        const MemberHeader* got = first(img);
+        ASSERT_NE(got, nullptr) << walk.problem;
+        EXPECT_EQ(lha::storedComponents(got->path), c.path) << c.stored;
+        EXPECT_EQ(lha::storedAbsolute(got->path), c.absolute) << c.stored;
     }
 }
 

@@ -11,12 +11,14 @@ from lhatool import FIXTURES, TempDirTest, files_below, run  # noqa: E402
 import needs  # noqa: E402
 
 # Members the bundled lha's x refuses on purpose, by archive: stored with a
-# leading separator (absolute; e takes their file names), or a file where
-# lhasa's own listing puts a directory.
+# leading separator (absolute; e takes their file names).
 REFUSED = {
     "lhmelt_16536/h0_subdir.lzh", "lhmelt_16536/h1_subdir.lzh", "lhmelt_16536/h2_subdir.lzh",
-    "maclha_224/l1_full_subdir.lzh", "maclha_224/l2_full_subdir.lzh", "lh2_222/easubdir.lzh",
+    "maclha_224/l1_full_subdir.lzh", "maclha_224/l2_full_subdir.lzh",
 }
+# Members of OS/2 extended attributes (LH/2 keeps them as members of their
+# own), which lhasa writes as files and the bundled lha never does.
+ATTRIBUTES = {"lh2_222/eas.lzh": {"EAS/hello.txt"}, "lh2_222/easubdir.lzh": {"subdir"}}
 
 
 def fixture_archives():
@@ -38,7 +40,7 @@ class RealArchives(TempDirTest):
                 theirs = self.subdir(rel + ".lhasa")
                 ours = self.subdir(rel + ".ours")
                 run(["x", path], theirs, tool="lhasa")
-                expected = files_below(theirs)
+                expected = {k: v for k, v in files_below(theirs).items() if k not in ATTRIBUTES.get(rel, ())}
                 if not expected:
                     continue  # nothing lhasa can read either
                 r = run(["x", "-m", path], ours)
@@ -55,6 +57,28 @@ class RealArchives(TempDirTest):
                 t = run(["t", path], ours)
                 self.assertEqual(t.returncode, 0, t.stderr)
         self.assertLessEqual({"-lh0-", "-lh5-", "-lh6-", "-lh7-"}, methods)
+
+
+@needs.for_class(lambda: needs.fixture("lzh", "lh2_222"))
+class ExtendedAttributes(TempDirTest):
+    """LH/2 stores a file's OS/2 extended attributes as a member EAS\\<name>
+    and a folder's as a member of the folder's name: neither ever becomes a
+    file, least of all in the place of the file or folder they belong to."""
+
+    def test_attribute_members_are_passed_over_by_e_and_x(self):
+        cases = [("eas.lzh", "e", {"hello.txt", "Apply-Ea.Cmd"}, "EAS/hello.txt"),
+                 ("eas.lzh", "x", {"hello.txt", "Apply-Ea.Cmd"}, "EAS/hello.txt"),
+                 ("easubdir.lzh", "x", {"subdir/subdir2/hello.txt", "Apply-Ea.Cmd"}, "subdir"),
+                 ("easubdir.lzh", "e", {"hello.txt", "Apply-Ea.Cmd"}, "subdir")]
+        for archive, command, names, attributes in cases:
+            with self.subTest(archive=archive, command=command):
+                out = self.subdir(archive + command)
+                r = run([command, "-m", os.path.join(FIXTURES, "lh2_222", archive)], out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                got = files_below(out)
+                self.assertEqual(set(got), names)
+                self.assertEqual(got[[n for n in names if n.endswith("hello.txt")][0]], b"hello world \r\n")
+                self.assertIn((attributes + "  skipped (OS/2 extended attributes)\n").encode(), r.stdout)
 
 
 @needs.for_class(lambda: needs.fixture("lzh", "regression"))

@@ -1,6 +1,5 @@
-// e, x, l, v and t: reading archives through liblhasa (every header level and
-// method it knows), with the names taken from the raw headers so that their
-// case and Shift-JIS bytes come through as stored.
+// e, x, l, v, t and p: every member read by the one header reader, its data
+// decoded by liblhasa's decoders (every method it knows).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
 
 #include "lzh/crc16.h"
-#include "lzh/lzh_header.h"
+#include "lzh/lzh.h"
 #include "commands.h"
-#include "damage.h"
 #include "faults.h"
 #include "folded_names.h"
 #include "header.h"
@@ -29,60 +28,27 @@
 #include "wildcard.h"
 
 extern "C" {
-#include <lhasa.h>
+#include <lha_decoder.h>
 }
 
 namespace lha {
 namespace {
 
+// MS-DOS read-only, folder.
+constexpr uint8_t AttribReadOnly = 0x01;
+
 struct Entry {
-    LHAFileHeader* h = nullptr;
-    std::vector<std::string> path;  // host (UTF-8) components, the file name last
-    std::string shown;              // the stored name for messages and lists
+    const MemberHeader* h = nullptr;  // the walk's: valid until the next member
+    std::vector<std::string> path;    // host (UTF-8) components, the file name last
+    std::string shown;                // the stored name for messages and lists ("/" between folders)
+    std::string linkTarget;           // a symbolic link's, as stored
     bool isDir = false, isLink = false;
-    bool outside = false;           // absolute, or a ".." component
-    bool badName = false;           // control characters, or no name at all
+    bool outside = false;             // absolute, a drive, or a ".." component
+    bool badName = false;             // control characters, or no name at all
+    bool tooLong = false;             // a stored part longer than the reader keeps
     DosStamp stamp = 0;   // for comparing with files
     time_t mtime = 0;     // the time the file gets, to the second
-    uint8_t attribute = 0x20;
 };
-
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// The data of the first extended header of a type in a level-1 or level-2
-// header (raw: the whole header), with its length; nullptr when there is none.
-const uint8_t* findExtension(const uint8_t* raw, size_t len, uint8_t type, size_t& dataLength) {
-    if (len < 26) return nullptr;
-    size_t at = 0, next = 0;
-    if (raw[20] == 1) {
-        at = size_t(raw[0]) + 2;
-    } else if (raw[20] == 2) {
-        at = 26;
-    } else {
-        return nullptr;
-    }
-    if (at < 2 || at > len) return nullptr;
-    next = size_t(raw[at - 2]) | size_t(raw[at - 1]) << 8;
-    while (next >= 3 && at + next <= len) {
-        if (raw[at] == type) {
-            dataLength = next - 3;
-            return raw + at + 1;
-        }
-        size_t following = size_t(raw[at + next - 2]) | size_t(raw[at + next - 1]) << 8;
-        at += next;
-        next = following;
-    }
-    return nullptr;
-}
-
-// Whether the header gives 64-bit sizes (extended header 0x42: packed, then
-// original size) with an original size of 4 GB or more, which the reader
-// would take modulo 2^32.
-bool largerThan32Bits(const LHAFileHeader* h) {
-    size_t length = 0;
-    const uint8_t* d = findExtension(h->raw_data, h->raw_data_len, 0x42, length);
-    return d && length >= 16 && (get32(d + 4) != 0 || get32(d + 12) != 0);
-}
 
 bool hasControl(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -93,54 +59,116 @@ bool hasControl(const std::string& s) {
     return false;
 }
 
-Entry describe(LHAFileHeader* h) {
+Entry describe(const MemberHeader& h) {
     Entry e;
-    e.h = h;
-    e.isLink = h->symlink_target != nullptr;
-    e.isDir = !e.isLink && std::strcmp(h->compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
-    e.mtime = static_cast<time_t>(h->timestamp);
-    e.stamp = dosStampFromUnix(e.mtime);
-    if (h->raw_data_len > 19 && h->header_level <= 1) e.attribute = h->raw_data[19];
-    ParsedHeader ph;
-    std::string error;
-    std::vector<std::string> raw;
-    bool absolute = false;
-    if (!e.isLink && parseHeader(h->raw_data, h->raw_data_len, ph, error) == HeaderResult::Ok) {
-        raw = ph.path;
-        absolute = ph.absolute;
-        uint32_t unixTime = 0;
-        if (ph.level <= 1 && unixTimeOf(h->raw_data, h->raw_data_len, &unixTime)) {
-            e.mtime = static_cast<time_t>(unixTime);
-            e.stamp = dosStampFromUnix(e.mtime);
-        } else if (ph.level <= 1) {
-            // MS-DOS stamps are local time, through the machine's conversion.
-            e.stamp = ph.stamp;
-            e.mtime = unixFromDosStamp(ph.stamp);
-        }
-    } else {
-        std::string whole = std::string(h->path ? h->path : "") + (h->filename ? h->filename : "");
-        absolute = !whole.empty() && whole[0] == '/';
-        size_t i = 0;
-        while (i <= whole.size()) {
-            size_t j = whole.find('/', i);
-            if (j == std::string::npos) j = whole.size();
-            if (j > i) raw.push_back(whole.substr(i, j - i));
-            i = j + 1;
-        }
+    e.h = &h;
+    bool folderEntry = std::memcmp(h.method, "-lhd-", 5) == 0;
+    std::string stored = h.path;
+    // LHa for UNIX stores a symbolic link as a folder entry "name|target".
+    size_t bar = folderEntry ? stored.find('|') : std::string::npos;
+    if (bar != std::string::npos) {
+        e.isLink = true;
+        e.linkTarget = nameToHost(stored.substr(bar + 1), h.os == 'U');
+        stored.resize(bar);
     }
-    e.outside = absolute;
+    e.isDir = folderEntry && !e.isLink;
+    e.stamp = stampOf(h);
+    e.mtime = mtimeOf(h);
+    e.tooLong = h.pathCut || h.nameCut;
+    std::vector<std::string> raw = storedComponents(stored.c_str());
+    e.outside = storedAbsolute(stored.c_str());
     for (const auto& r : raw) {
-        std::string host = nameToHost(r, h->os_type == LHA_OS_TYPE_UNIX);
-        if (host == ".") continue;
+        std::string host = nameToHost(r, h.os == 'U');
         if (host == "..") e.outside = true;
         if (hasControl(host)) e.badName = true;
         e.path.push_back(host);
     }
     for (const auto& p : e.path) e.shown += (e.shown.empty() ? "" : "/") + p;
-    if (absolute) e.shown = "/" + e.shown;
-    if (e.isLink) e.shown += std::string(" -> ") + h->symlink_target;
+    if (!stored.empty() && stored[0] == '/') e.shown = "/" + e.shown;
+    if (e.isLink) e.shown += " -> " + e.linkTarget;
     if (e.path.empty()) e.badName = true;
     return e;
+}
+
+// Reads a member's compressed data for liblhasa's decoder: at most left
+// bytes from the input.
+struct DataSource {
+    ArchiveInput* in;
+    uint64_t left;
+};
+
+size_t readData(void* buf, size_t len, void* user) {
+    auto* s = static_cast<DataSource*>(user);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(len, s->left));
+    size_t got = n ? s->in->read(static_cast<uint8_t*>(buf), n) : 0;
+    s->left -= got;
+    return got;
+}
+
+// MacLHA stores a MacBinary header (128 bytes) before a Mac file's data
+// fork and its resource fork after: the file is its data fork. The member's
+// length and CRC are of the stored bytes.
+constexpr size_t MacBinarySize = 128;
+uint64_t macDataFork(const MemberHeader& h, const uint8_t* b) {
+    uint32_t fork = uint32_t(b[83]) << 24 | uint32_t(b[84]) << 16 | uint32_t(b[85]) << 8 | b[86];
+    size_t n = b[1];
+    bool header = b[0] == 0 && n >= 1 && n <= 63 && b[74] == 0 && b[82] == 0 &&
+                  MacBinarySize + fork <= h.originalSize && std::strlen(h.fileName) == n &&
+                  std::memcmp(b + 2, h.fileName, n) == 0;
+    return header ? fork : UINT64_MAX;
+}
+
+enum class Decoded { Whole, NoMethod, Bad, WriteFailed };
+
+// Decodes the member at h from in, at most limit bytes of it, and hands
+// its bytes to write in order (a Mac file's data fork alone); Whole when
+// every byte came with the length and CRC stored.
+Decoded decodeMember(ArchiveInput& in, const MemberHeader& h, uint64_t limit,
+                     const std::function<bool(const uint8_t*, size_t)>& write) {
+    char method[6];
+    std::memcpy(method, h.method, 5);
+    method[5] = '\0';
+    LHADecoderType* type = lha_decoder_for_name(method);
+    if (type == nullptr) return Decoded::NoMethod;
+    if (in.seek(h.dataStart) != 0) return Decoded::Bad;
+    DataSource source{&in, h.packedSize};
+    std::unique_ptr<LHADecoder, void (*)(LHADecoder*)> decoder(
+        lha_decoder_new(type, readData, &source, static_cast<size_t>(h.originalSize)), lha_decoder_free);
+    if (!decoder) return Decoded::Bad;
+    static uint8_t buf[1 << 16];
+    uint16_t crc = 0;
+    uint64_t total = 0;
+    // A Mac member's first bytes wait until they tell whether they are a
+    // MacBinary header; then [from, to) of the stored bytes are written.
+    bool mac = h.os == 'm' && h.originalSize >= MacBinarySize;
+    uint8_t head[MacBinarySize];
+    uint64_t from = 0, to = UINT64_MAX;
+    while (total < limit) {
+        size_t n = lha_decoder_read(decoder.get(), buf, static_cast<size_t>(std::min<uint64_t>(sizeof buf, limit - total)));
+        if (n == 0) break;
+        crc = crc16Update(crc, buf, n);
+        const uint8_t* p = buf;
+        uint64_t at = total;
+        total += n;
+        if (mac && at < MacBinarySize) {
+            size_t k = static_cast<size_t>(std::min<uint64_t>(n, MacBinarySize - at));
+            std::memcpy(head + at, p, k);
+            if (at + k < MacBinarySize) continue;
+            uint64_t fork = macDataFork(h, head);
+            if (fork != UINT64_MAX) {
+                from = MacBinarySize;
+                to = MacBinarySize + fork;
+            } else if (!write(head, MacBinarySize)) {
+                return Decoded::WriteFailed;
+            }
+            p += k;
+            n -= k;
+            at += k;
+        }
+        uint64_t lo = std::max(at, from), hi = std::min(at + n, to);
+        if (lo < hi && !write(p + (lo - at), static_cast<size_t>(hi - lo))) return Decoded::WriteFailed;
+    }
+    return total == h.originalSize && (!h.hasCrc || crc == h.crc) ? Decoded::Whole : Decoded::Bad;
 }
 
 class Archive {
@@ -161,45 +189,26 @@ public:
             complain(name_, "is not a file");
             return false;
         }
-        stream_ = lha_input_stream_from(const_cast<char*>(name_.c_str()));
-        if (!stream_) {
-            complain(name_, "cannot open");
+        if (!file_.open(name_)) {
+            complain(name_, std::string("cannot open: ") + std::strerror(errno));
             return false;
         }
-        reader_ = lha_reader_new(stream_);
-        lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
         return true;
     }
-    ~Archive() {
-        if (reader_) lha_reader_free(reader_);
-        if (stream_) lha_input_stream_free(stream_);
-    }
-    LHAFileHeader* next() {
-        LHAFileHeader* h = lha_reader_next_file(reader_);
-        if (h) ++count_;
-        return h;
-    }
+    const MemberHeader* next() { return file_.next(); }
     // Extracts the current member into fd (the file being made for target),
     // checking its length and CRC. False with a message: the system's for a
     // write that failed (a full disk is "No space left on device"), a CRC
     // error for data that does not match.
     bool extractTo(const Entry& e, int fd, const std::string& target) {
         if (!supported(e)) return false;
-        static uint8_t buf[1 << 16];
-        uint16_t crc = 0;
-        uint64_t total = 0;
-        while (size_t n = lha_reader_read(reader_, buf, sizeof buf)) {
-            crc = crc16Update(crc, buf, n);
-            total += n;
-            if (!writeWhole(fd, buf, n, target)) {
-                complain(e.shown, std::string("cannot write: ") + std::strerror(errno) + "; not extracted");
-                return false;
-            }
+        Decoded d = decodeMember(file_.input(), *e.h, UINT64_MAX,
+                                 [&](const uint8_t* p, size_t n) { return writeWhole(fd, p, n, target); });
+        if (d == Decoded::WriteFailed) {
+            complain(e.shown, std::string("cannot write: ") + std::strerror(errno) + "; not extracted");
+            return false;
         }
-        // MacLHA stores a MacBinary header that liblhasa leaves out of the data:
-        // length and CRC are of the stored bytes, which liblhasa checks itself.
-        bool stripped = total != e.h->length && e.h->os_type == LHA_OS_TYPE_MACOS;
-        if (stripped ? !checkAgain() : total != e.h->length || crc != e.h->crc) {
+        if (d != Decoded::Whole) {
             complain(e.shown, "CRC error or data cut short; not extracted");
             return false;
         }
@@ -207,42 +216,32 @@ public:
     }
     bool check(const Entry& e) {
         if (!supported(e)) return false;
-        if (!lha_reader_check(reader_, nullptr, nullptr)) {
+        if (decodeMember(file_.input(), *e.h, UINT64_MAX, [](const uint8_t*, size_t) { return true; }) !=
+            Decoded::Whole) {
             complain(e.shown, "CRC error or data cut short");
             return false;
         }
         return true;
     }
     const std::string& name() const { return name_; }
-    int count() const { return count_; }
+    int count() const { return file_.walk().members; }
+    std::string damage() const { return file_.damage(); }
 
 private:
-    // liblhasa's own check of the current member, on a reader of its own.
-    bool checkAgain() const {
-        LHAInputStream* stream = lha_input_stream_from(const_cast<char*>(name_.c_str()));
-        if (!stream) return false;
-        LHAReader* reader = lha_reader_new(stream);
-        lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
-        bool found = true;
-        for (int i = 0; i < count_ && found; ++i) found = lha_reader_next_file(reader) != nullptr;
-        bool ok = found && lha_reader_check(reader, nullptr, nullptr);
-        lha_reader_free(reader);
-        lha_input_stream_free(stream);
-        return ok;
-    }
     static bool supported(const Entry& e) {
-        if (largerThan32Bits(e.h)) {
+        if (e.h->originalSize > 0xFFFFFFFFu) {
             complain(e.shown, "a member of 4 GB or more is not supported; not extracted");
             return false;
         }
-        if (lha_decoder_for_name(e.h->compress_method)) return true;
-        complain(e.shown, std::string("method ") + e.h->compress_method + " is not supported");
+        char method[6];
+        std::memcpy(method, e.h->method, 5);
+        method[5] = '\0';
+        if (lha_decoder_for_name(method)) return true;
+        complain(e.shown, std::string("method ") + printable(method) + " is not supported");
         return false;
     }
     std::string name_;
-    LHAInputStream* stream_ = nullptr;
-    LHAReader* reader_ = nullptr;
-    int count_ = 0;
+    ArchiveFile file_;
 };
 
 void say(const std::string& text) { fputs((text + "\n").c_str(), stdout); }
@@ -362,19 +361,15 @@ private:
 void MemberNames::load() {
     if (loaded_) return;
     loaded_ = true;
-    LHAInputStream* stream = lha_input_stream_from(const_cast<char*>(archive_.c_str()));
-    if (!stream) return;
-    LHAReader* reader = lha_reader_new(stream);
-    lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
-    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-        Entry e = describe(h);
-        if (e.path.empty() || e.isDir) continue;
+    ArchiveFile file;
+    if (!file.open(archive_)) return;
+    while (const MemberHeader* h = file.next()) {
+        Entry e = describe(*h);
+        if (e.path.empty() || e.isDir || h->extendedAttributes) continue;
         shown_.insert(e.shown);
         fileNames_.insert(e.path.back());
         inFolders_.insert(foldName(folderKeyOf(e.path)) + '\0' + e.path.back());
     }
-    lha_reader_free(reader);
-    lha_input_stream_free(stream);
 }
 
 enum class Outcome { Written, Skipped, Failed };
@@ -413,10 +408,8 @@ Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches
             return Outcome::Skipped;
         }
     }
-    mode_t mode = LHA_FILE_HAVE_EXTRA(e.h, LHA_FILE_UNIX_PERMS) ? (e.h->unix_perms & 0777) : 0666;
-    if (!LHA_FILE_HAVE_EXTRA(e.h, LHA_FILE_UNIX_PERMS) && e.h->raw_data_len > 19 && e.h->header_level <= 1 &&
-        (e.h->raw_data[19] & 0x01))
-        mode &= ~0222;  // MS-DOS read-only
+    mode_t mode = e.h->hasUnixMode ? (e.h->unixMode & 0777) : 0666;
+    if (!e.h->hasUnixMode && (e.h->attrib & AttribReadOnly)) mode &= ~0222;  // MS-DOS read-only
 
     // A new file is made with no name in its directory (its mode set by the
     // umask at creation) and linked under its name once it is whole: nothing
@@ -447,7 +440,7 @@ Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches
     }
     folded.added(dirKey, path.back());
     char line[64];
-    std::snprintf(line, sizeof line, "  %zu bytes", static_cast<size_t>(e.h->length));
+    std::snprintf(line, sizeof line, "  %llu bytes", static_cast<unsigned long long>(e.h->originalSize));
     if (!sw.quiet) say(printable(e.shown) + line);
     return Outcome::Written;
 }
@@ -473,6 +466,10 @@ bool refuse(const Entry& e, bool keepPaths) {
         complain(e.shown, "symbolic link; not extracted");
         return true;
     }
+    if (e.tooLong) {
+        complain(e.shown, "name too long; not extracted");
+        return true;
+    }
     if (e.outside && (keepPaths || e.path.empty() || e.path.back() == "..")) {
         complain(e.shown, "path leads outside the current directory; not extracted");
         return true;
@@ -484,68 +481,40 @@ bool refuse(const Entry& e, bool keepPaths) {
     return false;
 }
 
-struct MemoryStream {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-int readMemory(void* handle, void* buf, size_t len) {
-    auto* m = static_cast<MemoryStream*>(handle);
-    size_t n = std::min(len, m->size - m->pos);
-    std::memcpy(buf, m->data + m->pos, n);
-    m->pos += n;
-    return static_cast<int>(n);
-}
-
-// Skipping past the end fails (the stream would otherwise be read to it in
-// small steps, again and again).
-int skipMemory(void* handle, size_t bytes) {
-    auto* m = static_cast<MemoryStream*>(handle);
-    if (bytes > m->size - m->pos) return 0;
-    m->pos += bytes;
-    return 1;
+// OS/2 extended attributes (LH/2 keeps them as members of their own) have
+// no place on this system: never a file, least of all in place of the
+// file or folder they belong to. Said, and no error.
+bool passOverAttributes(const Entry& e, const Switches& sw) {
+    if (!e.h->extendedAttributes) return false;
+    if (!sw.quiet) say(printable(e.shown) + "  skipped (OS/2 extended attributes)");
+    return true;
 }
 
 }  // namespace
 
 std::vector<std::vector<std::string>> extractInMemory(const uint8_t* data, size_t size, size_t decodeLimit) {
-    static LHAInputStreamType type = {readMemory, skipMemory, nullptr};
-    MemoryStream m{data, size, 0};
+    MemoryArchiveInput input(data, size);
+    ArchiveWalk walk{};
+    walk.archiveFile = &input;
     std::vector<std::vector<std::string>> written;
-    LHAInputStream* stream = lha_input_stream_new(&type, &m);
-    if (!stream) return written;
-    LHAReader* reader = lha_reader_new(stream);
-    lha_reader_set_dir_policy(reader, LHA_READER_DIR_PLAIN);
-    static uint8_t buf[1 << 16];
-    while (LHAFileHeader* h = lha_reader_next_file(reader)) {
-        Entry e = describe(h);
-        if (e.isLink || e.outside || e.badName || e.isDir || !lha_decoder_for_name(h->compress_method)) continue;
-        uint16_t crc = 0;
-        size_t total = 0;
-        while (total < decodeLimit) {
-            size_t n = lha_reader_read(reader, buf, std::min(sizeof buf, decodeLimit - total));
-            if (n == 0) break;
-            crc = crc16Update(crc, buf, n);
-            total += n;
-        }
-        if (total == h->length && crc == h->crc) written.push_back(e.path);
+    char name[MemberNameSize];
+    while (readMemberHeader(walk, name)) {
+        Entry e = describe(walk.member);
+        if (e.isLink || e.outside || e.badName || e.tooLong || e.isDir || walk.member.extendedAttributes) continue;
+        if (decodeMember(input, walk.member, decodeLimit, [](const uint8_t*, size_t) { return true; }) ==
+            Decoded::Whole)
+            written.push_back(e.path);
     }
-    lha_reader_free(reader);
-    lha_input_stream_free(stream);
     return written;
 }
 
 namespace {
 
-// After the reader's last member: an archive it could not walk to its end
-// is an error, said with where the walk stopped.
+// After the last member: an archive that could not be walked to its end
+// (or holds no member) is an error, said with where the walk stopped.
 bool walkedToEnd(const Archive& arc) {
-    if (arc.count() == 0) {
-        complain(arc.name(), "no members found (not an LZH archive?)");
-        return false;
-    }
-    std::string problem = fileWalkDamage(arc.name(), arc.count());
+    std::string problem = arc.damage();
+    if (problem.empty() && arc.count() == 0) problem = "no members found (not an LZH archive?)";
     if (problem.empty()) return true;
     complain(arc.name(), problem);
     return false;
@@ -570,10 +539,11 @@ int extractCommand(const std::string& archive, const std::vector<std::string>& m
     const bool paths = keepPaths || sw.keepPaths;
     Directories dirs;
     FoldedNames folded;
-    while (LHAFileHeader* h = arc.next()) {
-        Entry e = describe(h);
+    while (const MemberHeader* h = arc.next()) {
+        Entry e = describe(*h);
         if (!select.select(e.shown, fileNameOf(e))) continue;
         if (e.isDir && !paths) continue;
+        if (passOverAttributes(e, sw)) continue;
         if (refuse(e, paths)) {
             failed = true;
             continue;
@@ -595,9 +565,9 @@ int printCommand(const std::string& archive, const std::vector<std::string>& pat
     MemberPatterns select(patterns, sw.fullPaths);
     bool failed = false;
     fflush(stdout);
-    while (LHAFileHeader* h = arc.next()) {
-        Entry e = describe(h);
-        if (e.isDir || e.isLink || !select.select(e.shown, fileNameOf(e))) continue;
+    while (const MemberHeader* h = arc.next()) {
+        Entry e = describe(*h);
+        if (e.isDir || e.isLink || h->extendedAttributes || !select.select(e.shown, fileNameOf(e))) continue;
         if (!sw.quiet) {
             say("::::::::\n" + printable(e.shown) + "\n::::::::");
             fflush(stdout);
@@ -613,12 +583,13 @@ namespace {
 
 // The attribute column of the listing: the MS-DOS bits of level-0/1 headers.
 std::string attributeText(const Entry& e) {
-    if (e.h->header_level > 1) return "    ";
+    if (e.h->level > 1) return "    ";
+    uint8_t attribute = e.h->attrib;
     std::string a = "----";
-    if (e.attribute & 0x20) a[0] = 'a';
-    if (e.attribute & 0x04) a[1] = 's';
-    if (e.attribute & 0x02) a[2] = 'h';
-    a[3] = (e.attribute & 0x01) ? 'r' : 'w';
+    if (attribute & 0x20) a[0] = 'a';
+    if (attribute & 0x04) a[1] = 's';
+    if (attribute & 0x02) a[2] = 'h';
+    a[3] = (attribute & AttribReadOnly) ? 'r' : 'w';
     return a;
 }
 
@@ -635,6 +606,12 @@ std::string dateText(time_t t) {
     char when[32];
     strftime(when, sizeof when, "%y-%m-%d %H:%M:%S", &tm);
     return when;
+}
+
+// A stored path as MS-DOS writes it: "\" between folders.
+std::string dosPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 const char kRule[] = "--------------  --------  -------- ------ -------- -------- ---- ----- ----";
@@ -655,17 +632,19 @@ int listCommand(const std::string& archive, const std::vector<std::string>& patt
     unsigned long long orig = 0, packed = 0;
     int listed = 0;
     time_t newest = 0;
-    while (LHAFileHeader* h = arc.next()) {
-        Entry e = describe(h);
+    while (const MemberHeader* h = arc.next()) {
+        Entry e = describe(*h);
         if (!select.select(e.shown, fileNameOf(e))) continue;
-        std::string name = printable((verbose || e.path.empty() ? e.shown : e.path.back()) + (e.isDir ? "/" : ""));
-        if (e.isLink && !verbose && !e.path.empty()) name += printable(std::string(" -> ") + h->symlink_target);
+        std::string stored = verbose || e.path.empty() ? dosPath(e.shown) : e.path.back();
+        std::string name = printable(stored + (e.isDir ? "\\" : ""));
+        if (e.isLink && !verbose && !e.path.empty()) name += printable(" -> " + e.linkTarget);
         char ratio[16];
-        ratioText(ratio, sizeof ratio, h->compressed_length, h->length);
+        ratioText(ratio, sizeof ratio, h->packedSize, h->originalSize);
         char line[200];
-        std::snprintf(line, sizeof line, "%8zu  %8zu %s %s %s %.5s %04X", static_cast<size_t>(h->length),
-                      static_cast<size_t>(h->compressed_length), ratio, dateText(e.mtime).c_str(),
-                      attributeText(e).c_str(), h->compress_method, h->crc);
+        std::snprintf(line, sizeof line, "%8llu  %8llu %s %s %s %.5s %04X",
+                      static_cast<unsigned long long>(h->originalSize), static_cast<unsigned long long>(h->packedSize),
+                      ratio, dateText(e.mtime).c_str(), attributeText(e).c_str(),
+                      reinterpret_cast<const char*>(h->method), h->crc);
         // Columns as on MS-DOS: the Shift-JIS bytes.
         std::optional<std::string> sjis = utf8ToSjis(name);
         size_t width = sjis ? sjis->size() : name.size();
@@ -673,8 +652,8 @@ int listCommand(const std::string& archive, const std::vector<std::string>& patt
             say(name + "\n" + std::string(16, ' ') + line);
         else
             say(name + std::string(16 - width, ' ') + line);
-        orig += h->length;
-        packed += h->compressed_length;
+        orig += h->originalSize;
+        packed += h->packedSize;
         newest = std::max(newest, e.mtime);
         ++listed;
     }
@@ -696,8 +675,8 @@ int testCommand(const std::string& archive, const std::vector<std::string>& patt
     if (!arc.open(archive)) return 1;
     MemberPatterns select(patterns, sw.fullPaths);
     int bad = 0;
-    while (LHAFileHeader* h = arc.next()) {
-        Entry e = describe(h);
+    while (const MemberHeader* h = arc.next()) {
+        Entry e = describe(*h);
         if (e.isDir || e.isLink || !select.select(e.shown, fileNameOf(e))) continue;
         if (arc.check(e)) {
             if (!sw.quiet) say(printable(e.shown) + "  OK");

@@ -1,36 +1,15 @@
 #include "header.h"
 
+#include <fcntl.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
 #include "lzh/lzh_header.h"
-#include "lzh/lzh_names.h"
 #include "platform/sys/dos_time.h"
-#include "sjis.h"
 
 namespace lha {
-namespace {
-
-// Splits a stored name into its components, dropping empty ones.
-void splitInto(std::vector<std::string>& out, const std::string& s, bool unixUtf8) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    for (size_t from = 0; from <= s.size();) {
-        size_t end = storedComponentEnd(p, s.size(), from, unixUtf8);
-        if (end > from) out.push_back(s.substr(from, end - from));
-        from = end + 1;
-    }
-}
-
-void storedPath(ParsedHeader& out, const std::string& dir, const std::string& name) {
-    bool unixUtf8 = out.os == 'U' && isValidUtf8(dir) && isValidUtf8(name);
-    splitInto(out.path, dir, unixUtf8);
-    splitInto(out.path, name, unixUtf8);
-    const std::string& first = dir.empty() ? name : dir;
-    unsigned char c = first.empty() ? 0 : static_cast<unsigned char>(first[0]);
-    bool drive = first.size() >= 2 && first[1] == ':' && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-    out.absolute = c == '/' || c == '\\' || c == 0xFF || drive;
-}
-
-std::string bytes(const uint8_t* p, size_t n) { return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string(); }
-
-}  // namespace
 
 DosStamp dosStampFromUnix(time_t t) {
     uint16_t time, date;
@@ -54,46 +33,51 @@ std::vector<uint8_t> level1Header(const NewMember& m) {
     return h;
 }
 
-HeaderResult parseHeader(const uint8_t* p, size_t avail, ParsedHeader& out, std::string& error) {
-    out = ParsedHeader{};
-    ParsedMember m;
-    int r = parseMemberHeader(p, avail, &m);
-    if (r == HeaderEnd) return HeaderResult::End;
-    if (r == HeaderBad) {
-        error = m.error;
-        return HeaderResult::Bad;
+std::vector<std::string> storedComponents(const char* path) {
+    std::vector<std::string> parts;
+    // The reader joins components with "/", which no component holds.
+    for (const char* p = path; *p != '\0';) {
+        const char* slash = std::strchr(p, '/');
+        size_t n = slash ? size_t(slash - p) : std::strlen(p);
+        if (n > 0) parts.emplace_back(p, n);
+        p += n + (slash ? 1 : 0);
     }
-    out.level = m.level;
-    out.headerLength = m.headerLength;
-    out.dataLength = m.dataLength;
-    out.method.assign(reinterpret_cast<const char*>(m.method), 5);
-    out.stamp = DosStamp{m.date} << 16 | m.time;
-    out.os = m.os;
-    storedPath(out, bytes(m.dir, m.dirLength), bytes(m.name, m.nameLength));
-    return HeaderResult::Ok;
+    return parts;
 }
 
-bool walkArchive(const uint8_t* data, size_t size, std::vector<MemberSpan>& members, std::string& error) {
-    members.clear();
-    uint64_t off = 0;
-    while (off < size) {
-        MemberSpan m;
-        m.offset = off;
-        HeaderResult r = parseHeader(data + off, size - off, m.header, error);
-        if (r == HeaderResult::End) return true;
-        if (r == HeaderResult::Bad) {
-            error = "at byte " + std::to_string(off) + ": " + error;
-            return false;
-        }
-        m.length = m.header.headerLength + m.header.dataLength;
-        if (m.length > size - off) {
-            error = "member data cut short at byte " + std::to_string(off);
-            return false;
-        }
-        off += m.length;
-        members.push_back(std::move(m));
-    }
+bool storedAbsolute(const char* path) {
+    unsigned char d = static_cast<unsigned char>(path[0]) | 0x20;
+    return path[0] == '/' || (d >= 'a' && d <= 'z' && path[1] == ':' && (path[2] == '/' || path[2] == '\0'));
+}
+
+time_t mtimeOf(const MemberHeader& h) {
+    return h.hasUnixTime ? static_cast<time_t>(h.unixTime) : unixFromDosStamp(stampOf(h));
+}
+
+bool ArchiveFile::open(const std::string& path) {
+    fd_.reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd_) return false;
+    input_ = std::make_unique<FdArchiveInput>(fd_.get());
+    walk_ = std::make_unique<ArchiveWalk>();
+    walk_->archiveFile = input_.get();
     return true;
+}
+
+const MemberHeader* ArchiveFile::next() {
+    char name[MemberNameSize];
+    return readMemberHeader(*walk_, name) ? &walk_->member : nullptr;
+}
+
+std::string ArchiveFile::damage() const {
+    const ArchiveWalk& w = *walk_;
+    if (input_->error() != 0) return std::string("cannot read it: ") + std::strerror(input_->error());
+    if (w.stopped == WalkUnreadable) return "cannot read it";
+    if (w.stopped != WalkDamaged) return "";
+    if (w.cutShort) return w.problem;
+    char text[WalkProblemSize + 96];
+    std::snprintf(text, sizeof text, "damaged header at byte %" PRIu64 " (%s) after %d member%s; the rest is not reached",
+                  w.stopPos, w.problem, w.members, w.members == 1 ? "" : "s");
+    return text;
 }
 
 }  // namespace lha

@@ -1,12 +1,16 @@
-// LZH member headers as the archiver's commands use them: the shared
-// header code (archive/lzh_header.h) with names as strings, stored paths
-// split into components.
+// LZH members as the archiver's commands use them: an archive file walked
+// by the one header reader (lzh/lzh.h), stored paths as components, and the
+// level-1 header the archiver writes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "lzh/lzh.h"
+#include "platform/sys/unique_fd.h"
 
 namespace lha {
 
@@ -30,29 +34,33 @@ struct NewMember {
 // format (a name of more than 230 bytes, sizes of 4 GB or more).
 std::vector<uint8_t> level1Header(const NewMember& m);
 
-struct ParsedHeader {
-    int level = 0;
-    uint64_t headerLength = 0;  // all header bytes, extended headers included
-    uint64_t dataLength = 0;    // the compressed data that follows
-    std::string method;
-    std::vector<std::string> path;  // stored components as raw bytes, the file name last
-    bool absolute = false;          // stored with a leading separator or a drive letter
-    DosStamp stamp = 0;
-    uint8_t os = 0;
-};
-enum class HeaderResult { Ok, End, Bad };
-// Parses the header at p (avail bytes readable). End at the end-of-archive
-// byte or at the end of the data; Bad with error set otherwise.
-HeaderResult parseHeader(const uint8_t* p, size_t avail, ParsedHeader& out, std::string& error);
+// The stored components of a member's path (MemberHeader::path: bytes as
+// stored), the file name last; a leading separator gives none of its own.
+std::vector<std::string> storedComponents(const char* path);
+// Whether the path was stored with a leading separator or a drive ("C:").
+bool storedAbsolute(const char* path);
+// The member's stamp as DOS packed local time (from its Unix time where it
+// has one), and the time its file gets.
+inline DosStamp stampOf(const MemberHeader& h) { return DosStamp{h.date} << 16 | h.time; }
+time_t mtimeOf(const MemberHeader& h);
 
-struct MemberSpan {
-    uint64_t offset = 0;
-    uint64_t length = 0;  // header and data
-    ParsedHeader header;
+// An archive file read member by member.
+class ArchiveFile {
+public:
+    // Opens path; false with errno set when it cannot.
+    bool open(const std::string& path);
+    // The next member (walk().member), or nullptr where the walk ends.
+    const MemberHeader* next();
+    const ArchiveWalk& walk() const { return *walk_; }
+    ArchiveInput& input() { return *input_; }
+    // Why the walk ended before the end of the archive, "" when it reached
+    // it: a damaged header and where, a member cut short, a read that failed.
+    std::string damage() const;
+
+private:
+    UniqueFd fd_;
+    std::unique_ptr<FdArchiveInput> input_;
+    std::unique_ptr<ArchiveWalk> walk_;
 };
-// Every member of an archive image that starts with a header, in order.
-// False, with error set, when the image is damaged or has a form this tool
-// does not rewrite (level 3, a leading program stub).
-bool walkArchive(const uint8_t* data, size_t size, std::vector<MemberSpan>& members, std::string& error);
 
 }  // namespace lha

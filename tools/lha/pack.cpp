@@ -4,7 +4,6 @@
 // temporary file) and committed (the archive replaced).
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +11,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "lzh/crc16.h"
 #include "commands.h"
 #include "faults.h"
 #include "header.h"
 #include "encode/lh5_encoder.h"
+#include "encode/match_finder.h"
 #include "platform/sys/fdio.h"
 #include "platform/sys/temp_file.h"
 #include "platform/sys/unique_fd.h"
@@ -27,31 +30,6 @@
 
 namespace lha {
 namespace {
-
-// A read-only mapping of a whole file (nothing mapped for an empty one).
-class Mapping {
-public:
-    Mapping() = default;
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    ~Mapping() {
-        if (data_) munmap(const_cast<uint8_t*>(data_), size_);
-    }
-    bool map(int fd, size_t size) {
-        size_ = size;
-        if (size == 0) return true;
-        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p == MAP_FAILED) return false;
-        data_ = static_cast<const uint8_t*>(p);
-        return true;
-    }
-    const uint8_t* data() const { return data_ ? data_ : reinterpret_cast<const uint8_t*>(""); }
-    size_t size() const { return size_; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
 
 // Buffered output to the temporary archive.
 class Output {
@@ -214,22 +192,94 @@ void collect(const std::string& path, const Switches& sw, std::vector<Input>& in
 
 enum class Written { Yes, LeftOut, ArchiveFailed };
 
-// The whole of a file into buf (reused from member to member, so packing
-// many small documents allocates once). A file cut short meanwhile gives
-// what it holds; false with errno set when it cannot be read.
-bool readWhole(int fd, size_t size, std::vector<uint8_t>& buf) {
-    buf.resize(size);
-    ssize_t got = readFully(fd, buf.data(), size);
-    if (got < 0) return false;
-    buf.resize(static_cast<size_t>(got));
+// A file read for the encoder a segment at a time (lh5_encoder.h's
+// DataWindow), never whole: each segment with the kMaxDistance bytes before
+// it and kMaxMatch after, read with pread into a buffer of the thread that
+// parses it (the encoder's threads ask side by side). The CRC is taken of
+// each segment's own bytes where they are read; crc() joins them in order.
+class StreamedFile {
+public:
+    StreamedFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    // nullptr when the file gives fewer bytes than its size said:
+    // readError() is then the errno, or 0 when it was cut short meanwhile.
+    const uint8_t* window(size_t from, size_t to) {
+        uint64_t lo = from > kMaxDistance ? from - kMaxDistance : 0;
+        uint64_t hi = std::min<uint64_t>(size_, to + kMaxMatch);
+        std::vector<uint8_t>& buf = bufferOfThisThread();
+        buf.resize(static_cast<size_t>(hi - lo));
+        for (size_t done = 0; done < buf.size();) {
+            ssize_t n = pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(lo + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                readError_ = n < 0 ? errno : 0;
+                return nullptr;
+            }
+            done += static_cast<size_t>(n);
+        }
+        uint16_t crc = crc16(buf.data() + (from - lo), to - from);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            crcs_[from] = {crc, to - from};
+        }
+        // The encoder reads byte i at [i]: the buffer seen from position 0.
+        return buf.data() - lo;
+    }
+    // The CRC of every byte shown, the segments' joined in file order.
+    uint16_t crc() const {
+        uint16_t crc = 0;
+        for (const auto& [from, part] : crcs_) crc = crc16Combine(crc, part.first, part.second);
+        return crc;
+    }
+    int readError() const { return readError_; }
+
+private:
+    std::vector<uint8_t>& bufferOfThisThread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return buffers_[std::this_thread::get_id()];
+    }
+
+    int fd_;
+    uint64_t size_;
+    std::mutex mutex_;
+    std::map<std::thread::id, std::vector<uint8_t>> buffers_;
+    std::map<size_t, std::pair<uint16_t, size_t>> crcs_;  // by segment start: its CRC and length
+    int readError_ = -1;                                   // -1: every read gave what was asked
+};
+
+// The encoder's threads that parse a large file's segments side by side:
+// each holds some 7.5 MB while it parses (a 256 KB segment), so that with
+// more than one packing would pass the archiver's 16 MiB whatever the
+// file's size (two: 20 MB, four: 35 MB, measured on 64 MB of text).
+constexpr int kPackThreads = 1;
+
+// Copies the file (from its start) into out as a stored member's data;
+// *crc gets its CRC. false when out cannot be written (errno set), or when
+// the file cannot be read: *readError is then the errno, or 0 when it was
+// cut short meanwhile (else it stays -1).
+bool copyStored(int fd, uint64_t size, Output& out, uint16_t* crc, int* readError) {
+    static uint8_t buf[1 << 16];
+    *crc = 0;
+    for (uint64_t done = 0; done < size;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, size - done));
+        errno = 0;
+        if ((done == 0 && lseek(fd, 0, SEEK_SET) != 0) || readFully(fd, buf, want) != static_cast<ssize_t>(want)) {
+            *readError = errno;
+            return false;
+        }
+        *crc = crc16Update(*crc, buf, want);
+        if (!out.write(buf, want)) return false;
+        done += want;
+    }
     return true;
 }
 
-// Writes one file as a member. LeftOut, said, when the file cannot be read
-// or stored (the archive is as it was before this member); ArchiveFailed,
-// said, when the archive cannot be written.
+// Writes one file as a member, read and written a stretch at a time (the
+// header first, given its sizes and CRC once the data is written). LeftOut,
+// said, when the file cannot be read or stored (the archive is as it was
+// before this member); ArchiveFailed, said, when the archive cannot be
+// written.
 Written writeMember(Output& out, const Input& in, const Switches& sw) {
-    static std::vector<uint8_t> data;
     UniqueFd fd(open(in.hostPath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (!fd || fstat(fd.get(), &st) != 0) {
@@ -240,19 +290,13 @@ Written writeMember(Output& out, const Input& in, const Switches& sw) {
         leaveOut(in.hostPath, "too large for an LZH member (4 GB or more)");
         return Written::LeftOut;
     }
-    bool read = readWhole(fd.get(), static_cast<size_t>(st.st_size), data);
-    fd.reset();  // errno stays the read's
-    if (!read) {
-        leaveOut(in.hostPath, std::string("cannot read: ") + std::strerror(errno));
-        return Written::LeftOut;
-    }
-    size_t size = data.size();
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
     NewMember m;
     m.originalSize = size;
     m.stamp = dosStampFromUnix(st.st_mtime);
     m.attribute = static_cast<uint8_t>(0x20 | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
     m.path = in.stored;
-    m.crc = crc16(data.data(), size);
+    m.crc = 0;
     m.method = "-lh5-";
     m.packedSize = 0;
     std::vector<uint8_t> header = level1Header(m);
@@ -260,41 +304,62 @@ Written writeMember(Output& out, const Input& in, const Switches& sw) {
         leaveOut(in.hostPath, "name too long for a member header");
         return Written::LeftOut;
     }
-    uint64_t headerAt = out.position();
-    bool ok = true;
+    const uint64_t headerAt = out.position();
+    bool ok = out.write(header);
+    int readError = -1;
     bool stored = size == 0 || sw.storeOnly;
-    if (!stored) {
+    if (ok && !stored) {
         // Stored as it is (-lh0-) unless compression makes it smaller: that is
         // also how tiny files of 1-4 bytes are written, which some readers
         // refuse as -lh5-.
-        uint64_t limit = size - 1;
-        ok = out.write(header);
-        Lh5Result r = encodeLh5(data.data(), size, [&](const uint8_t* p, size_t n) { return out.write(p, n); }, limit);
-        ok = ok && !r.sinkFailed;
+        StreamedFile file(fd.get(), size);
+        Lh5Options options = lh5OptionsFor(static_cast<size_t>(size));
+        options.threads = std::min(options.threads, kPackThreads);
+        Lh5Result r = encodeLh5(
+            static_cast<size_t>(size), [&](size_t from, size_t to) { return file.window(from, to); },
+            [&](const uint8_t* p, size_t n) { return out.write(p, n); }, size - 1, options);
+        ok = !r.sinkFailed;
+        readError = file.readError();
         if (ok && r.complete) {
             m.packedSize = r.packedSize;
+            m.crc = file.crc();
             ok = out.overwrite(headerAt, level1Header(m));
-        } else if (ok) {
+        } else if (ok && readError < 0) {
             stored = true;
-            ok = out.truncateTo(headerAt);
+            ok = out.truncateTo(headerAt) && out.write(header);
         }
     }
-    if (ok && stored) {
+    if (ok && stored && readError < 0) {
         m.method = "-lh0-";
         m.packedSize = size;
-        ok = out.write(level1Header(m)) && out.write(data.data(), size);
+        ok = copyStored(fd.get(), size, out, &m.crc, &readError) && out.overwrite(headerAt, level1Header(m));
+    }
+    if (readError >= 0) {
+        leaveOut(in.hostPath, readError != 0 ? std::string("cannot read: ") + std::strerror(readError)
+                                             : std::string("cannot read: it was cut short while being packed"));
+        if (out.truncateTo(headerAt)) return Written::LeftOut;
+        ok = false;
     }
     if (!ok) {
         complain(in.shown, std::string("cannot write the archive: ") + std::strerror(errno));
         return Written::ArchiveFailed;
     }
     char line[160];
-    std::snprintf(line, sizeof line, "  %zu -> %llu bytes (%s)\n", size, static_cast<unsigned long long>(m.packedSize),
-                  m.method);
+    std::snprintf(line, sizeof line, "  %llu -> %llu bytes (%s)\n", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(m.packedSize), m.method);
     std::string text = printable(in.shown) + line;
     if (!sw.quiet) fputs(text.c_str(), stdout);
     return Written::Yes;
 }
+
+// A member of the archive there now: where its header and data lie, and
+// what its header says that packing compares.
+struct OldMember {
+    uint64_t offset = 0;
+    uint64_t length = 0;            // header and data
+    std::vector<std::string> path;  // stored components, the file name last
+    DosStamp stamp = 0;
+};
 
 // Where a member of the new archive comes from: a member there now, kept as
 // it is, and/or a file to pack. A slot that replaces a member keeps it, to be
@@ -310,8 +375,8 @@ struct PackPlan {
     PackMode mode = PackMode::Add;
     bool exists = false;              // an archive is there now, with
     struct stat was {};               // its status,
-    Mapping old;                      // its bytes
-    std::vector<MemberSpan> members;  // and its members in them
+    UniqueFd old;                     // its bytes, read again as members are kept,
+    std::vector<OldMember> members;   // and its members in them
     std::vector<Input> inputs;        // the files named, as found
     std::vector<Slot> slots;          // the new archive's members, in order
     int leftOut = 0;                  // files named that are not packed, each said
@@ -330,30 +395,71 @@ void findInputs(const std::vector<std::string>& files, const Switches& sw, PackP
     }
 }
 
-// The archive there now, if there is one, mapped and walked into plan, each
-// of its members in a slot of its own; false, said, when it cannot be read
-// or is not an archive this tool can update.
+// Whether the file holds nothing but bytes 00h and 1Ah (an empty archive,
+// padded); false when it cannot be read.
+bool onlyPadding(int fd) {
+    static uint8_t buf[1 << 16];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, at);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t i = 0; i < n; ++i)
+            if (buf[i] != 0 && buf[i] != 0x1A) return false;
+        at += n;
+    }
+}
+
+// The archive there now, if there is one, walked into plan (read to its
+// end), each of its members in a slot of its own; false, said, when it
+// cannot be read or is not an archive this tool can update.
 bool readOldArchive(PackPlan& plan) {
-    UniqueFd fd(open(plan.archive.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
+    ArchiveFile file;
+    if (!file.open(plan.archive)) {
         if (errno == ENOENT) return true;
         complain(plan.archive, std::strerror(errno));
         return false;
     }
     plan.exists = true;
-    bool ok = fstat(fd.get(), &plan.was) == 0 && S_ISREG(plan.was.st_mode) &&
-              plan.old.map(fd.get(), static_cast<size_t>(plan.was.st_size));
-    fd.reset();
-    if (!ok) {
+    plan.old.reset(open(plan.archive.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!plan.old || fstat(plan.old.get(), &plan.was) != 0 || !S_ISREG(plan.was.st_mode)) {
         complain(plan.archive, "cannot read the archive");
         return false;
     }
-    std::string error;
-    if (!walkArchive(plan.old.data(), plan.old.size(), plan.members, error)) {
+    while (const MemberHeader* h = file.next()) {
+        OldMember m;
+        m.offset = h->start;
+        m.length = h->dataEnd() - h->start;
+        m.path = storedComponents(h->path);
+        m.stamp = stampOf(*h);
+        plan.members.push_back(std::move(m));
+    }
+    std::string error = file.damage();
+    if (error.empty() && !plan.members.empty() && plan.members.front().offset != 0)
+        error = "a program stands before its first member";
+    if (error.empty() && plan.members.empty() && !onlyPadding(plan.old.get())) error = "no member header in it";
+    if (!error.empty()) {
         complain(plan.archive, "not an archive this tool can update (" + error + "); nothing changed");
         return false;
     }
     for (size_t i = 0; i < plan.members.size(); ++i) plan.slots.push_back({static_cast<int>(i), -1});
+    return true;
+}
+
+// Copies bytes [offset, offset + length) of from into out; false with errno
+// set (EIO when the file ended before them).
+bool copyBytes(int from, uint64_t offset, uint64_t length, Output& out) {
+    static uint8_t buf[1 << 16];
+    while (length > 0) {
+        ssize_t n = pread(from, buf, static_cast<size_t>(std::min<uint64_t>(sizeof buf, length)),
+                          static_cast<off_t>(offset));
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        if (!out.write(buf, static_cast<size_t>(n))) return false;
+        offset += static_cast<uint64_t>(n);
+        length -= static_cast<uint64_t>(n);
+    }
     return true;
 }
 
@@ -369,7 +475,7 @@ bool dropMembers(const std::vector<std::string>& patterns, const Switches& sw, P
     std::vector<Slot> kept;
     for (const Slot& s : plan.slots) {
         std::vector<std::string> host;
-        for (const auto& p : plan.members[s.member].header.path) host.push_back(nameToHost(p, false));
+        for (const auto& p : plan.members[s.member].path) host.push_back(nameToHost(p, false));
         if (select.select(joined(host), host.empty() ? "" : host.back())) {
             if (!sw.quiet) fputs((printable(joined(host)) + "  deleted\n").c_str(), stdout);
         } else {
@@ -395,7 +501,7 @@ bool placeInputs(const Switches& sw, PackPlan& plan) {
     // one of that name in another case that no file names exactly; files
     // whose names differ only in case are members of their own.
     auto pathOf = [&](const Slot& s) -> const std::vector<std::string>& {
-        return s.input >= 0 ? inputs[s.input].stored : plan.members[s.member].header.path;
+        return s.input >= 0 ? inputs[s.input].stored : plan.members[s.member].path;
     };
     auto namedExactly = [&](const std::vector<std::string>& path) {
         for (const Input& in : inputs)
@@ -421,7 +527,7 @@ bool placeInputs(const Switches& sw, PackPlan& plan) {
                 if (s.input < 0 && samePath(pathOf(s), in.stored) && !namedExactly(pathOf(s))) same = &s;
         if (!same && plan.mode == PackMode::Freshen) continue;
         if (same) {
-            if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= plan.members[same->member].header.stamp) {
+            if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= plan.members[same->member].stamp) {
                 std::string text = printable(in.shown) + "  skipped (the archive's copy is not older)\n";
                 fputs(text.c_str(), stdout);
                 continue;
@@ -501,13 +607,13 @@ bool writePack(PackPlan& plan, const Switches& sw, TempFile& temp, Packed& packe
             ++plan.leftOut;
             if (s.member < 0) continue;
         }
-        const MemberSpan& m = plan.members[s.member];
-        if (!out.write(plan.old.data() + m.offset, m.length)) {
+        const OldMember& m = plan.members[s.member];
+        if (!copyBytes(plan.old.get(), m.offset, m.length, out)) {
             complain(plan.archive, std::string("cannot write: ") + std::strerror(errno));
             sayUnchanged(plan);
             return false;
         }
-        packed.newest = std::max(packed.newest, m.header.stamp);
+        packed.newest = std::max(packed.newest, m.stamp);
     }
     if (packed.inputs.empty() && plan.mode != PackMode::Delete) {
         complain(plan.archive, "nothing changed");

@@ -528,6 +528,12 @@ public:
     SegmentEncoder(const uint8_t* data, size_t size, const Lh5Options& o)
         : data_(data), o_(o), finder_(data, size, o.maxDepth, std::max(o.niceLength, kMinMatch)) {}
 
+    // The data seen through another pointer from now on (positions stay).
+    void rebase(const uint8_t* data) {
+        data_ = data;
+        finder_.rebase(data);
+    }
+
     // Parses data[from, to) into its blocks. The match finder starts afresh
     // with the window before from, so that a segment's blocks are the same
     // whatever was parsed before it.
@@ -604,8 +610,8 @@ private:
 // being written, and written in order by the calling thread.
 class ParallelSegments {
 public:
-    ParallelSegments(const uint8_t* data, size_t size, const Lh5Options& o, int threads)
-        : data_(data), size_(size), o_(o), slots_(2 * static_cast<size_t>(threads)), done_(slots_.size(), 0) {
+    ParallelSegments(const DataWindow& window, size_t size, const Lh5Options& o, int threads)
+        : window_(window), size_(size), o_(o), slots_(2 * static_cast<size_t>(threads)), done_(slots_.size(), 0) {
         for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
     ~ParallelSegments() {
@@ -616,14 +622,16 @@ public:
         changed_.notify_all();
         for (std::thread& t : workers_) t.join();
     }
-    // Writes every segment while the output takes it.
-    void writeAll(BitWriter& out) {
+    // Writes every segment while the output takes it; false when the data
+    // of a segment could not be had.
+    bool writeAll(BitWriter& out) {
         const size_t count = segments();
         for (size_t k = 0; k < count && out.ok(); ++k) {
             ParsedSegment& s = slots_[k % slots_.size()];
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return done_[k % slots_.size()] == k + 1; });
+                changed_.wait(lock, [&] { return done_[k % slots_.size()] == k + 1 || unshown_; });
+                if (unshown_) return false;
             }
             writeSegment(out, s);
             {
@@ -632,12 +640,13 @@ public:
             }
             changed_.notify_all();
         }
+        return true;
     }
 
 private:
     size_t segments() const { return (size_ + o_.segment - 1) / o_.segment; }
     void work() {
-        SegmentEncoder enc(data_, size_, o_);
+        SegmentEncoder enc(nullptr, size_, o_);
         for (;;) {
             size_t k;
             {
@@ -646,17 +655,22 @@ private:
                 if (stop_ || next_ >= segments()) return;
                 k = next_++;
             }
-            size_t from = k * o_.segment;
-            enc.parse(from, std::min(size_, from + o_.segment), slots_[k % slots_.size()]);
+            size_t from = k * o_.segment, to = std::min(size_, from + o_.segment);
+            const uint8_t* data = window_(from, to);
+            if (data != nullptr) {
+                enc.rebase(data);
+                enc.parse(from, to, slots_[k % slots_.size()]);
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 done_[k % slots_.size()] = k + 1;
+                unshown_ = unshown_ || data == nullptr;
             }
             changed_.notify_all();
         }
     }
 
-    const uint8_t* data_;
+    const DataWindow& window_;
     size_t size_;
     const Lh5Options& o_;
     std::vector<ParsedSegment> slots_;  // segment k in slot k mod their number
@@ -666,6 +680,7 @@ private:
     size_t next_ = 0;     // the next segment to parse
     size_t written_ = 0;  // segments written; their slots are free
     bool stop_ = false;
+    bool unshown_ = false;  // a segment's data could not be had: nothing more is written
     std::vector<std::thread> workers_;
 };
 
@@ -690,26 +705,36 @@ Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint
 
 Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint64_t limit,
                     const Lh5Options& options) {
+    return encodeLh5(size, [data](size_t, size_t) { return data; }, sink, limit, options);
+}
+
+Lh5Result encodeLh5(size_t size, const DataWindow& window, const ByteSink& sink, uint64_t limit,
+                    const Lh5Options& options) {
     BitWriter out(sink, limit);
     Lh5Options o = options;
     o.segment = std::max<size_t>(o.segment, 1);
     const size_t segments = (size + o.segment - 1) / o.segment;
     const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(o.threads, 1)), segments));
+    bool shown = true;
     if (threads > 1) {
-        ParallelSegments(data, size, o, threads).writeAll(out);
+        shown = ParallelSegments(window, size, o, threads).writeAll(out);
     } else {
-        SegmentEncoder enc(data, size, o);
+        SegmentEncoder enc(nullptr, size, o);
         ParsedSegment parsed;
-        for (size_t from = 0; from < size && out.ok(); from += o.segment) {
-            enc.parse(from, std::min(size, from + o.segment), parsed);
+        for (size_t from = 0; from < size && out.ok() && shown; from += o.segment) {
+            const size_t to = std::min(size, from + o.segment);
+            const uint8_t* data = window(from, to);
+            if (!(shown = data != nullptr)) break;
+            enc.rebase(data);
+            enc.parse(from, to, parsed);
             writeSegment(out, parsed);
         }
     }
-    if (out.ok()) out.finish();
+    if (out.ok() && shown) out.finish();
     Lh5Result result;
     result.packedSize = out.total();
     result.sinkFailed = out.sinkFailed();
-    result.complete = out.ok();
+    result.complete = out.ok() && shown;
     return result;
 }
 

@@ -45,4 +45,15 @@ Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint
 // With lh5OptionsFor(size).
 Lh5Result encodeLh5(const uint8_t* data, size_t size, const ByteSink& sink, uint64_t limit);
 
+// Data not held whole, shown a segment at a time: window(from, to) is asked
+// by the thread that parses the segment [from, to), before it does (with
+// options.threads > 1, by several threads at once), and returns p with p[i]
+// the byte at position i for every i in [from - kMaxDistance, to +
+// kMaxMatch) that lies in the data (no other byte is read), valid until that
+// thread asks again or the encoding ends; or nullptr, which stops the
+// encoding (complete false).
+using DataWindow = std::function<const uint8_t*(size_t from, size_t to)>;
+Lh5Result encodeLh5(size_t size, const DataWindow& window, const ByteSink& sink, uint64_t limit,
+                    const Lh5Options& options);
+
 }  // namespace lha

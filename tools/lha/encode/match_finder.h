@@ -32,6 +32,8 @@ public:
 
     // Forgets every position: insertion may begin again anywhere.
     void restart();
+    // The data seen through another pointer from now on (positions stay).
+    void rebase(const uint8_t* data) { data_ = data; }
     // Adds pos to the trees. Positions must be inserted in ascending order,
     // each once.
     void insert(size_t pos);
