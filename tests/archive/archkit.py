@@ -36,16 +36,17 @@ class BitWriter:
         return bytes(int("".join(map(str, bits[i:i + 8])), 2) for i in range(0, len(bits), 8))
 
 
-def lh5_literals(data):
+def lh5_literals(data, position_bits=4):
     """An -lh5- stream of one block coding each byte as itself: the
     code-length code is the single value 10 (length 8 for all 256 literals),
-    the position code the single value 0."""
+    the position code the single value 0 (its count position_bits wide: 5
+    for -lh6-, -lh7- and -lhx-)."""
     assert 0 < len(data) < 65536
     w = BitWriter()
     w.put(16, len(data))
     w.put(5, 0), w.put(5, 10)
     w.put(9, 256)
-    w.put(4, 0), w.put(4, 0)
+    w.put(position_bits, 0), w.put(position_bits, 0)
     for b in data:
         w.put(8, b)
     return w.bytes()
