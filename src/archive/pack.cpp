@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "archive/browse.h"
 #include "commands/selection.h"
@@ -12,6 +13,7 @@
 #include "docs/settings.h"
 #include "platform/programs/command.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_host.h"
 #include "platform/crt/keyboard.h"
 #include "platform/text/sjis.h"
 #include "screen/editor.h"
@@ -50,9 +52,58 @@ int isUnfitArchiverWord(const char* name) {
 }
 
 int isUnfitMemberWord(const char* path) {
-    if (path[0] == '\0' || path[0] == '-') return 1;
-    return anySingleByte(path, [](uint8_t b) { return b < 0x20 || b == 0x7F || b == '"' || b == '*' || b == '?'; });
+    if (path[0] == '\0') return 1;
+    return anySingleByte(path, [](uint8_t b) { return b < 0x20 || b == 0x7F || b == '"' || b == '\\'; });
 }
+
+int isUnfitPackName(const char* host) {
+    size_t n = strlen(host);
+    if (n == 0 || isUtf8(host, n) == 0) return 1;
+    for (const char* p = host; *p != '\0'; p++) {
+        unsigned char b = static_cast<unsigned char>(*p);
+        if (b < 0x20 || b == 0x7F || b == '"' || b == '\\') return 1;
+    }
+    std::string sjis;
+    if (!utf8ToSjis(host, sjis) || sjis.size() > PackNameBytes) return 1;
+    return sjisToUtf8(sjis.data(), sjis.size()) == host ? 0 : 1;
+}
+
+namespace {
+
+// The host name of the file a directory row names; "" when it cannot be
+// told (the name is then given as it is).
+std::string hostNameOfRow(const FileEntry* e) {
+    DosPath p;
+    if (dosResolve(e->name, p) != 0 || !p.exists) return std::string();
+    return p.hostLeaf;
+}
+
+// A host name as the notes show it: Shift-JIS, "?" for a character it
+// lacks or a control character.
+std::string noteTextOf(const std::string& host) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(host.data());
+    for (size_t i = 0; i < host.size();) {
+        char32_t ch = 0;
+        int len = utf8Decode(p + i, host.size() - i, ch);
+        unsigned char two[2];
+        int w = len > 0 && ch >= 0x20 && ch != 0x7F ? unicodeToSjis(ch, two) : 0;
+        if (w > 0)
+            out.append(reinterpret_cast<const char*>(two), size_t(w));
+        else
+            out += '?';
+        i += len > 0 ? size_t(len) : 1;
+    }
+    return out;
+}
+
+// 1 when the file of a directory row has a host name that Pack refuses.
+int unfitHostName(const FileEntry* e) {
+    std::string host = hostNameOfRow(e);
+    return host.empty() ? 0 : isUnfitPackName(host.c_str());
+}
+
+}  // namespace
 
 int nextArchiverLine(const SettingsRecord& settings, char line[CommandLineSize], FileEntry** entries, int count,
                      int* next, const char* archiveName, int extract, int* leftOut) {
@@ -70,12 +121,13 @@ int nextArchiverLine(const SettingsRecord& settings, char line[CommandLineSize],
             (*next)--;    // on the next line
             return n;
         }
-        if (!fits || (extract == 1 && isUnfitMemberWord(word) == 1)) {
+        if (!fits || (extract == 1 && isUnfitMemberWord(word) == 1) ||
+            (extract == 0 && unfitHostName(e) == 1)) {
             *leftOut = *next - 1;
             return n;
         }
         if (strchr(word, ' ') != nullptr)
-            snprintf(line + used, CommandLineSize - used, " \"%s\"", word);
+            snprintf(line + used, CommandLineSize - used, word[0] == '-' ? " \".\\%s\"" : " \"%s\"", word);
         else
             appendNameWord(line, CommandLineSize, word);
         n++;
@@ -158,10 +210,13 @@ int runArchiver(ProgramContext& ctx, FileEntry** entries, int count, const char*
         }
         if (leftOut >= 0) {
             const FileEntry* e = entries[leftOut];
+            // A file Pack leaves out is named by its own name, not its alias.
+            std::string host = extract == 1 ? std::string() : hostNameOfRow(e);
+            std::string shown = !host.empty() ? noteTextOf(host) : e->member != nullptr ? e->member : e->name;
             char text[CommandLineSize + 64];
             snprintf(text, sizeof text, "%s : %s\n",
                      extract == 1 ? "解凍できない名前のため除外しました" : "圧縮できない名前のため除外しました",
-                     e->member != nullptr ? e->member : e->name);
+                     shown.c_str());
             if (notes == nullptr || dosFputs(text, notes) < 0) dosWrite(1, text, strlen(text));
             anyLeftOut = 1;
         }

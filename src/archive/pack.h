@@ -33,14 +33,28 @@ void reportArchiver(ScreenState& screen, ArchiverOutcome* outcome, int extract);
 // and " <word>" for each row marked 2 until five are in it; *next ends after
 // the last row looked at. The word is the row's name, or when extracting
 // its stored member path; one with blanks is put in double quotes. A row
-// whose word cannot stand on the line (isUnfitMemberWord, or no room) ends
-// the line with *leftOut set to its index. Returns the number of words put in.
+// whose word cannot stand on the line (isUnfitMemberWord, a file whose host
+// name isUnfitPackName, or no room) ends the line with *leftOut set to its
+// index. Returns the number of words put in.
 int nextArchiverLine(const SettingsRecord& settings, char line[CommandLineSize], FileEntry** entries, int count,
                      int* next, const char* archiveName, int extract, int* leftOut);
 // 1 when a stored member path may not stand as one word naming just that
-// member: empty, starting with "-" (a switch), or holding a control byte,
-// a double quote or a wildcard ("*", "?") among its single-byte characters.
+// member: empty, or holding a control byte, a double quote (the command
+// line has no way to pass one) or a backslash (a Unix member's, which the
+// archiver would read as a separator) among its single-byte characters. A
+// path that starts with "-" is written as ".\\path"; "*" and "?" are passed
+// as they are (the bundled archiver takes a member's exact name as that
+// name).
 int isUnfitMemberWord(const char* path);
+// The longest file name a member header of the archiver holds (Shift-JIS bytes).
+constexpr size_t PackNameBytes = 230;
+// 1 when Pack refuses a file of this host name, whose member would not give
+// the same name back through Melt: not UTF-8, holding a control character,
+// a double quote or a backslash (a folder separator in an archive), with no
+// Shift-JIS form, or one that reads back as another name, or one longer
+// than PackNameBytes. "*", "?" and a leading "-" are fine: the bundled
+// archiver takes an existing file's name as that name.
+int isUnfitPackName(const char* host);
 // 0 when name may stand as one word of an archiver command line: not empty,
 // no byte DOS refuses in a name (dosForbiddenNameByte) among its
 // single-byte characters (second bytes of double-byte characters are not

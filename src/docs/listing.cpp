@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "docs/settings.h"
 #include "platform/dos/dos.h"
 #include "platform/sys/dos_time.h"
 #include "screen/keys.h"
+#include "screen/text.h"
+#include "platform/text/sjis.h"
 
 namespace {
 
@@ -97,6 +100,37 @@ void formatSize(uint32_t size, char* buffer, size_t length)
 
 }  // namespace
 
+namespace {
+
+// The folders of an archive member's stored path as DOS writes them
+// ("ONE\\SUB\\"), in at most cells cells: when longer, ".." and the end of
+// them that fits (whole characters). "" for a member stored without one.
+void memberFolderText(const char* path, char* out, size_t size, int cells)
+{
+    out[0] = '\0';
+    const char* name = std::strrchr(path, '/');
+    if (name == nullptr || cells < 3)
+        return;
+    std::string folder(path, static_cast<size_t>(name - path) + 1);
+    for (char& c : folder)
+        if (c == '/')
+            c = '\\';
+    if (textWidth(folder.c_str()) <= cells) {
+        std::snprintf(out, size, "%s", folder.c_str());
+        return;
+    }
+    // The first character from which the rest fits beside "..".
+    size_t from = folder.size() - 1;
+    for (size_t i = 0; i < folder.size(); i += isSjisLead(static_cast<uint8_t>(folder[i])) ? 2 : 1)
+        if (textWidth(folder.c_str() + i) <= cells - 2) {
+            from = i;
+            break;
+        }
+    std::snprintf(out, size, "..%s", folder.c_str() + from);
+}
+
+}  // namespace
+
 void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
 {
     const FileEntry* row = entries[index];
@@ -113,6 +147,15 @@ void showInfo(ProgramContext& ctx, FileEntry** entries, int index, int count)
         std::snprintf(text, sizeof text, "%-13s   -------  %s   %s", row->name, date, time);
     else
         std::snprintf(text, sizeof text, "%-13s   %s  %s   %s", row->name, size, date, time);
+    // An archive member stored in folders: where it lies, in the cells left
+    // before the kind label, so that members of one name in two folders differ.
+    if (row->member != nullptr) {
+        char folder[48];
+        size_t used = std::strlen(text);
+        memberFolderText(row->member, folder, sizeof folder, InfoWidth - static_cast<int>(used) - 2);
+        if (folder[0] != '\0')
+            std::snprintf(text + used, sizeof text - used, "  %s", folder);
+    }
     char padded[InfoWidth + 1];
     std::snprintf(padded, sizeof padded, "%-*.*s", InfoWidth, InfoWidth, text);
     putText(9, 3, padded, AttrWhite);

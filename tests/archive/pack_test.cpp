@@ -70,15 +70,35 @@ TEST_F(PackTest, MarkedRowsGoFiveToALineInCatalogueOrder) {
 }
 
 TEST_F(PackTest, ExtractNamesEachStoredPathAndSaysWhatItLeavesOut) {
-    // Rows show 8.3 names; the members are named by their stored paths.
-    Rows r({"A.JSW", "MYDOC~1.JSW", "X.JSW", "A~1.JSW", "B.JSW", "C.JSW", "D.JSW"}, {0, 1, 2, 3, 4, 5, 6});
-    std::string members[] = {"A.JSW", "My Doc.jsw", "-x.jsw", "two/A.JSW", "b*.jsw", "\x95\x5C \"q\".JSW", "D.JSW"};
+    // Rows show 8.3 names; the members are named by their stored paths: one
+    // that starts with "-" as a path in the current folder, "*" and "?" as
+    // they are; a double quote, a control character or a Unix member's
+    // backslash cannot stand on the line.
+    Rows r({"A.JSW", "MYDOC~1.JSW", "X.JSW", "A~1.JSW", "B.JSW", "C.JSW", "D.JSW", "E.JSW", "F.JSW", "G.JSW",
+            "H.JSW"},
+           {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    std::string members[] = {"A.JSW", "My Doc.jsw", "-x.jsw", "two/A.JSW", "b*.jsw", "\x95\x5C \"q\".JSW",
+                             "D.JSW", "-my doc.jsw", "tab\t.jsw", "back\\slash.jsw", "q?.jsw"};
     for (size_t i = 0; i < r.rows.size(); i++) r.rows[i].member = members[i].data();
     std::vector<int> leftOut;
     EXPECT_EQ(lines(settings, r, "DOCS.LZH", 1, &leftOut),
-              (std::vector<std::string>{"lha e -m DOCS.LZH  A.JSW \"My Doc.jsw\"", "lha e -m DOCS.LZH  two/A.JSW",
-                                        "lha e -m DOCS.LZH  D.JSW"}));
-    EXPECT_EQ(leftOut, (std::vector<int>{2, 4, 5}));
+              (std::vector<std::string>{"lha e -m DOCS.LZH  A.JSW \"My Doc.jsw\" .\\-x.jsw two/A.JSW b*.jsw",
+                                        "lha e -m DOCS.LZH  D.JSW \".\\-my doc.jsw\"", "lha e -m DOCS.LZH  q?.jsw"}));
+    EXPECT_EQ(leftOut, (std::vector<int>{5, 8, 9}));
+}
+
+// The host names Pack hands to the archiver: each comes back through Melt
+// as it is, or Pack leaves it out.
+TEST_F(PackTest, HostNamesPackTakes) {
+    for (const char* ok : {"report.jsw", "-draft.jsw", "--help.JSW", "q?.jsw", "star*.jsw", "My Doc.jsw",
+                           "\xE5\xA0\xB1\xE5\x91\x8A.jsw", "\xE8\xA1\xA8.jsw", "\xE2\x91\xA0.jsw"})
+        EXPECT_EQ(isUnfitPackName(ok), 0) << ok;
+    const std::string tooLong(231, 'n');
+    for (const char* bad : {"", "quote\".jsw", "a\tb.jsw", "back\\slash.jsw", "del\x7F.jsw",
+                            "\xE3\x80\x9C.jsw",   // a wave dash: no Shift-JIS form (code page 932 has the full-width tilde)
+                            "\x95\x5C.jsw",        // Shift-JIS bytes: no UTF-8 name
+                            tooLong.c_str()})
+        EXPECT_EQ(isUnfitPackName(bad), 1) << bad;
 }
 
 TEST_F(PackTest, AWordThatDoesNotFitGoesOnTheNextLineOrIsLeftOut) {

@@ -82,17 +82,19 @@ class PackTest(ArchiveCase):
         self.assertEqual(listed_names(res.screens[9]), ["A.JSW", "C.JSW", "DOCS.LZH"])
 
     def test_melt_names_each_member_by_its_stored_path_and_says_what_it_leaves_out(self):
-        self.members_archive([b"A B.JSW", b"-X.JSW", b"low.jsw", b"ONE\\OK.JSW", b"TWO\\OK.JSW"])
-        res = self.run_keys(["RETURN", "m"] + ["SPACE", "DOWN"] * 5 + ["RETURN", "RETURN", "SPACE", "ESC", "q"])
+        self.members_archive([b"A B.JSW", b"-X.JSW", b"low.jsw", b"ONE\\OK.JSW", b"TWO\\OK.JSW", b'Q"T.JSW'])
+        res = self.run_keys(["RETURN", "m"] + ["SPACE", "DOWN"] * 6 + ["RETURN", "RETURN", "SPACE", "ESC", "q"])
         self.assertExit(res)
         # Rows as a directory shows such names: upper case, an alias for what is no 8.3 name.
-        self.assertEqual(listed_names(res.screens[1]), ["AB~1.JSW", "-X.JSW", "LOW.JSW", "OK.JSW", "OK.JSW"])
-        self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "A B.JSW"],
-                                           ["e", "-m", "DOCS.LZH", "low.jsw", "ONE/OK.JSW", "TWO/OK.JSW"]])
-        # The member left out is named on the archiver's screen, kept until a key.
+        self.assertEqual(listed_names(res.screens[1]), ["AB~1.JSW", "-X.JSW", "LOW.JSW", "OK.JSW", "OK.JSW", "Q_T~1.JSW"])
+        # A name that starts with "-" goes as a path in the current folder, never as a switch.
+        self.assertEqual(self.recorded(), [["e", "-m", "DOCS.LZH", "A B.JSW", ".\\-X.JSW", "low.jsw", "ONE/OK.JSW",
+                                            "TWO/OK.JSW"]])
+        # The member left out (a double quote cannot stand on the line) is
+        # named on the archiver's screen, kept until a key.
         waiting = [s for s in res.screens if s.find("何かキーを押してください")]
         self.assertEqual(len(waiting), 1)
-        self.assertTrue(waiting[0].find("解凍できない名前のため除外しました : -X.JSW"))
+        self.assertTrue(waiting[0].find('解凍できない名前のため除外しました : Q"T.JSW'))
         # The box stands over the view as it was before Melt, not over its question.
         self.assertIsNone(waiting[0].find("指定ファイルを解凍します"), waiting[0].dump())
 

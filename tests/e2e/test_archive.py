@@ -258,7 +258,7 @@ class ArchiveOnTerminal(unittest.TestCase):
         # program's screen onto the user's normal screen.
         zam.make_doc(self.path("DOC.JSW"), "文書")
         with open(self.path("SP.LZH"), "wb") as f:
-            f.write(literal_member(b"-A.JSW", bytes(64) + zam.sjis("空白入り") + bytes(190)) + b"\0")
+            f.write(literal_member(b'Q"A.JSW', bytes(64) + zam.sjis("空白入り") + bytes(190)) + b"\0")
         bin_dir = tempfile.mkdtemp(prefix="zambin")   # outside the listed folder
         self.addCleanup(shutil.rmtree, bin_dir, True)
         conv = os.path.join(bin_dir, "conv")
@@ -272,7 +272,7 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.press(t, "Down", "Enter")
         t.wait_for("空白入り")
         self.press(t, "m", "Space", "Enter", "Enter")   # mark it, confirm: nothing acceptable
-        t.wait_for("解凍できない名前のため除外しました : -A.JSW")
+        t.wait_for('解凍できない名前のため除外しました : Q"A.JSW')
         self.press(t, "Space")                          # the key that ends the notice
         self.press(t, "Escape", "Up", "v")
         t.wait_for("converted")              # the viewer ran the converter
@@ -382,9 +382,9 @@ class ArchiveOnTerminal(unittest.TestCase):
         rows = t.wait_for("何かキーを押してください", timeout=20)
         box = "\n".join(rows)
         self.assertIn("圧縮ツールのメッセージ", box)
-        self.assertIn("lha: caf?.jsw: name cannot be written in Shift-JIS; not added", box)
+        # café is refused before the archiver runs: no member could give its name back.
+        self.assertIn("圧縮できない名前のため除外しました : caf?.jsw", box)
         self.assertIn("lha: unread.jsw: cannot read: Permission denied; not added", box)
-        self.assertIn("2 files left out, 3 packed", box)
         self.assertTrue(rows[1].startswith("┃  PATH :A:\\"), rows[1])   # the program's screen, not the shell's
         # ... over the list as it was before Pack: the name box and the question are gone.
         self.assertNoQuestion(rows, "指定ファイルを圧縮します")

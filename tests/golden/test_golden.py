@@ -319,7 +319,7 @@ CASES = [
     Case("melt_notes", "melt: what the archiver said",
          [settings("MELTOOL = noisyarc e\n"), program("noisyarc", MELT_NOTES)], MELT + ["RETURN"]),
     Case("melt_excluded", "melt: a member whose name the archiver cannot take",
-         archive("DASH.LZH", lambda: members(("-DASH.JSW", "ダッシュで始まる名前")) + b"\0"),
+         archive("DASH.LZH", lambda: members(('Q"DASH.JSW', "引用符のある名前")) + b"\0"),
          on("BOOKS.LZH") + ["DOWN", "RETURN", "m", "SPACE", "RETURN", "RETURN"]),
     # The title list
     Case("titlelist_confirm", "the title list: the confirmation", None, ["t"]),
@@ -409,6 +409,10 @@ CASES = [
     Case("archive_too_many", "an archive of more documents than the list holds",
          archive("CROWD.LZH", crowded_archive), on("BOOKS.LZH") + ["DOWN", "RETURN"]),
     Case("archive_no_memory", "no memory for a member's row", None, ARCHIVE, faults=After("alloc")),
+    Case("archive_member_folders", "members of one name in two folders: the folder on the information line",
+         archive("TWOFOLD.LZH", lambda: members(("ONE\\OK.JSW", "一つ目"), ("TWO\\REPORTS\\1998\\MARCH\\OK.JSW", "二つ目"))
+                 + b"\0"),
+         on("BOOKS.LZH") + ["DOWN", "RETURN", "DOWN"]),
 ]
 
 

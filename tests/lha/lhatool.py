@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 import needs  # noqa: E402
+from lzh_methods import crc16  # noqa: E402
 
 SOURCE = os.environ.get("ZAMORAX_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
 LIBEXEC = os.environ.get("ZAMORAX_LIBEXEC", os.path.join(SOURCE, "build", "libexec", "zamorax"))
@@ -53,6 +54,19 @@ def members(path):
                         offset=pos))
         pos += size + 2 + packed
     return out
+
+
+def level1_member(name, data, dos_time=0x5A21_6000, exts=(), os_id=b"M"):
+    """A stored (-lh0-) member with a level-1 header; exts: (type, bytes) extended headers."""
+    ext = b""
+    for i, (kind, body) in enumerate(exts):
+        ext += bytes([kind]) + body
+        ext += struct.pack("<H", 1 + len(exts[i + 1][1]) + 2 if i + 1 < len(exts) else 0)
+    first = 1 + len(exts[0][1]) + 2 if exts else 0
+    date, tm = dos_time >> 16, dos_time & 0xFFFF
+    body = (b"-lh0-" + struct.pack("<IIHHBB", len(ext) + len(data), len(data), tm, date, 0x20, 1) +
+            bytes([len(name)]) + name + struct.pack("<H", crc16(data)) + os_id + struct.pack("<H", first))
+    return bytes([len(body), sum(body) & 0xFF]) + body + ext + data
 
 
 def dos_stamp(t):

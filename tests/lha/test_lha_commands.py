@@ -11,7 +11,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lhatool import ENV, LHA, LIBEXEC, TempDirTest, document, files_below, japanese_text, members, read, run, write  # noqa: E402
+from lhatool import (ENV, LHA, LIBEXEC, TempDirTest, document, files_below, japanese_text, level1_member,  # noqa: E402
+                     members, read, run, write)
 
 T0 = 1700000000
 
@@ -71,6 +72,37 @@ class FileManagerCommandLines(TempDirTest):
         self.lha("e", "-m", self.path("JP.LZH"), name, cwd=out)
         self.assertEqual(files_below(out), {name: self.docs["F1.JSW"]})
         self.assertIn(name, self.lha("l", self.path("JP.LZH")).stdout.decode())
+
+
+class NamesAsTheyAre(TempDirTest):
+    """A name of this system is taken as it is: one that names a file or a
+    member is that one ("*" and "?" in it are no wildcards, ".\\-x" is the
+    file -x); a name that no member could give back is not packed."""
+
+    def test_wildcard_names_of_files_and_members_are_themselves(self):
+        for n in ("q?.jsw", "qa.jsw", "qb.jsw", "-x.jsw"):
+            write(self.path(n), n.encode() * 10, T0)
+        self.lha("a", "ONE", "q?.jsw", ".\\-x.jsw")
+        self.assertEqual([m["name"] for m in members(self.path("ONE.LZH"))], [b"q?.jsw", b"-x.jsw"])
+        self.lha("a", "ALL", "q*.jsw")   # no such file: a wildcard, as typed
+        self.assertEqual(sorted(m["name"] for m in members(self.path("ALL.LZH"))), [b"q?.jsw", b"qa.jsw", b"qb.jsw"])
+        out = self.subdir("out")
+        self.lha("e", "-m", self.path("ALL.LZH"), "q?.jsw", cwd=out)
+        self.assertEqual(files_below(out), {"q?.jsw": b"q?.jsw" * 10})
+        self.lha("e", "-m", self.path("ONE.LZH"), ".\\-x.jsw", cwd=out)
+        self.assertEqual(sorted(files_below(out)), ["-x.jsw", "q?.jsw"])
+
+    def test_names_that_would_not_come_back_are_not_packed(self):
+        cases = [("back\\slash.jsw", b"which an archive reads as a folder separator"),
+                 ("tab\there.jsw", b"name holds control characters"),
+                 ("wave\u301cdash.jsw", b"name cannot be written in Shift-JIS")]
+        for name, said in cases:
+            with self.subTest(name=name):
+                write(self.path(name), b"data", T0)
+                r = self.lha("a", "BAD", name, ok=False)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(said + b"; not added", r.stderr)
+                self.assertFalse(os.path.exists(self.path("BAD.LZH")))
 
 
 class AddAndUpdate(TempDirTest):
@@ -232,7 +264,12 @@ class ExtractRules(TempDirTest):
     def test_control_characters_in_names(self):
         evil = "a\x1b[31mb.txt"
         write(self.path("src", evil), b"x" * 100, T0)
-        self.lha("a", "EVIL", evil, cwd=self.path("src"))
+        # Never packed: extraction would refuse the name.
+        r = self.lha("a", "EVIL", evil, cwd=self.path("src"), ok=False)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn(b"a\\x1B[31mb.txt: name holds control characters; not added", r.stderr)
+        # An archive made elsewhere that holds one: listed harmlessly, never extracted.
+        write(self.path("src", "EVIL.LZH"), level1_member(evil.encode(), b"x" * 100) + b"\0")
         listing = self.lha("l", self.path("src", "EVIL.LZH")).stdout
         self.assertNotIn(b"\x1b", listing)
         self.assertIn(b"a\\x1B[31mb.txt", listing)

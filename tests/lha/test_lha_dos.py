@@ -8,26 +8,12 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lhatool import TempDirTest, files_below, members, read, write  # noqa: E402
+from lhatool import TempDirTest, files_below, level1_member, members, read, write  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archive"))
 from archkit import crc16  # noqa: E402
 
 T0 = 1700000000
-
-
-def level1_member(name, data, dos_time=0x5A21_6000, exts=(), os_id=b"M"):
-    """A stored (-lh0-) member with a level-1 header; exts: (type, bytes) extended headers."""
-    ext = b""
-    for i, (kind, body) in enumerate(exts):
-        size = 1 + len(body) + 2
-        ext += bytes([kind]) + body
-        ext += struct.pack("<H", 1 + len(exts[i + 1][1]) + 2 if i + 1 < len(exts) else 0)
-    first = 1 + len(exts[0][1]) + 2 if exts else 0
-    date, tm = dos_time >> 16, dos_time & 0xFFFF
-    body = (b"-lh0-" + struct.pack("<IIHHBB", len(ext) + len(data), len(data), tm, date, 0x20, 1) +
-            bytes([len(name)]) + name + struct.pack("<H", crc16(data)) + os_id + struct.pack("<H", first))
-    return bytes([len(body), sum(body) & 0xFF]) + body + ext + data
 
 
 class SwitchesAndCommands(TempDirTest):

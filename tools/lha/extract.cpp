@@ -522,6 +522,14 @@ bool walkedToEnd(const Archive& arc) {
 
 std::string fileNameOf(const Entry& e) { return e.path.empty() ? "" : e.path.back(); }
 
+// The patterns that select members, each a member's name as it stands when
+// it is one (names reads them when first asked).
+MemberPatterns selectFor(const std::vector<std::string>& patterns, const Switches& sw, MemberNames& names) {
+    MemberPatterns select(patterns, sw.fullPaths);
+    select.preferExact([&names](const std::string& text, bool full) { return names.hasExactly(text, full); });
+    return select;
+}
+
 }  // namespace
 
 int extractCommand(const std::string& archive, const std::vector<std::string>& members, bool keepPaths,
@@ -533,9 +541,8 @@ int extractCommand(const std::string& archive, const std::vector<std::string>& m
     bool failed = false;
     std::vector<std::string> patterns = members;
     for (auto& pat : patterns) pat = withoutCurrentDirectory(pat);
-    MemberPatterns select(patterns, sw.fullPaths);
     MemberNames names(arc.name());
-    select.preferExact([&](const std::string& text, bool full) { return names.hasExactly(text, full); });
+    MemberPatterns select = selectFor(patterns, sw, names);
     const bool paths = keepPaths || sw.keepPaths;
     Directories dirs;
     FoldedNames folded;
@@ -562,7 +569,8 @@ int extractCommand(const std::string& archive, const std::vector<std::string>& m
 int printCommand(const std::string& archive, const std::vector<std::string>& patterns, const Switches& sw) {
     Archive arc;
     if (!arc.open(archive)) return 1;
-    MemberPatterns select(patterns, sw.fullPaths);
+    MemberNames names(arc.name());
+    MemberPatterns select = selectFor(patterns, sw, names);
     bool failed = false;
     fflush(stdout);
     while (const MemberHeader* h = arc.next()) {
@@ -626,7 +634,8 @@ int listCommand(const std::string& archive, const std::vector<std::string>& patt
     readZoneOnce();
     Archive arc;
     if (!arc.open(archive)) return 1;
-    MemberPatterns select(patterns, sw.fullPaths);
+    MemberNames names(arc.name());
+    MemberPatterns select = selectFor(patterns, sw, names);
     say("  Name          Original    Packed  Ratio   Date     Time   Attr Type  CRC");
     say(kRule);
     unsigned long long orig = 0, packed = 0;
@@ -673,7 +682,8 @@ int testCommand(const std::string& archive, const std::vector<std::string>& patt
     readZoneOnce();
     Archive arc;
     if (!arc.open(archive)) return 1;
-    MemberPatterns select(patterns, sw.fullPaths);
+    MemberNames names(arc.name());
+    MemberPatterns select = selectFor(patterns, sw, names);
     int bad = 0;
     while (const MemberHeader* h = arc.next()) {
         Entry e = describe(*h);

@@ -123,11 +123,24 @@ std::optional<std::vector<std::string>> storedPathFor(const std::string& host, b
         return std::nullopt;
     }
     std::vector<std::string> out;
+    // A name is stored only as one that extraction gives back as it is.
     for (const auto& p : parts) {
+        if (p.find('\\') != std::string::npos) {
+            error = "name holds \"\\\", which an archive reads as a folder separator";
+            return std::nullopt;
+        }
+        if (std::any_of(p.begin(), p.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            error = "name holds control characters";
+            return std::nullopt;
+        }
         std::optional<std::string> s = isValidUtf8(p) ? utf8ToSjis(p) : std::optional<std::string>();
         if (!s && !isValidUtf8(p) && sjisToUtf8(p)) s = p;  // a name already in Shift-JIS
         if (!s) {
             error = "name cannot be written in Shift-JIS";
+            return std::nullopt;
+        }
+        if (isValidUtf8(p) && nameToHost(*s, false) != p) {
+            error = "name would come back from Shift-JIS as another name";
             return std::nullopt;
         }
         out.push_back(*s);

@@ -96,6 +96,10 @@ std::vector<std::string> expandFileName(const std::string& given, const Switches
     std::string base = slash == std::string::npos ? g : g.substr(slash + 1);
     struct stat st;
     bool exists = stat(given.c_str(), &st) == 0;
+    // A name that names a file is that file, "*" or "?" in it or not: a
+    // name of this system may hold them (the file manager passes such
+    // names as they are), one of MS-DOS never does.
+    if (hasWildcard(base) && exists && !S_ISDIR(st.st_mode)) return {given};
     // A plain name is the file of that name, or without case the one there is
     // (MS-DOS names have no case); with -r also the files of that name below.
     if (!hasWildcard(base) && ((exists && (!sw.recursive || S_ISDIR(st.st_mode))) || base.empty())) return {given};
@@ -114,7 +118,12 @@ std::vector<std::string> expandFileName(const std::string& given, const Switches
 
 MemberPatterns::MemberPatterns(const std::vector<std::string>& patterns, bool fullPaths)
     : given_(patterns), matched_(patterns.size(), false), fullPaths_(fullPaths) {
-    for (const auto& p : patterns) patterns_.push_back(normalized(p));
+    for (const auto& p : patterns) {
+        std::string n = normalized(p);
+        // ".\NAME" is NAME (a name that begins with "-" is written so).
+        while (n.size() > 2 && n.compare(0, 2, "./") == 0) n.erase(0, 2);
+        patterns_.push_back(n);
+    }
 }
 
 bool MemberPatterns::select(const std::string& path, const std::string& fileName) {
@@ -124,8 +133,10 @@ bool MemberPatterns::select(const std::string& path, const std::string& fileName
         const std::string& p = patterns_[i];
         bool full = fullPaths_ || p.find('/') != std::string::npos;
         const std::string& target = full ? path : fileName;
-        if (!wildcardMatches(p, target)) continue;
-        if (exact_ && !hasWildcard(p) && p != target && exact_(p, full)) continue;
+        // A pattern that is some member's name exactly is that name: "*"
+        // and "?" in it are no wildcards, and no other case of it matches.
+        bool literal = exact_ && p != target && exact_(p, full);
+        if (literal || !wildcardMatches(p, target)) continue;
         want = matched_[i] = true;
     }
     return want;

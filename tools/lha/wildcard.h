@@ -22,9 +22,9 @@ public:
     MemberPatterns(const std::vector<std::string>& patterns, bool fullPaths);
     bool select(const std::string& path, const std::string& fileName);
     // Whether some member's stored path (full) or file name is exactly text;
-    // asked only when a pattern without wildcards matches a member in
-    // another case only. Such a pattern then selects the exact one alone: of
-    // members a.jsw and A.JSW, "a.jsw" is the first.
+    // asked when a pattern is not a member's name as it stands. A pattern
+    // that is one then selects the exact one alone: of members a.jsw and
+    // A.JSW, "a.jsw" is the first; of q?.jsw and qa.jsw, "q?.jsw".
     using ExactMember = std::function<bool(const std::string& text, bool full)>;
     void preferExact(ExactMember exact) { exact_ = std::move(exact); }
     // "lha: P: not in the archive" for each pattern that matched nothing;
@@ -38,8 +38,8 @@ private:
     ExactMember exact_;
 };
 
-// Host files matching a name on the command line: a name without wildcards
-// is itself; "dir/*.JSW" the files of dir that match (hidden ones only with
+// Host files matching a name on the command line: a name without wildcards,
+// or one that names a file as it stands, is itself; "dir/*.JSW" the files of dir that match (hidden ones only with
 // -a), and with -r those below its subdirectories too. Sorted.
 std::vector<std::string> expandFileName(const std::string& given, const Switches& sw);
 
