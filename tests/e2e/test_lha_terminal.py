@@ -4,6 +4,7 @@ a switch that is not supported, a question before replacing a file."""
 import os
 import shutil
 import tempfile
+import time
 import unittest
 
 import needs
@@ -41,11 +42,40 @@ class LhaAtAShell(unittest.TestCase):
         with open(os.path.join(self.root, "OUT", "sub", "Inner.JSW"), "rb") as f:
             self.assertEqual(f.read(), b"inner")
         self.type_line("lha a -w ARC note.txt; echo rc=$?", "rc=2")
-        self.assertIn("not supported", self.t.text())
+        self.assertIn("-w needs a folder", self.t.text())
         # Without -m an existing older file is asked about on the terminal.
         os.utime(os.path.join(self.root, "OUT", "memo.jsw"), (1000000000, 1000000000))
         self.type_line("lha e ARC OUT/ memo.jsw", "Replace it? [Y/N]")
         self.type_line("y", "memo.jsw  4 bytes")
+
+    def test_batch_file_habits_and_an_interrupt(self):
+        os.makedirs(os.path.join(self.root, "work"))
+        with open(os.path.join(self.root, "LIST.TXT"), "wb") as f:
+            f.write("memo.jsw\r\n".encode() + "note.txt\r\n".encode())
+        self.type_line("lha --help >/dev/null; echo rc=$?", "rc=0")
+        self.type_line("lha a -wwork ARC @LIST.TXT; echo rc=$?", "rc=0")
+        self.type_line("lha a -x ARC sub/Inner.JSW; echo rc=$?", "rc=0")
+        self.type_line("lha v ARC", "     3 files")
+        self.assertTrue(any(r.startswith("sub\\Inner.JSW") for r in self.t.capture()), self.t.capture())
+        self.type_line("lha l /nosuch.lzh; echo rc=$?", "rc=1")
+        self.assertIn("lha: /nosuch.lzh: No such file or directory", self.t.text())
+        # A long pack, stopped with Ctrl+C: the archive stays as it was, no temporary file is left.
+        with open(os.path.join(self.root, "ARC.LZH"), "rb") as f:
+            before = f.read()
+        with open(os.path.join(self.root, "BIG.TXT"), "wb") as f:
+            for _ in range(200):   # 200 MB that do not compress: seconds of work
+                f.write(os.urandom(1 << 20))
+        self.t.send_text("lha a -m ARC BIG.TXT")
+        self.t.send_keys("Enter")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not any(n.startswith(".lha") for n in os.listdir(self.root)):
+            time.sleep(0.01)
+        self.t.send_keys("C-c")
+        self.t.wait_for(lambda rows: rows[-1].strip() == "$" or any(r.strip() == "$" for r in rows[-2:]))
+        self.type_line("echo rc=$?", "rc=130")
+        with open(os.path.join(self.root, "ARC.LZH"), "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual([n for n in os.listdir(self.root) if n.startswith(".lha")], [])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ updating with the time-stamp rule, archives that stay intact when a run
 fails, extraction that replaces only older files and asks first."""
 import os
 import pty
+import resource
 import select
 import signal
 import subprocess
@@ -165,14 +166,42 @@ class AddAndUpdate(TempDirTest):
         self.lha("a", "ARC", "SMALL.TXT")
         before = read(self.path("ARC.LZH"))
         write(self.path("HUGE.TXT"), japanese_text(48 * 1024 * 1024, seed=3))
-        p = subprocess.Popen([LHA, "a", "-m", "ARC", "HUGE.TXT"], cwd=self.dir, env=ENV, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and not any(n.startswith(".lha") for n in os.listdir(self.dir)):
-            time.sleep(0.001)
-        self.assertIsNone(p.poll(), "the run ended before it could be interrupted")
-        p.send_signal(signal.SIGTERM)
-        p.wait(30)
+        work = self.subdir("work")
+        # The temporary archive stands beside the archive, or in the work folder (-w).
+        for sig, switches, folder in ((signal.SIGTERM, [], self.dir), (signal.SIGINT, ["-w" + work], work),
+                                      (signal.SIGHUP, [], self.dir)):
+            with self.subTest(signal=sig.name, switches=switches):
+                p = subprocess.Popen([LHA, "a", "-m"] + switches + ["ARC", "HUGE.TXT"], cwd=self.dir, env=ENV,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                deadline = time.monotonic() + 30
+                while time.monotonic() < deadline and not any(n.startswith(".lha") for n in os.listdir(folder)):
+                    time.sleep(0.001)
+                self.assertIsNone(p.poll(), "the run ended before it could be interrupted")
+                p.send_signal(sig)
+                self.assertEqual(p.wait(30), -sig)
+                self.assertEqual(read(self.path("ARC.LZH")), before)
+                for d in (self.dir, work):
+                    self.assertFalse([n for n in os.listdir(d) if n.startswith(".lha")], d)
+
+    def test_out_of_memory_leaves_the_archive_as_it_was(self):
+        if b"__asan_init" in read(LHA):
+            self.skipTest("the address sanitizer's shadow memory needs no address-space limit")
+        write(self.path("SMALL.TXT"), b"small\n", T0)
+        self.lha("a", "ARC", "SMALL.TXT")
+        before = read(self.path("ARC.LZH"))
+        write(self.path("BIG.TXT"), japanese_text(4 * 1024 * 1024, seed=4))
+
+        def under(limit, *args):
+            def cap():
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            return subprocess.run([LHA] + list(args), cwd=self.dir, env=ENV, stdin=subprocess.DEVNULL,
+                                  capture_output=True, preexec_fn=cap)
+        # The least address space the program runs in (it lists an archive),
+        # and 2 MB more: too little for the encoder's stretch of a big file.
+        limit = next(mb << 20 for mb in range(4, 64) if under(mb << 20, "l", "ARC").returncode == 0)
+        r = under(limit + (2 << 20), "a", "-m", "ARC", "BIG.TXT")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"lha: out of memory", r.stderr)
         self.assertEqual(read(self.path("ARC.LZH")), before)
         self.assertFalse([n for n in os.listdir(self.dir) if n.startswith(".lha")])
 

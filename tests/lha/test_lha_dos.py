@@ -24,9 +24,11 @@ class SwitchesAndCommands(TempDirTest):
 
     def test_each_switch_works_or_is_refused_as_not_supported(self):
         # Works: a pack with the switch succeeds and the archive lists.
+        os.mkdir(self.path("TMP"))
         works = ["-m", "-m1", "-m0", "-c", "-c1", "-x", "-x1", "-x0", "-r", "-r1", "-r2", "-r0", "-p", "-p1",
-                 "-n", "-n1", "-n2", "-t", "-t1", "-a", "-a1", "-z", "-z1", "-h", "-h1", "-mc", "-m+", "-m-", "/m"]
-        refused = ["-m2", "-x2", "-w", "-wTMP", "-w=TMP", "-h0", "-h2", "-o", "-z2", "-r3", "-n3"]
+                 "-n", "-n1", "-n2", "-t", "-t1", "-a", "-a1", "-z", "-z1", "-h", "-h1", "-mc", "-m+", "-m-", "/m",
+                 "-wTMP", "-w=TMP", "/wTMP"]
+        refused = ["-m2", "-x2", "-h0", "-h2", "-o", "-z2", "-r3", "-n3"]
         for i, sw in enumerate(works):
             with self.subTest(switch=sw):
                 arc = "W%d.LZH" % i
@@ -39,9 +41,12 @@ class SwitchesAndCommands(TempDirTest):
                 self.assertIn(b"not supported", r.stderr)
                 self.assertNotIn(b"unknown", r.stderr)
                 self.assertFalse(os.path.exists(self.path("R.LZH")))
-        r = self.lha("a", "-q", "R.LZH", "A.JSW", ok=False)
-        self.assertEqual(r.returncode, 2)
-        self.assertIn(b"unknown switch", r.stderr)
+        for sw, said in (("-q", b"unknown switch"), ("-w", b"-w needs a folder"), ("-wNONE", b"no folder")):
+            r = self.lha("a", sw, "R.LZH", "A.JSW", ok=False)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn(said, r.stderr)
+            self.assertFalse(os.path.exists(self.path("R.LZH")))
+        self.assertEqual(os.listdir(self.path("TMP")), [])   # the work folder keeps nothing
 
     def test_switch_effects(self):
         self.lha("a", "-z", "Z", "A.JSW")
@@ -75,6 +80,55 @@ class SwitchesAndCommands(TempDirTest):
         r = self.lha("s", "ARC", ok=False)
         self.assertEqual(r.returncode, 2)
         self.assertIn(b"self-extracting archives are not made", r.stderr)
+
+
+class DosHabits(TempDirTest):
+    """What a batch file of MS-DOS LHA does goes on working: help with exit
+    0, @file response files, a work folder, paths that start with "/"."""
+
+    def setUp(self):
+        super().setUp()
+        write(self.path("A.JSW"), b"first " * 100, T0)
+        write(self.path("報告.JSW"), b"report " * 100, T0)
+        write(self.path("C.JSW"), b"third " * 100, T0)
+
+    def test_help_is_no_error(self):
+        for args in ([], ["--help"], ["-h"], ["/?"], ["-?"]):
+            with self.subTest(args=args):
+                r = self.lha(*args)
+                self.assertIn(b"usage: lha <command>", r.stdout)
+                self.assertEqual(r.stderr, b"")
+
+    def test_response_files_name_one_file_a_line(self):
+        # UTF-8 and Shift-JIS lines, CR LF, a blank line; and names beside it.
+        write(self.path("LIST.TXT"), "A.JSW\r\n".encode() + "報告.JSW".encode("cp932") + b"\r\n\r\n")
+        self.lha("a", "ARC", "@LIST.TXT", "C.JSW")
+        self.assertEqual([m["name"] for m in members(self.path("ARC.LZH"))],
+                         [b"A.JSW", "報告.JSW".encode("cp932"), b"C.JSW"])
+        write(self.path("PICK.TXT"), "報告.JSW\n".encode())
+        out = self.subdir("out")
+        self.lha("e", "-m", self.path("ARC.LZH"), "@" + self.path("PICK.TXT"), cwd=out)
+        self.assertEqual(list(files_below(out)), ["報告.JSW"])
+        r = self.lha("a", "ARC", "@NONE.TXT", ok=False)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"@NONE.TXT: cannot read the response file: No such file or directory", r.stderr)
+
+    def test_a_path_that_starts_with_a_slash_is_a_path(self):
+        r = self.lha("l", "/nosuch.lzh", ok=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"/nosuch.lzh: No such file or directory", r.stderr)
+        self.lha("a", self.path("NEW.LZH"), self.path("A.JSW"))   # "/..." names, new and existing
+        self.assertEqual([m["name"] for m in members(self.path("NEW.LZH"))], [b"A.JSW"])
+        self.lha("a", "/m", "NEW", "C.JSW")                        # a switch that names nothing
+        self.assertEqual(len(members(self.path("NEW.LZH"))), 2)
+
+    def test_the_work_folder_holds_the_temporary_archive(self):
+        work = self.subdir("work")
+        self.lha("a", "-w" + work, "ARC", "A.JSW")
+        self.lha("u", "/w" + work, "ARC", "C.JSW")
+        self.assertEqual([m["name"] for m in members(self.path("ARC.LZH"))], [b"A.JSW", b"C.JSW"])
+        self.assertEqual(os.listdir(work), [])
+        self.assertFalse([n for n in os.listdir(self.dir) if n.startswith(".lha")])
 
 
 class WildcardsAndRecursion(TempDirTest):

@@ -20,6 +20,7 @@ struct Switches {
     bool allFiles = false;     // -a: wildcards also match hidden (dot) files
     bool storeOnly = false;    // -z: members are stored, not compressed
     std::string home;          // a home directory: e/x extract into it, a/u/f/m take names below it
+    std::string work;          // -w: the folder the temporary archive is written in (absolute), "" beside it
 };
 
 enum class PackMode { Add, Update, Freshen, Move, Delete };

@@ -3,10 +3,17 @@
 // Switches start with '-' or '/' and may stand anywhere after the command;
 // "--" ends them.
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,19 +45,89 @@ const char kUsage[] =
     "      directory names add all they hold (both imply -x)\n"
     "  -p  patterns match stored paths      -a  wildcards match hidden files\n"
     "  -z  store without compression        -t  archive time = newest member\n"
-    "  -n  no progress indicator (-n2 no messages)   -h1 level-1 headers\n";
+    "  -n  no progress indicator (-n2 no messages)   -h1 level-1 headers\n"
+    "  -w<folder>  write the temporary archive in this work folder\n"
+    "@file after the archive: the names the file holds, one a line (UTF-8 or Shift-JIS)\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    logStart("lha");
-    std::setlocale(LC_ALL, "");
-    const char* cs = nl_langinfo(CODESET);
-    lha::setTerminalUtf8(cs && (!strcasecmp(cs, "UTF-8") || !strcasecmp(cs, "utf8")));
-    // A temporary file in progress is removed when the program is interrupted.
-    removeTempFilesOnSignals();
+namespace {
 
+bool isHelp(const std::string& a) {
+    return a == "--help" || a == "-h" || a == "-?" || a == "/?" || a == "/h" || a == "-help";
+}
+
+// A response file's names, one a line (UTF-8 or Shift-JIS; blank lines and
+// the CR of CR LF dropped), appended to names. false, said, when it cannot
+// be read.
+bool readResponseFile(const std::string& word, std::vector<std::string>& names) {
+    std::string path = word.substr(1);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        lha::complain(word, std::string("cannot read the response file: ") + std::strerror(errno));
+        return false;
+    }
+    char buf[4096];
+    std::string line;
+    auto take = [&]() {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (!line.empty()) {
+            if (!lha::isValidUtf8(line))
+                if (std::optional<std::string> u = lha::sjisToUtf8(line)) line = *u;
+            names.push_back(line);
+        }
+        line.clear();
+    };
+    while (std::fgets(buf, sizeof buf, f)) {
+        line += buf;
+        if (!line.empty() && line.back() == '\n') take();
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    take();
+    if (failed) lha::complain(word, "cannot read the response file");
+    return !failed;
+}
+
+// Whether a word after the command that starts with "/" is a switch: it
+// reads as one ("/m", "/x1", "/wC:\TEMP") and names nothing that exists.
+// Anything else is a path ("/home/x", "/nosuch.lzh").
+bool slashSwitch(const std::string& a, lha::Switches& sw) {
+    if (a.size() < 2 || a[0] != '/') return false;
+    struct stat st;
+    if (stat(a.c_str(), &st) == 0) return false;
+    std::string message;
+    lha::Switches trial = sw;
+    if (lha::applySwitches(a.substr(1), trial, message) != lha::SwitchResult::Ok) return false;
+    sw = trial;
+    return true;
+}
+
+// A relative work folder is relative to where lha was started, whatever
+// home directory it then enters.
+bool settleWorkFolder(lha::Switches& sw) {
+    if (sw.work.empty()) return true;
+    if (sw.work[0] != '/') {
+        char* here = getcwd(nullptr, 0);
+        if (!here) return false;
+        sw.work = std::string(here) + "/" + sw.work;
+        free(here);
+    }
+    struct stat st;
+    if (stat(sw.work.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        lha::complain(sw.work, "the work folder (-w) is no folder");
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2 || isHelp(argv[1])) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 3) {
+        lha::complain(argv[1], "no archive named");
         fputs(kUsage, stderr);
         return 2;
     }
@@ -85,18 +162,11 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        // "/m" is a switch; a path such as "/home/x" is not.
-        if (!switchesDone && a.size() >= 2 && a[0] == '/' && a.find('/', 1) == std::string::npos) {
-            lha::Switches trial = sw;
-            lha::SwitchResult r = lha::applySwitches(a.substr(1), trial, message);
-            if (r == lha::SwitchResult::NotSupported) {
-                lha::complain(a, message);
-                return 2;
-            }
-            if (r == lha::SwitchResult::Ok) {
-                sw = trial;
-                continue;
-            }
+        if (!switchesDone && slashSwitch(a, sw)) continue;
+        // @FILE after the archive: the names it holds, one a line.
+        if (!words.empty() && a.size() >= 2 && a[0] == '@') {
+            if (!readResponseFile(a, words)) return 2;
+            continue;
         }
         words.push_back(a);
     }
@@ -105,6 +175,7 @@ int main(int argc, char** argv) {
         fputs(kUsage, stderr);
         return 2;
     }
+    if (!settleWorkFolder(sw)) return 2;
     std::string archive = words.front();
     std::vector<std::string> names(words.begin() + 1, words.end());
     // A home directory: the word after the archive when it ends in a separator.
@@ -129,4 +200,25 @@ int main(int argc, char** argv) {
         case 'v': return lha::listCommand(archive, names, true, sw);
         default: return lha::testCommand(archive, names, sw);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    logStart("lha");
+    std::setlocale(LC_ALL, "");
+    const char* cs = nl_langinfo(CODESET);
+    lha::setTerminalUtf8(cs && (!strcasecmp(cs, "UTF-8") || !strcasecmp(cs, "utf8")));
+    // A temporary file in progress is removed when the program is interrupted.
+    removeTempFilesOnSignals();
+    // Out of memory the command ends as after any other failure: what it
+    // was making is removed on the way out (the temporary files' owners go).
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        lha::complain("", "out of memory");
+    } catch (const std::exception& e) {
+        lha::complain("", e.what());
+    }
+    return 1;
 }

@@ -593,17 +593,30 @@ struct Packed {
     DosStamp newest = 0;         // the newest stamp of the new archive's members
 };
 
-// Writes the new archive that plan describes into temp, made here beside the
-// archive: the members in the plan's order, the end mark, and the mode the
-// archive is to have (its own, or a new file's). true when temp holds the
-// whole new archive; false when the command ends there (exit status 1, all
-// said): temp cannot be made or written, or no file named could be packed
-// after all. Files that cannot be read are counted in plan.leftOut.
-bool writePack(PackPlan& plan, const Switches& sw, TempFile& temp, Packed& packed) {
-    if (faultInjected(FaultService::Create, plan.archive) || !temp.createBeside(plan.archive, ".lha")) {
+// Makes the temporary file the new archive is written into: in the work
+// folder (-w), else beside the archive. false, said, when it cannot be made.
+bool makeTemp(const PackPlan& plan, const Switches& sw, TempFile& temp) {
+    if (sw.work.empty()) {
+        if (!faultInjected(FaultService::Create, plan.archive) && temp.createBeside(plan.archive, ".lha")) return true;
         complain(plan.archive, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
         return false;
     }
+    // (A file in the work folder that is never committed: copyBeside takes
+    // what it holds.)
+    if (!faultInjected(FaultService::Create, plan.archive) && temp.createBeside(sw.work + "/ARCHIVE.LZH", ".lha"))
+        return true;
+    complain(sw.work, std::string("cannot create a temporary file in the work folder: ") + std::strerror(errno));
+    return false;
+}
+
+// Writes the new archive that plan describes into temp (made by makeTemp):
+// the members in the plan's order, the end mark, and the mode the archive is
+// to have (its own, or a new file's). true when temp holds the whole new
+// archive; false when the command ends there (exit status 1, all said): temp
+// cannot be made or written, or no file named could be packed after all.
+// Files that cannot be read are counted in plan.leftOut.
+bool writePack(PackPlan& plan, const Switches& sw, TempFile& temp, Packed& packed) {
+    if (!makeTemp(plan, sw, temp)) return false;
     Output out(temp.fd(), plan.archive);
     for (const Slot& s : plan.slots) {
         if (s.input >= 0) {
@@ -644,11 +657,37 @@ bool writePack(PackPlan& plan, const Switches& sw, TempFile& temp, Packed& packe
     return true;
 }
 
+// Copies the new archive written in the work folder (work) into a
+// temporary file beside the archive (beside), with its mode. false, said,
+// when it cannot: the archive is then as it was.
+bool copyBeside(const PackPlan& plan, TempFile& work, TempFile& beside) {
+    struct stat st;
+    bool made = !faultInjected(FaultService::Create, plan.archive) && beside.createBeside(plan.archive, ".lha");
+    if (!made) {
+        complain(plan.archive, std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+        sayUnchanged(plan);
+        return false;
+    }
+    Output out(beside.fd(), plan.archive);
+    if (fstat(work.fd(), &st) != 0 || !copyBytes(work.fd(), 0, static_cast<uint64_t>(st.st_size), out) ||
+        !out.flush() || fchmod(beside.fd(), st.st_mode & 07777) != 0) {
+        complain(plan.archive, std::string("cannot write: ") + std::strerror(errno));
+        sayUnchanged(plan);
+        return false;
+    }
+    return true;
+}
+
 // Puts the whole new archive in temp in the archive's place, on the disk
 // first, and with -t gives it the newest stamp of its members. false, said,
 // when it cannot: the archive is then as it was (unless only its time could
 // not be set).
-bool commitPack(const PackPlan& plan, const Switches& sw, TempFile& temp, DosStamp newest) {
+bool commitPack(const PackPlan& plan, const Switches& sw, TempFile& written, DosStamp newest) {
+    // From the work folder, the archive is copied into a file beside it
+    // first, which then takes its place as one written there would.
+    TempFile beside;
+    if (!sw.work.empty() && !copyBeside(plan, written, beside)) return false;
+    TempFile& temp = sw.work.empty() ? written : beside;
     TempFile::Commit done = faultInjected(FaultService::Close, plan.archive) ||
                                     faultInjected(FaultService::Rename, plan.archive)
                                 ? TempFile::Commit::NotPlaced

@@ -12,10 +12,18 @@ SwitchResult applySwitches(const std::string& text, Switches& sw, std::string& m
     Switches s = sw;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = static_cast<char>(text[i] | 0x20);
-        // -w takes the rest of the argument as a directory (-wDIR, -w=DIR).
+        // -w takes the rest of the argument as the work folder (-wDIR, -w=DIR).
         if (c == 'w') {
-            message = "not supported: the temporary archive is always made beside the archive, not in a work directory";
-            return SwitchResult::NotSupported;
+            std::string dir = text.substr(i + 1);
+            if (!dir.empty() && dir[0] == '=') dir.erase(0, 1);
+            if (dir.empty()) {
+                message = "-w needs a folder: -wFOLDER";
+                return SwitchResult::Bad;
+            }
+            for (char& ch : dir)
+                if (ch == '\\') ch = '/';
+            s.work = dir;
+            break;
         }
         int level = 1;
         char given = 0;

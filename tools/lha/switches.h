@@ -8,7 +8,8 @@
 
 namespace lha {
 
-enum class SwitchResult { Ok, NotSupported, Unknown };
+// Bad: a switch of this archiver given wrongly (-w without its folder).
+enum class SwitchResult { Ok, NotSupported, Unknown, Bad };
 // Applies one argument's switches (without its '-' or '/') to sw; on a
 // switch that is refused, sw is left as it was and message says why.
 SwitchResult applySwitches(const std::string& text, Switches& sw, std::string& message);

@@ -24,7 +24,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 constexpr int PendingPlaces = 8;
 PendingTemp pendingTemps[PendingPlaces];
 std::atomic<bool> watchingSignals{false};
-constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Those that end the process by default, from a user (INT, TERM, HUP,
+// QUIT), a reader gone (PIPE), a limit (XFSZ: the file size limit) or a
+// fault (ABRT: an uncaught exception, BUS, SEGV).
+constexpr int FatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGABRT, SIGBUS, SIGSEGV};
 
 void removePendingTemps(int sig)
 {
@@ -131,7 +134,7 @@ bool TempFile::createUnnamedIn(int dirFd, const std::string& name, mode_t mode, 
     dir_ = dirFd;
     name_ = name;
     if (canLink) {
-        fd_.reset(openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        fd_.reset(openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         unnamed_ = static_cast<bool>(fd_);
         if (unnamed_)
             return true;
@@ -154,7 +157,7 @@ bool TempFile::makeNamed(const char* prefix)
     }
     for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
         std::string temp = randomName(prefix);
-        fd_.reset(openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        fd_.reset(openat(dir_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd_) {
             temp_ = std::move(temp);
             if (watched)
@@ -205,7 +208,13 @@ void removeTempFilesOnSignals()
     struct sigaction sa {};
     sa.sa_handler = removePendingTemps;
     sigemptyset(&sa.sa_mask);
-    for (int sig : FatalSignals)
+    // A signal ignored from the start (nohup's SIGHUP, a pipe's SIGPIPE
+    // under a shell that ignores it) stays ignored.
+    for (int sig : FatalSignals) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
+            continue;
         sigaction(sig, &sa, nullptr);
+    }
     watchingSignals.store(true);
 }

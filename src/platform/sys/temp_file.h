@@ -49,8 +49,8 @@ public:
     // file that took the name meanwhile (EEXIST).
     bool createUnnamedIn(int dirFd, const std::string& name, mode_t mode, const char* prefix);
 
-    // The file's descriptor, open for writing until commit; -1 when no file
-    // was made.
+    // The file's descriptor, open for reading and writing until commit; -1
+    // when no file was made.
     int fd() const { return fd_.get(); }
     // Whether the file was made with no name (createUnnamedIn).
     bool unnamed() const { return unnamed_; }
@@ -73,8 +73,9 @@ private:
     bool unnamed_ = false;
 };
 
-// From this call on, SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the
-// temporary files not yet committed (up to 8 at a time), then end the
-// process as the signal would have. For a program with no handlers of its
-// own for them.
+// From this call on, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ,
+// SIGABRT, SIGBUS and SIGSEGV remove the temporary files not yet committed
+// (up to 8 at a time), then end the process as the signal would have; one
+// that is ignored when this is called stays ignored. For a program with no
+// handlers of its own for them.
 void removeTempFilesOnSignals();

@@ -215,30 +215,50 @@ TEST(TempFile, AFileThatCannotBeMadeSaysWhy)
     EXPECT_EQ(f.names(), std::vector<std::string>{});
 }
 
+// Each signal that ends a process removes the files not committed, then
+// ends it as that signal; one ignored from the start stays ignored.
 TEST(TempFile, ASignalRemovesTheFilesNotCommittedAndEndsTheProcess)
 {
-    Folder f;
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        removeTempFilesOnSignals();
-        TempFile kept;
-        TempFile first;
-        TempFile second;
-        bool ready = kept.createBeside(f.path + "/KEPT", ".zt") && put(kept, "kept") &&
-                     kept.commit(TempFile::Sync::Lazy) == TempFile::Commit::Done &&
-                     first.createBeside(f.path + "/DOC", ".zt") && second.createIn(f.dir.get(), "DOC", ".zt") &&
-                     put(first, "first") && put(second, "second");
-        if (ready)
-            raise(SIGTERM);
-        _exit(ready ? 0 : 1);
+    const struct { int sig; bool ignored; } cases[] = {
+        {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGPIPE, false}, {SIGXFSZ, false},
+        {SIGABRT, false}, {SIGHUP, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig) + std::string(c.ignored ? ", ignored" : ""));
+        Folder f;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.ignored)
+                signal(c.sig, SIG_IGN);
+            removeTempFilesOnSignals();
+            int code = 1;
+            {
+                TempFile kept;
+                TempFile first;
+                TempFile second;
+                bool ready = kept.createBeside(f.path + "/KEPT", ".zt") && put(kept, "kept") &&
+                             kept.commit(TempFile::Sync::Lazy) == TempFile::Commit::Done &&
+                             first.createBeside(f.path + "/DOC", ".zt") && second.createIn(f.dir.get(), "DOC", ".zt") &&
+                             put(first, "first") && put(second, "second");
+                if (ready)
+                    raise(c.sig);
+                code = ready ? 2 : 1;
+            }
+            _exit(code);   // (the files went with their owners)
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.ignored) {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 2);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.sig);
+        }
+        EXPECT_EQ(f.names(), std::vector<std::string>{"KEPT"});
+        EXPECT_EQ(f.read("KEPT"), "kept");
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_EQ(f.names(), std::vector<std::string>{"KEPT"});
-    EXPECT_EQ(f.read("KEPT"), "kept");
 }
 
 }  // namespace
