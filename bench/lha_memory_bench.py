@@ -4,12 +4,13 @@
 (t) and extracting (e) its archive, and of updating that archive with one
 small file more (u, which copies the large member as it is).
 
-    python3 bench/lha_memory_bench.py [--lha PATH] [--mb N] [--kind text|zeros] [--dir DIR]
+    python3 bench/lha_memory_bench.py [--lha PATH] [--mb N] [--kind text|zeros] [--dir DIR] [--smoke]
 
 The file is Japanese text of N MB (default 2048) built from runs of a 256 KB
-base, or N MB of zeros (sparse on the disk, "--kind zeros"). Target: each
-peak <= 16 MiB. Prints each figure with the command measured; the exit
-status is 1 when a target is missed.
+base, or N MB of zeros (sparse on the disk, "--kind zeros"); --smoke is a
+brief run on 2 MB. Target: each peak <= 16 MiB. Prints each figure with the
+command measured, and for a target missed MISSED and its name; the exit
+status is then 1 (0 under --smoke, where the figures mean nothing).
 """
 import argparse
 import os
@@ -58,7 +59,10 @@ def main():
     ap.add_argument("--mb", type=int, default=2048)
     ap.add_argument("--kind", choices=("text", "zeros"), default="text")
     ap.add_argument("--dir", default=None, help="where the files go (default: a temporary folder)")
+    ap.add_argument("--smoke", action="store_true")
     args = ap.parse_args()
+    if args.smoke:
+        args.mb = 2
     lha = os.path.abspath(args.lha)
     if not os.path.exists("/usr/bin/time"):
         print("missing /usr/bin/time (the time package)")
@@ -89,6 +93,9 @@ def main():
                    " ".join(os.path.relpath(c, cwd) if c.startswith(root) else c for c in cmd)))
             if not ok:
                 missed.append("lha " + name)
+                if status != 0:
+                    print("lha %s failed (exit %d)" % (name, status))
+                    return 1
         with open(big, "rb") as a, open(os.path.join(out, "BIG.TXT"), "rb") as b:
             while True:
                 x, y = a.read(1 << 20), b.read(1 << 20)
@@ -98,7 +105,7 @@ def main():
                 if not x:
                     break
     print("targets: %s" % ("met" if not missed else "MISSED: " + ", ".join(missed)))
-    return 0 if not missed else 1
+    return 0 if not missed or args.smoke else 1
 
 
 if __name__ == "__main__":

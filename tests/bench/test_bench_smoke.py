@@ -28,6 +28,7 @@ SMOKE = {
     "presenter_bench": (BRIEF, {}, []),
     "first_screen_bench.py": (["--smoke", "--zamorax", BINARY], {}, []),
     "lha_bench.py": (["--smoke", "--lha", os.path.join(LIBEXEC, "lha")], {}, ["jlha", "lhasa"]),
+    "lha_memory_bench.py": (["--smoke", "--lha", os.path.join(LIBEXEC, "lha")], {}, ["time"]),
     "list_bench.py": (["--smoke", "--build", BUILD], {}, ["time"]),
     "pack_melt_bench.py": (["--smoke", "--build", BUILD], {}, []),
     "startup_bench.py": (["--smoke", "--zamorax", BINARY], {}, []),

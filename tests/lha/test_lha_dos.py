@@ -211,13 +211,22 @@ class DamagedArchives(TempDirTest):
         self.check_all_fail(bytes(bad), b"damaged header at byte %d" % self.second)
 
     def test_update_refuses_an_archive_it_cannot_read_to_its_end(self):
-        cut = self.data[:len(self.data) - 100]
-        write(self.path("BAD.LZH"), cut)
+        # A level-2 member whose header CRC fails, after the three: no reader
+        # gets past it, so a member added behind it would be lost.
+        name, data = b"L2.JSW", b"level two"
+        ext = struct.pack("<H", 3 + len(name)) + b"\1" + name + struct.pack("<H", 5) + b"\0\xde\xad" + b"\0\0"
+        level2 = (struct.pack("<H", 24 + len(ext)) + b"-lh0-" + struct.pack("<IIIBB", len(data), len(data), T0, 0x20, 2)
+                  + struct.pack("<H", crc16(data)) + b"U" + ext + data)
+        cases = (("cut short", self.data[:len(self.data) - 100]),
+                 ("a level-2 header CRC that fails", self.data[:-1] + level2 + b"\0"))
         write(self.path("NEW.JSW"), b"new", T0)
-        r = self.lha("u", "BAD", "NEW.JSW", ok=False)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b"nothing changed", r.stderr)
-        self.assertEqual(read(self.path("BAD.LZH")), cut)
+        for what, image in cases:
+            with self.subTest(what):
+                write(self.path("BAD.LZH"), image)
+                r = self.lha("u", "BAD", "NEW.JSW", ok=False)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(b"nothing changed", r.stderr)
+                self.assertEqual(read(self.path("BAD.LZH")), image)
 
     def test_name_without_extension_is_the_lzh_archive_first(self):
         write(self.path("ARC"), b"a plain file")
