@@ -61,6 +61,8 @@ bool FdArchiveInput::fill() {
 }
 
 uint64_t FdArchiveInput::length() {
+    // A short read found the end: no fstat is needed.
+    if (end_ != UnknownLength) return end_;
     if (length_ != UnknownLength) return length_;
     struct stat st;
     if (fstat(fd_, &st) != 0) {

@@ -67,7 +67,7 @@ public:
         pos_ = pos;
         return 0;
     }
-    // Asked of fstat once.
+    // Told by a short read, else asked of fstat once.
     uint64_t length() override;
     int error() const { return error_; }
     // Reads that go past the buffer's size take the descriptor directly.

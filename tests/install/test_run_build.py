@@ -29,7 +29,7 @@ class RunBuild(unittest.TestCase):
         # program, arguments, exit status, how its first line begins
         answers = [
             (program, ["--version"], 0, "zamorax "),
-            (os.path.join(tools, "lha"), [], 2, "usage: lha <command> "),
+            (os.path.join(tools, "lha"), [], 0, "usage: lha <command> "),   # as MS-DOS LHA alone: its help
             (os.path.join(tools, "jstxt"), [], 2, "Usage: jstxt [-p] FILE"),
         ]
         for path, args, code, start in answers:
