@@ -121,7 +121,7 @@ void memberFolderText(const char* path, char* out, size_t size, int cells)
     }
     // The first character from which the rest fits beside "..".
     size_t from = folder.size() - 1;
-    for (size_t i = 0; i < folder.size(); i += isSjisLead(static_cast<uint8_t>(folder[i])) ? 2 : 1)
+    for (size_t i = 0; i < folder.size(); i += size_t(sjisCharLength(folder.c_str() + i)))
         if (textWidth(folder.c_str() + i) <= cells - 2) {
             from = i;
             break;

@@ -173,8 +173,8 @@ void setFileName(MemberHeader* out, const uint8_t* part, size_t length) {
             size_t width = 1;
             if (out->utf8Name) {
                 while (n + width < length && (part[n + width] & 0xC0) == 0x80) width++;
-            } else if (isSjisLead(part[n]) && n + 1 < length) {
-                width = 2;
+            } else {
+                width = size_t(sjisCharLength(part + n, length - n));
             }
             if (n + width > size_t(MemberNameSize - 1)) break;
             n += width;

@@ -129,12 +129,13 @@ TEST_F(PackTest, NamesFitForTheArchiverCommandLine) {
 }
 
 // The byte after a broken lead byte stands on the command line as itself:
-// a blank, a quote or a wildcard there makes the word unfit.
+// a control byte, a quote or a backslash there makes a member's word unfit,
+// a blank or a wildcard an archive name.
 TEST_F(PackTest, TheByteAfterABrokenLeadByteIsLookedAt) {
     for (const BrokenLeadCase& c : brokenLeadCases()) {
         std::string word = withBrokenLead(c, "A", "B");
         uint8_t b = endsCString(c) ? 'B' : uint8_t(c.after[0]);
-        int member = b < 0x20 || b == 0x7F || b == '"' || b == '*' || b == '?';
+        int member = b < 0x20 || b == 0x7F || b == '"' || b == '\\';
         EXPECT_EQ(isUnfitMemberWord(word.c_str()), member) << c.what;
         EXPECT_EQ(isUnfitArchiverWord(word.c_str()), b != '.' && dosForbiddenNameByte(b)) << c.what;
     }
