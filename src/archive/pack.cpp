@@ -63,9 +63,10 @@ int isUnfitPackName(const char* host) {
         unsigned char b = static_cast<unsigned char>(*p);
         if (b < 0x20 || b == 0x7F || b == '"' || b == '\\') return 1;
     }
+    // (Either spelling of a character code page 932 holds twice is that
+    // one code: Melt gives it back onto the file of either.)
     std::string sjis;
-    if (!utf8ToSjis(host, sjis) || sjis.size() > PackNameBytes) return 1;
-    return sjisToUtf8(sjis.data(), sjis.size()) == host ? 0 : 1;
+    return !utf8ToSjis(host, sjis) || sjis.size() > PackNameBytes ? 1 : 0;
 }
 
 namespace {

@@ -51,8 +51,7 @@ constexpr size_t PackNameBytes = 230;
 // 1 when Pack refuses a file of this host name, whose member would not give
 // the same name back through Melt: not UTF-8, holding a control character,
 // a double quote or a backslash (a folder separator in an archive), with no
-// Shift-JIS form, or one that reads back as another name, or one longer
-// than PackNameBytes. "*", "?" and a leading "-" are fine: the bundled
+// Shift-JIS form, or one longer than PackNameBytes. "*", "?" and a leading "-" are fine: the bundled
 // archiver takes an existing file's name as that name.
 int isUnfitPackName(const char* host);
 // 0 when name may stand as one word of an archiver command line: not empty,

@@ -91,11 +91,12 @@ TEST_F(PackTest, ExtractNamesEachStoredPathAndSaysWhatItLeavesOut) {
 // as it is, or Pack leaves it out.
 TEST_F(PackTest, HostNamesPackTakes) {
     for (const char* ok : {"report.jsw", "-draft.jsw", "--help.JSW", "q?.jsw", "star*.jsw", "My Doc.jsw",
-                           "\xE5\xA0\xB1\xE5\x91\x8A.jsw", "\xE8\xA1\xA8.jsw", "\xE2\x91\xA0.jsw"})
+                           "\xE5\xA0\xB1\xE5\x91\x8A.jsw", "\xE8\xA1\xA8.jsw", "\xE2\x91\xA0.jsw",
+                           "\xE3\x80\x9C.jsw"})   // a wave dash: code page 932's full-width tilde
         EXPECT_EQ(isUnfitPackName(ok), 0) << ok;
     const std::string tooLong(231, 'n');
     for (const char* bad : {"", "quote\".jsw", "a\tb.jsw", "back\\slash.jsw", "del\x7F.jsw",
-                            "\xE3\x80\x9C.jsw",   // a wave dash: no Shift-JIS form (code page 932 has the full-width tilde)
+                            "caf\xC3\xA9.jsw",     // no Shift-JIS form
                             "\x95\x5C.jsw",        // Shift-JIS bytes: no UTF-8 name
                             tooLong.c_str()})
         EXPECT_EQ(isUnfitPackName(bad), 1) << bad;

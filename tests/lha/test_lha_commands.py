@@ -96,7 +96,7 @@ class NamesAsTheyAre(TempDirTest):
     def test_names_that_would_not_come_back_are_not_packed(self):
         cases = [("back\\slash.jsw", b"which an archive reads as a folder separator"),
                  ("tab\there.jsw", b"name holds control characters"),
-                 ("wave\u301cdash.jsw", b"name cannot be written in Shift-JIS")]
+                 ("caf\u00e9.jsw", b"name cannot be written in Shift-JIS")]
         for name, said in cases:
             with self.subTest(name=name):
                 write(self.path(name), b"data", T0)

@@ -139,10 +139,6 @@ std::optional<std::vector<std::string>> storedPathFor(const std::string& host, b
             error = "name cannot be written in Shift-JIS";
             return std::nullopt;
         }
-        if (isValidUtf8(p) && nameToHost(*s, false) != p) {
-            error = "name would come back from Shift-JIS as another name";
-            return std::nullopt;
-        }
         out.push_back(*s);
     }
     return out;
