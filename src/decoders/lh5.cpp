@@ -134,8 +134,15 @@ int nextSymbol(MemberDecoder& d) {
 
 int nextDistance(MemberDecoder& d) {
     int j = readSymbol(d.bits, d.auxTable, AuxTableBits, d.auxCode);
-    if (j != 0) j = (1 << (j - 1)) + getBits(d.bits, j - 1);
-    return j;
+    if (j == 0) return 0;
+    // -lhx-'s farthest distances have up to 19 bits after the code: taken
+    // 16 at most at a time.
+    int extra = j - 1, high = 0;
+    if (extra > 16) {
+        high = getBits(d.bits, extra - 16) << 16;
+        extra = 16;
+    }
+    return (1 << (j - 1)) + (high | getBits(d.bits, extra));
 }
 
 // Copies a match of length bytes from from to to (from < to): byte by
