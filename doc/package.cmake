@@ -1,5 +1,6 @@
 # The Debian package (cpack -G DEB), made from the install rules above.
-# Depends comes from dpkg-shlibdeps on what the binaries link.
+# Depends comes from dpkg-shlibdeps on what the binaries link (libsqlite3-0
+# among them: the title index).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zamorax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

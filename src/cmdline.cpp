@@ -68,6 +68,12 @@ int setRun(CommandLine& cmd, CommandRun run, const char* option)
 int takeHelp(CommandLine& cmd, char**) { return setRun(cmd, runHelp, "--help"); }
 int takeVersion(CommandLine& cmd, char**) { return setRun(cmd, runVersion, "--version"); }
 int takeList(CommandLine& cmd, char**) { return setRun(cmd, runList, "--list"); }
+int takeIndex(CommandLine& cmd, char**) { return setRun(cmd, runIndex, "--index"); }
+int takeSearch(CommandLine& cmd, char** args)
+{
+    cmd.runArgs[0] = args[0];
+    return setRun(cmd, runSearch, "--search");
+}
 int takeSetTitle(CommandLine& cmd, char** args)
 {
     cmd.runArgs[0] = args[0];
@@ -101,8 +107,12 @@ int takeJobs(CommandLine& cmd, char** args)
 const OptionRow OptionRows[] = {
     {"--list", 0, "", "list the documents of PATH... (default .) and exit", takeList},
     {"-r", 0, "", "with --list: descend into folders and archives", takeFlag<FlagRecursive>},
-    {"--json", 0, "", "with --list: JSON Lines instead of tab-separated", takeFlag<FlagJson>},
-    {"-j", 1, "N", "with --list: read N files at once, 1-256 (default: up to 4)", takeJobs},
+    {"--json", 0, "", "with --list, --search: JSON Lines instead of tab-separated", takeFlag<FlagJson>},
+    {"-j", 1, "N", "with --list, --index: read N files at once, 1-256 (default: up to 4)", takeJobs},
+    {"--index", 0, "", "add the trees PATH... (default .) to the title index, or update them", takeIndex},
+    {"--forget", 0, "", "with --index: drop the trees PATH... from the title index", takeFlag<FlagForget>},
+    {"--search", 1, "QUERY", "print the indexed documents whose title holds QUERY (in PATH...)", takeSearch},
+    {"--fixed", 0, "", "with --search: match QUERY's exact bytes only", takeFlag<FlagFixed>},
     {"--set-title", 2, "FILE TITLE", "write TITLE into FILE's title field and exit", takeSetTitle},
     {"--touch", 0, "", "with --set-title: let the file's date change", takeFlag<FlagTouch>},
     {"--text", 1, "FILE", "print the readable text of FILE (UTF-8) and exit", takeText},
@@ -125,6 +135,8 @@ void printUsage(std::FILE* out)
 {
     std::fputs("Usage: zamorax [DIR]\n"
                "       zamorax --list [-r] [--json] [-j N] [PATH...]\n"
+               "       zamorax --index [--forget] [-j N] [PATH...]\n"
+               "       zamorax --search QUERY [--json] [--fixed] [PATH...]\n"
                "       zamorax --set-title FILE TITLE [--touch]\n"
                "       zamorax --text FILE [--sjis]\n"
                "       zamorax --help | --version\n"
@@ -137,7 +149,9 @@ void printUsage(std::FILE* out)
         std::snprintf(left, sizeof left, "%s%s%s", row.name, *row.argNames ? " " : "", row.argNames);
         std::fprintf(out, "  %-22s %s\n", left, row.help);
     }
-    std::fputs("\nKeys, settings (ZAM.CFG), drives (ZAMORAX_DRIVES): see zamorax(1).\n", out);
+    std::fputs("\nKeys, settings (ZAM.CFG), drives (ZAMORAX_DRIVES), the title index (ZAMORAX_INDEX):\n"
+               "see zamorax(1).\n",
+               out);
 }
 
 int parseCommandLine(int argc, char** argv, CommandLine& cmd)

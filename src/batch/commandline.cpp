@@ -4,7 +4,7 @@
 namespace {
 
 // The option of each flag bit, for the usage error.
-const char* const FlagNames[] = {"-r", "--json", "-j", "--touch", "--sjis"};
+const char* const FlagNames[] = {"-r", "--json", "-j", "--touch", "--sjis", "--forget", "--fixed"};
 
 }  // namespace
 

@@ -14,6 +14,8 @@ constexpr unsigned FlagJson = 2;        // --json
 constexpr unsigned FlagJobs = 4;        // -j N
 constexpr unsigned FlagTouch = 8;       // --touch
 constexpr unsigned FlagSjis = 16;       // --sjis
+constexpr unsigned FlagForget = 32;     // --forget
+constexpr unsigned FlagFixed = 64;      // --fixed
 
 struct CommandLine {
     CommandRun run = nullptr;             // nullptr: the full screen

@@ -5,9 +5,6 @@
 // Bytes that are UTF-8 as they are, with control bytes as "\xNN" and a
 // backslash as "\\"; other bytes are taken as Shift-JIS (sjisToEscapedUtf8).
 std::string hostText(const std::string& bytes);
-// "X.EXT" with the last extension of name (after its last '/') in upper
-// case, the form the kind tables compare; "" when it has none of 1-3 bytes.
-std::string kindKey(const std::string& name);
 // The readable text (readableText, Shift-JIS lines) of the host file path,
 // from the end of its title field (from its start for a name of no document
 // kind). 0, or 1 with the reason in reason: the system's error, or that the

@@ -26,8 +26,11 @@ public:
 
     // threads: the calls run on that many threads at once, the waiting
     // caller's among them; 1 starts none (submit then runs the calls).
-    // They start as calls are handed over, no more than a batch's calls.
-    explicit WorkerPool(int threads);
+    // They start as calls are handed over, no more than there are calls
+    // not yet taken. With callerWaits, the caller's thread runs none of the
+    // calls (it has work of its own between its waits): there are threads
+    // threads besides it, and slot 0 is never told.
+    explicit WorkerPool(int threads, bool callerWaits = false);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -47,10 +50,16 @@ private:
 
     size_t most_;  // threads besides the caller's
     size_t slots_;
+    bool callerWaits_;
     std::vector<std::thread> threads_;
     std::mutex lock_;
     std::condition_variable work_;  // a batch was handed over, or the end
     std::condition_variable done_;  // a batch is done
     std::deque<Ticket> open_;       // batches with calls not yet taken
+    size_t untaken_ = 0;            // their calls not yet taken
     bool stop_ = false;
 };
+
+// Threads a pool gets when -j is not given: the processors this process
+// may run on, at most 4.
+int defaultWorkerThreads();

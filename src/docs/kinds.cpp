@@ -2,6 +2,7 @@
 #include "docs/kinds.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -48,4 +49,21 @@ TitleField titleFieldOf(const char* name)
     default:
         return {0, 0};
     }
+}
+
+std::string kindKey(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    size_t length = name.size() - dot - 1;
+    if (length < 1 || length > 3)
+        return std::string();
+    std::string key = "X.";
+    for (size_t i = dot + 1; i < name.size(); ++i) {
+        char c = name[i];
+        key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return key;
 }

@@ -2,6 +2,7 @@
 // its title field.
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr int16_t KindDirectory = 0;
 constexpr int16_t KindIchitaro = 1;
@@ -13,6 +14,10 @@ constexpr int16_t KindOther = -1;
 // The kind of a DOS name (upper case) by its extension; KindOther when it
 // has none of the kinds' extensions.
 int16_t kindOfName(const char* name);
+// "X.EXT" with the last extension of a host name (after its last '/') in
+// upper case, the form the kind tables compare; "" when it has none of 1-3
+// bytes.
+std::string kindKey(const std::string& name);
 // The document type's number of a DOS name: 1-7 by its extension (CTL JSW
 // JAW JSH JAC JAH JBW), 0 for any other name.
 int16_t documentTypeIndex(const char* name);

@@ -43,8 +43,7 @@ std::string settingsFolder(int place)
 
 std::string trustFile()
 {
-    std::string base = baseDir("XDG_STATE_HOME", ".local/state");
-    return base.empty() ? base : base + "/zamorax/trusted";
+    return stateFilePath("trusted");
 }
 
 std::string cacheFile(const char* name)
@@ -53,7 +52,8 @@ std::string cacheFile(const char* name)
     return base.empty() ? base : base + "/zamorax/" + name;
 }
 
-// Creates each missing folder of path's directory part (mode 0700).
+}  // namespace
+
 bool makeParents(const std::string& path)
 {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
@@ -63,6 +63,14 @@ bool makeParents(const std::string& path)
     }
     return true;
 }
+
+std::string stateFilePath(const char* name)
+{
+    std::string base = baseDir("XDG_STATE_HOME", ".local/state");
+    return base.empty() ? base : base + "/zamorax/" + name;
+}
+
+namespace {
 
 // The lines of the trust file other than the one for digest.
 std::vector<std::string> otherAnswers(const std::string& file, const std::string& digest, int* found)
