@@ -41,7 +41,7 @@ class DebianPackage(unittest.TestCase):
     def test_depends_names_the_linked_libraries_and_nothing_of_the_tests(self):
         self.assertEqual(control_field(self.deb, "Package"), "zamorax")
         depends = control_field(self.deb, "Depends")
-        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "liburing2"):
+        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "liburing2", "libsqlite3-0"):
             self.assertIn(lib, depends)
         for name in FORBIDDEN:
             self.assertNotIn(name, depends + " ")
