@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""The title index against its floors, runs interleaved, medians of wall
+time (and peak RSS from GNU time):
+
+  first index   100,000 documents and 1,000 archives of 10 members
+                (index_tree): zamorax --index into a new index against
+                zamorax --list -r of the same tree; target <= 1.3x
+  update        the same tree unchanged: zamorax --index against
+                stat_floor (a walk that stats every file); target <= 1.2x
+  queries       an index of --titles titles (default 1,000,000: 90% in
+                documents, 10% in archives of 100 members): whole
+                zamorax --search processes for queries of one, two and five
+                characters (鰤, 鮃鰈, 定例会議録, each planted in one title of
+                a thousand), median <= 20 ms, each against search_floor (a
+                scan of a flat file of all titles, each file found statted);
+                a query of the commonest character is timed as well (no
+                target: it finds a tenth of the titles)
+  memory        peak RSS of the first index and of the searches of that
+                index <= 64 MiB; the index file <= 3x the bytes of the
+                paths, members and titles it holds
+  -j N          the first index of 10,000 documents with every open, openat
+                and pread of the tree waiting SLOW_IO_US (LD_PRELOAD
+                slow_io.so), at -j 1, 4, 8, the default and 32
+
+    python3 bench/index_bench.py [--build DIR] [--runs N] [--titles N]
+                                 [--trees DIR] [--latency-us N]
+
+--trees keeps the generated trees in DIR for the next run (writing a tree
+of a million titles takes a minute or so). Exit status 1 when a target is
+missed.
+"""
+import argparse
+import collections
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MiB = 1024
+
+
+def timed(argv, env):
+    """(wall seconds, peak RSS KiB, stdout bytes) of one run."""
+    t0 = time.perf_counter()
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       env=env)
+    wall = time.perf_counter() - t0
+    rss = int(re.findall(rb"^(\d+)$", r.stderr, re.M)[-1])
+    return wall, rss, r.stdout
+
+
+def remove_index(path):
+    for suffix in ("", "-wal", "-shm"):
+        if os.path.exists(path + suffix):
+            os.remove(path + suffix)
+
+
+def compare(label, runs, commands, before=None):
+    """Interleaved runs of commands {name: (argv, env)}; before(name) runs
+    ahead of each (not timed). Returns {name: (median wall, max rss)}."""
+    results = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (argv, env) in commands.items():
+            if before:
+                before(name)
+            results[name].append(timed(argv, env))
+    out = {}
+    for name, rs in results.items():
+        wall = statistics.median(w for w, _, _ in rs)
+        rss = max(m for _, m, _ in rs)
+        out[name] = (wall, rss)
+        print(f"{label:14} {name:30} wall {wall * 1000:9.1f} ms   peak RSS {rss:7d} KiB")
+    return out
+
+
+def make_tree(trees, name, docs, archives, members, tool):
+    """The tree (and its list of titles) in trees/name, written once."""
+    root = os.path.join(trees, name)
+    listing = root + ".list"
+    done = root + ".done"
+    if not os.path.exists(done):
+        shutil.rmtree(root, True)
+        t0 = time.perf_counter()
+        subprocess.run([tool, root, str(docs), str(archives), str(members), listing], check=True)
+        open(done, "w").close()
+        print(f"{name}: {docs} documents and {archives} archives of {members} written in "
+              f"{time.perf_counter() - t0:.1f} s")
+    return root, listing
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--titles", type=int, default=1000000)
+    ap.add_argument("--trees")
+    ap.add_argument("--latency-us", type=int, default=200)
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    zamorax = os.path.join(build, "zamorax")
+    tool = os.path.join(build, "bench", "index_tree")
+    stat_floor = os.path.join(build, "bench", "stat_floor")
+    search_floor = os.path.join(build, "bench", "search_floor")
+    shim = os.path.join(build, "bench", "libslow_io.so")
+    scratch = tempfile.mkdtemp(prefix="zamindexbench")
+    trees = os.path.abspath(args.trees) if args.trees else scratch
+    os.makedirs(trees, exist_ok=True)
+    db = os.path.join(scratch, "index.db")
+    env = dict(os.environ, LC_ALL="C.UTF-8", ZAMORAX_INDEX=db)
+    ok = True
+
+    def target(what, value, limit):
+        nonlocal ok
+        met = value <= limit
+        ok = ok and met
+        print(f"{what}: {value:.2f} (target <= {limit}){'' if met else '  MISSED'}")
+
+    try:
+        print(f"load: {' '.join('%.2f' % x for x in os.getloadavg())} on {os.cpu_count()} CPUs")
+        tree, _ = make_tree(trees, "t100k", 100000, 1000, 10, tool)
+        fresh = lambda name: remove_index(db) if name == "zamorax --index (new index)" else None
+        r = compare("first index", args.runs, {
+            "zamorax --index (new index)": ([zamorax, "--index", tree], env),
+            "zamorax --list -r": ([zamorax, "--list", "-r", tree], env)}, before=fresh)
+        target("first index against --list -r", r["zamorax --index (new index)"][0] / r["zamorax --list -r"][0], 1.3)
+        r = compare("update", args.runs, {
+            "zamorax --index (unchanged)": ([zamorax, "--index", tree], env),
+            "stat_floor": ([stat_floor, tree], env)})
+        target("unchanged update against the stat floor", r["zamorax --index (unchanged)"][0] / r["stat_floor"][0], 1.2)
+
+        docs = args.titles * 9 // 10
+        archives = (args.titles - docs) // 100
+        big, listing = make_tree(trees, "t%d" % args.titles, docs, archives, 100, tool)
+        remove_index(db)
+        wall, rss, out = timed([zamorax, "--index", big], env)
+        print(f"{args.titles} titles   first index {wall:.1f} s, peak RSS {rss} KiB: {out.decode().strip()}")
+        target("first index of the large tree, peak RSS in MiB", rss / MiB, 64)
+        # The bytes of what the index holds: each title's path, member and title.
+        held = 0
+        counts = collections.Counter()
+        with open(listing, "rb") as f:
+            for n, line in enumerate(f):
+                path, member, title = line.rstrip(b"\n").split(b"\t")
+                held += len(path) + len(member) + len(title)
+                if n % 10 == 0:
+                    counts.update(set(title.decode("cp932", "replace")))
+        size = os.path.getsize(db) + (os.path.getsize(db + "-wal") if os.path.exists(db + "-wal") else 0)
+        print(f"{args.titles} titles   index file {size} bytes for {held} bytes of paths, members and titles")
+        target("index file against its paths, members and titles", size / held, 3)
+        common = next(c for c, _ in counts.most_common() if ord(c) > 0x3000)
+        queries = [("one character", "鰤"), ("two characters", "鮃鰈"), ("five characters", "定例会議録"),
+                   ("the commonest character", common)]
+        for label, q in queries:
+            r = compare(label, args.runs, {
+                f"zamorax --search {q}": ([zamorax, "--search", q], env),
+                "search_floor": ([search_floor, listing, q.encode("cp932")], env)})
+            found = len(timed([zamorax, "--search", q], env)[2].splitlines())
+            wall, rss = r[f"zamorax --search {q}"]
+            print(f"{label:14} {found} titles found; against the floor {wall / r['search_floor'][0]:.2f}x")
+            if label != "the commonest character":
+                target(f"search of {label}, median ms", wall * 1000, 20)
+            target(f"search of {label}, peak RSS in MiB", rss / MiB, 64)
+
+        small, _ = make_tree(trees, "t10k", 10000, 0, 0, tool)
+        slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
+        jobs = {f"-j {j}": ([zamorax, "--index", "-j", str(j), small], slow) for j in (1, 4, 8)}
+        jobs["default"] = ([zamorax, "--index", small], slow)
+        jobs["-j 32"] = ([zamorax, "--index", "-j", "32", small], slow)
+        r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), jobs, before=lambda _: remove_index(db))
+        print("the first index over a slow file system: " + ", ".join(
+            f"{name} {r['-j 1'][0] / r[name][0]:.1f}x" for name in ("-j 4", "-j 8", "default", "-j 32")) +
+            " as fast as -j 1")
+        print(f"load after: {' '.join('%.2f' % x for x in os.getloadavg())}")
+    finally:
+        shutil.rmtree(scratch, True)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
