@@ -15,6 +15,8 @@
 #include "batch/hosttext.h"
 #include "docs/catalogue.h"
 #include "docs/titles.h"
+#include "index/store.h"
+#include "index/update.h"
 #include "platform/dos/dos.h"
 #include "platform/text/sjis.h"
 #include "screen/messages.h"
@@ -118,6 +120,12 @@ int runSetTitle(const CommandLine& cmd)
     TitleMessage why;
     const char* failure =
         writeTitleField(critical.answer, dosName, field, (cmd.flags & FlagTouch) == 0, &dateKept, &why);
+    if (failure == nullptr) {
+        // The title index, where it holds the file's folder, learns the title at once.
+        TitleIndex index;
+        if (index.open(TitleIndex::defaultFile(), false))
+            refreshFile(index, host);
+    }
     if (failure == nullptr && dateKept)
         return 0;
     // Written, but with the time of the write: said, and not a success.

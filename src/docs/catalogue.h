@@ -78,6 +78,11 @@ struct ListState {
     char currentPath[CurrentPathSize] = "";
     // The archive being browsed, a name relative to the current directory.
     char archivePath[ArchivePathSize] = "";
+    // Set by a jump from a title search: the next list of the directory
+    // puts its cursor on the row of seekName and, when seekMember names a
+    // member (its file name), opens that archive with the cursor on it.
+    char seekName[13] = "";
+    char seekMember[256] = "";
 
 private:
     FileEntry* dirRows[DirCapacity] = {};

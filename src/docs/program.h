@@ -7,8 +7,17 @@
 #include "docs/settings.h"
 #include "screen/screen.h"
 
+// Told after the program wrote the title of a document (its DOS name in
+// the current directory), so that what keeps titles elsewhere (the frame's
+// title index) learns it at once; nothing is told where call is null.
+struct TitleWrittenHook {
+    void (*call)(void* owner, const char* dosName) = nullptr;
+    void* owner = nullptr;
+};
+
 struct ProgramContext {
     ScreenState screen;
     SettingsRecord settings;  // as ZAM.CFG set them; F changes FPMODE
     ListState list;
+    TitleWrittenHook titleWritten;
 };

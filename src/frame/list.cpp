@@ -18,6 +18,7 @@
 #include "docs/settings.h"
 #include "frame/edittitle.h"
 #include "frame/loader.h"
+#include "frame/search.h"
 #include "frame/startup.h"
 #include "platform/dos/dos.h"
 #include "screen/keys.h"
@@ -201,6 +202,15 @@ void titleListCommand(ListRun& run)
     }
 }
 
+// "/": the title search; a result gone to is shown by the mode loop.
+void searchCommand(ListRun& run)
+{
+    if (searchTitlesOnScreen(run.frame) == 1) {
+        run.frame.appMode = ModePath;
+        run.leave = true;
+    }
+}
+
 void toggleIndicator(ListRun& run)
 {
     run.ctx.settings.FPMODE = run.ctx.settings.FPMODE == 0 ? 1 : 0;
@@ -300,6 +310,7 @@ const ListKey ListKeys[] = {
     {KeyT, titleListCommand, titleListCommand},
     {KeyShiftF1, titleListCommand, titleListCommand},
     {KeyF, toggleIndicator, toggleIndicator},
+    {KeySlash, searchCommand, doNothing},
     {KeyCtrlR, refreshCommand, doNothing},
     {KeyQ, quitProgram, leaveArchive},
     {KeyEsc, askExit, leaveArchive},
@@ -359,6 +370,46 @@ void reloadIfRequested(ListRun& run)
     }
 }
 
+// The name a search went to: the cursor on its row (on the page that
+// holds it), and for a member, its archive opened on it; in the archive
+// view, the cursor on the member. A name no longer there leaves the
+// cursor where it is.
+void seekRow(ListRun& run)
+{
+    ListState& list = run.ctx.list;
+    int16_t index = -1;
+    if (list.archiveMode == 0 && list.seekName[0] != '\0') {
+        for (int16_t i = 0; i < list.dir.count && index < 0; ++i)
+            if (std::strcmp(list.dir.entries[i]->name, list.seekName) == 0)
+                index = i;
+        list.seekName[0] = '\0';
+    } else if (list.archiveMode == 1 && list.seekMember[0] != '\0') {
+        for (int16_t i = 0; i < list.archive.count && index < 0; ++i) {
+            const char* stored = list.archive.entries[i]->member;
+            const char* slash = std::strrchr(stored, '/');
+            if (std::strcmp(slash != nullptr ? slash + 1 : stored, list.seekMember) == 0)
+                index = i;
+        }
+        list.seekMember[0] = '\0';
+    }
+    if (index < 0) {
+        list.seekMember[0] = '\0';
+        return;
+    }
+    auto top = static_cast<int16_t>(index / PageRows * PageRows);
+    if (top != *list.currentTop) {
+        *list.currentTop = top;
+        *currentPageNo(list) = static_cast<int16_t>(top / PageRows + 1);
+        clearListArea();
+        drawPage(run.entries, top, *run.countRef);
+    }
+    run.cursor = index;
+    run.row = static_cast<int16_t>(index - top);
+    if (list.archiveMode == 0 && list.seekMember[0] != '\0' && run.entries[index]->kind == KindArchive)
+        enterRow(run);
+    list.seekMember[0] = '\0';
+}
+
 // The whole list screen again, after a dialog that could not save the
 // screen below it has left its drawing there.
 void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
@@ -394,6 +445,7 @@ void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
         run.cursor = ctx.list.savedCursor;
         run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);
     }
+    seekRow(run);
     while (!run.leave) {
         if (takeLostScreen(ctx.screen) == 1)
             redrawListScreen(ctx, entries, *countRef);

@@ -10,6 +10,7 @@
 #include "docs/settings.h"
 #include "frame/list.h"
 #include "frame/loader.h"
+#include "frame/search.h"
 #include "frame/trust.h"
 #include "platform/crt/console.h"
 #include "platform/programs/command.h"
@@ -227,6 +228,7 @@ int runProgram(FrameState& frame)
 int zamoraxMain()
 {
     FrameState frame;
+    installTitleIndexHook(frame.program);
     // The box answers into the program's screen.
     CriticalHandlerScope handler(onCriticalError, &frame.program.screen);
     return runProgram(frame);

@@ -63,6 +63,7 @@ struct FolderTask {
     UpdateRunner::Ticket reading;
     std::atomic<bool> looked{false};  // set by the call that looked at it
     bool scanned = false;             // its looking taken in by the walk
+    bool foldersOnly = false;         // held already, and only its folders are looked for
     ~FolderTask()
     {
         if (dirFd >= 0)
@@ -148,7 +149,7 @@ void scanFolder(FolderTask& t)
         }
         if (type == DT_DIR)
             t.folders.push_back(n);
-        else
+        else if (!t.foldersOnly)
             lookAtFile(t, n, type);
         errno = 0;
     }
@@ -171,8 +172,9 @@ void readOne(FileRead& r, int dirFd, MemberDecoder& decoder)
 
 class Walk {
 public:
-    Walk(TitleIndex& index, UpdateRunner& runner, UpdateListener& listener, UpdateCounts& counts)
-        : index_(index), runner_(runner), listener_(listener), counts_(counts)
+    Walk(TitleIndex& index, UpdateRunner& runner, UpdateListener& listener, UpdateCounts& counts,
+         bool newFoldersOnly)
+        : index_(index), runner_(runner), listener_(listener), counts_(counts), newFoldersOnly_(newFoldersOnly)
     {
     }
 
@@ -272,7 +274,8 @@ private:
             if (known != folders_.end()) {
                 known->second.seen = true;
                 t->id = known->second.id;
-                if (!index_.filesOf(t->id, t->stored))
+                t->foldersOnly = newFoldersOnly_;
+                if (!t->foldersOnly && !index_.filesOf(t->id, t->stored))
                     return false;
                 std::sort(t->stored.begin(), t->stored.end(),
                           [](const StoredFile& a, const StoredFile& b) { return a.name < b.name; });
@@ -333,6 +336,8 @@ private:
             folders_[t.path].seen = false;
             return true;
         }
+        if (t.foldersOnly)
+            return true;
         counts_.files += t.files;
         counts_.archives += t.archives;
         counts_.unchanged += int64_t(t.seen.size());
@@ -396,6 +401,7 @@ private:
     UpdateRunner& runner_;
     UpdateListener& listener_;
     UpdateCounts& counts_;
+    bool newFoldersOnly_;
     std::unordered_map<std::string, Known> folders_;
     std::vector<std::string> todo_;
     std::deque<std::unique_ptr<FolderTask>> ahead_;
@@ -430,12 +436,12 @@ std::string joinHostPath(const std::string& folder, const std::string& name)
 }
 
 bool updateTree(TitleIndex& index, const std::string& root, UpdateRunner& runner, UpdateListener& listener,
-                UpdateCounts& counts)
+                UpdateCounts& counts, bool newFoldersOnly)
 {
     // The Shift-JIS tables the titles are folded with are filled before any
     // runner's thread reads them (they are made at their first use).
     sjisCodeToUnicode(0x8140);
-    Walk walk(index, runner, listener, counts);
+    Walk walk(index, runner, listener, counts, newFoldersOnly);
     return walk.run(root);
 }
 

@@ -60,10 +60,12 @@ public:
 };
 
 // Brings the tree at root (an absolute host path of a folder, without a
-// trailing '/' unless it is "/") up to date. False on an error of the index
-// (index.error()); files that cannot be read are told and counted.
+// trailing '/' unless it is "/") up to date; with newFoldersOnly, only the
+// folders the index does not hold yet are read (in those it holds only the
+// folders are looked for). False on an error of the index (index.error());
+// files that cannot be read are told and counted.
 bool updateTree(TitleIndex& index, const std::string& root, UpdateRunner& runner, UpdateListener& listener,
-                UpdateCounts& counts);
+                UpdateCounts& counts, bool newFoldersOnly = false);
 
 // Drops path (an absolute host path: a folder with all below it, or one
 // file) from the index: 1 dropped, 0 it held nothing there, -1 an error.

@@ -23,6 +23,7 @@ constexpr uint16_t KeyC = 0x002B;
 constexpr uint16_t KeyV = 0x002C;
 constexpr uint16_t KeyN = 0x002E;
 constexpr uint16_t KeyM = 0x002F;
+constexpr uint16_t KeySlash = 0x0032;  // the list: search the titles of the index
 constexpr uint16_t KeySpace = 0x0034;
 constexpr uint16_t KeyXfer = 0x0035;
 constexpr uint16_t KeyRollUp = 0x0036;

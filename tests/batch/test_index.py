@@ -168,9 +168,12 @@ class Freshness(IndexCase):
 
     def test_an_update_reads_what_changed_drops_what_vanished_and_reads_a_moved_folder(self):
         self.index()
-        # A title written with the date kept: same size and time, a new change time.
-        self.assertEqual(run(["--set-title", os.path.join(self.tree, "GIJI01.JSW"), "臨時総会　議事録"],
-                             self.env)[0], 0)
+        # A title written by another program with the date put back: same
+        # size and time, a new change time.
+        giji = os.path.join(self.tree, "GIJI01.JSW")
+        before = os.stat(giji)
+        zam.make_doc(giji, "臨時総会　議事録")
+        os.utime(giji, ns=(before.st_atime_ns, before.st_mtime_ns))
         os.remove(os.path.join(self.tree, "YOSAN.JAC"))
         os.rename(os.path.join(self.tree, "OLD"), os.path.join(self.tree, "ARCHIVE"))
         zam.make_doc(os.path.join(self.tree, "NEW.JSW"), "新しい文書")
@@ -184,6 +187,13 @@ class Freshness(IndexCase):
         self.assertEqual(self.found("予算"), [])
         self.assertEqual(self.found("新しい"), ["NEW.JSW"])
         self.assertEqual(self.found("在庫"), ["ARCHIVE/DEEP/TABLE.JAC"])
+
+    def test_a_title_set_from_the_shell_is_in_the_index_at_once(self):
+        self.index()
+        self.assertEqual(run(["--set-title", os.path.join(self.tree, "YOSAN.JAC"), "再来年度予算案"], self.env)[0], 0)
+        status, out, _ = self.index()
+        self.assertIn(": 0 read, 11 unchanged, 0 dropped;", out)
+        self.assertEqual(self.found("再来年度"), ["YOSAN.JAC"])
 
     def test_a_result_is_checked_against_its_file_before_it_is_shown(self):
         self.index()

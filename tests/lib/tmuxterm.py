@@ -19,7 +19,7 @@ class Terminal:
         full_env.setdefault("LANG", "C.UTF-8")
         full_env["LC_ALL"] = full_env.get("LC_ALL") or "C.UTF-8"
         full_env["TERM"] = "screen-256color"
-        for k in ("ZAMORAX_SCRIPT", "ZAMORAX_SCREENS", "ZAMORAX_LOG", "TMUX"):
+        for k in ("ZAMORAX_SCRIPT", "ZAMORAX_SCREENS", "ZAMORAX_LOG", "ZAMORAX_INDEX", "TMUX"):
             full_env.pop(k, None)
         if env:
             full_env.update(env)

@@ -173,6 +173,7 @@ def run(keys, cwd, env=None, drives=None, faults=None, clock="1998-03-05 09:07:0
         full_env = dict(os.environ)
         full_env.pop("ZAMORAX_FAULTS", None)
         full_env.pop("ZAMORAX_LOG", None)  # a log of the developer's own stays out of the run
+        full_env.pop("ZAMORAX_INDEX", None)  # so does a title index of the developer's own
         # The machine's own settings and remembered answers stay out of the run.
         full_env["XDG_CONFIG_HOME"] = os.path.join(tmp, "config")
         full_env["XDG_STATE_HOME"] = os.path.join(tmp, "state")

@@ -1,0 +1,449 @@
+// The title search of the full screen: the query, the index brought up to
+// date for the folders it lacks, and the results in the list's frame.
+#include "frame/search.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "docs/catalogue.h"
+#include "docs/listing.h"
+#include "docs/settings.h"
+#include "index/search.h"
+#include "index/store.h"
+#include "index/update.h"
+#include "commands/titlelist.h"
+#include "platform/crt/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/memory.h"
+#include "platform/input/fep.h"
+#include "platform/sys/dos_time.h"
+#include "platform/text/sjis.h"
+#include "screen/editor.h"
+#include "screen/keys.h"
+#include "screen/messages.h"
+#include "screen/stack.h"
+#include "screen/text.h"
+
+namespace {
+
+constexpr int QueryColumn = 13;
+constexpr int QuerySize = 61;  // the editor's limit: 60 bytes and a NUL
+constexpr int InfoWidth = 55;  // the information line, columns 9 to 63
+constexpr int PathColumn = 9;  // the path line's room (startup.cpp)
+constexpr int PathRoom = 55;
+constexpr uint8_t EscScan = 0x00;
+
+// The query typed on row 24 (Shift-JIS), empty when none was given.
+std::string askQuery(ProgramContext& ctx)
+{
+    ctx.screen.labels.suppressed = 1;
+    clearRow(24);
+    putText(0, 24, "題名の検索：", AttrYellow);
+    char query[QuerySize] = {};
+    int16_t modified = 0;
+    fepOn();
+    int result = editLine(ctx.screen, QueryColumn, 24, query, QuerySize, &modified);
+    fepOff();
+    hideCursor();
+    clearRow(24);
+    return result == 1 ? std::string(query) : std::string();
+}
+
+void giveLabelsBack(ProgramContext& ctx)
+{
+    ctx.screen.labels.suppressed = 0;
+    clearRow(24);
+    drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
+}
+
+// What an index's trouble is, said on the screen.
+const char* troubleText(const TitleIndex& index)
+{
+    switch (index.error()) {
+    case IndexError::Full:
+        return "ディスクが一杯のため題名の索引を更新出来ません";
+    case IndexError::ReadOnly:
+        return "題名の索引に書き込めません";
+    case IndexError::Busy:
+        return "題名の索引を他のプログラムが使用中です";
+    default:
+        return "題名の索引が使用出来ません";
+    }
+}
+
+// The index, opened or made; a damaged one is put aside and made again
+// (said). False when none could be had (said).
+bool openIndex(ProgramContext& ctx, TitleIndex& index)
+{
+    if (index.open(TitleIndex::defaultFile(), true))
+        return true;
+    std::string kept;
+    if (index.error() == IndexError::Damaged && index.renew(kept)) {
+        showMessage(ctx.screen, "題名の索引が壊れていたため作り直します");
+        return true;
+    }
+    showMessage(ctx.screen, troubleText(index));
+    return false;
+}
+
+// The count of files on row 24 while the folders the index lacks are
+// read (the planes are written; the terminal follows at its own pace);
+// ESC ends the reading (what is read stays).
+class ScreenListener final : public UpdateListener {
+public:
+    void problem(const std::string&, const std::string&, const std::string&) override { ++problems; }
+    void progress(const UpdateCounts& counts, const std::string&) override
+    {
+        // Folders the index holds are only gone through: nothing to count.
+        reading_ = counts.files > 0;
+        if (!reading_)
+            return;
+        char text[80];
+        std::snprintf(text, sizeof text, " 題名の索引を作っています (%6lld)  ESC : 中止 ", (long long)counts.files);
+        putText(centerColumn(text), 24, text, AttrHint);
+    }
+    bool stop() override
+    {
+        // A look for a key may wait a moment when none is there: once a
+        // second while folders are read (the first one looks at once), or
+        // a walk through folders the index holds has taken a while; three
+        // looks (a key is seen once the screen stood still over two). Only
+        // an ESC is taken; any other key waits for the list.
+        std::time_t now = std::time(nullptr);
+        if (stopped || now == looked_ || (!reading_ && now - started_ < 2))
+            return stopped;
+        looked_ = now;
+        bool waiting = false;
+        for (int look = 0; look < 3 && !waiting; ++look)
+            waiting = biosKeyWaiting() != 0;
+        if (waiting && biosWaitingScan() == EscScan) {
+            biosDropKey();
+            stopped = true;
+        }
+        return stopped;
+    }
+    int64_t problems = 0;
+    bool stopped = false;
+
+private:
+    std::time_t started_ = std::time(nullptr);
+    std::time_t looked_ = 0;
+    bool reading_ = false;
+};
+
+// The host path of a DOS path; "" when it lies on no drive.
+std::string hostOf(const char* dosPath)
+{
+    char host[4096];
+    return dosToHostPath(dosPath, host, sizeof host) ? std::string(host) : std::string();
+}
+
+// One row found, and where its file lies.
+struct Found {
+    FileEntry* row;
+    std::string host;    // the file's host path
+    std::string dos;     // its DOS path, made when first shown
+    std::string member;  // an archive member's file name; "" for a document
+};
+
+// The rows of a search, released with it.
+struct Results {
+    std::vector<Found> found;
+    bool tooMany = false;
+    ~Results()
+    {
+        for (Found& f : found) {
+            sysFree(f.row->name);
+            sysFree(f.row->title);
+            sysFree(f.row->member);
+            sysFree(f.row);
+        }
+    }
+    std::vector<FileEntry*> entries() const
+    {
+        std::vector<FileEntry*> out;
+        for (const Found& f : found)
+            out.push_back(f.row);
+        return out;
+    }
+};
+
+// The row of a title found: named as a listing names a file of its host
+// name (or an archive's view a member), with its title, size and date.
+FileEntry* rowOf(const SearchHit& hit)
+{
+    const std::string& leaf = hit.record.fromDos ? hit.record.member : hit.name;
+    std::string sjis;
+    if (!utf8ToSjis(leaf, sjis))
+        sjis = leaf;  // bytes that are no UTF-8 are taken as Shift-JIS, as a listing does
+    char name[13];
+    dosShortNameOf(sjis.c_str(), 0, name);
+    auto* row = static_cast<FileEntry*>(sysAlloc(sizeof(FileEntry)));
+    if (row == nullptr)
+        return nullptr;
+    row->mark = 0;
+    row->unread = 0;
+    row->kind = hit.record.kind;
+    row->attrib = 0x20;
+    row->size = static_cast<uint32_t>(hit.record.size);
+    if (hit.record.fromDos) {
+        row->time = hit.record.dosTime;
+        row->date = hit.record.dosDate;
+    } else {
+        dosPackTime(hit.record.seconds, &row->time, &row->date);
+    }
+    row->name = sysStrdup(name);
+    row->title = row->name != nullptr ? sysStrndup(hit.record.title, hit.record.titleLength) : nullptr;
+    row->member = row->title != nullptr && hit.record.fromDos ? sysStrdup(hit.record.member.c_str()) : nullptr;
+    if (row->title == nullptr || (hit.record.fromDos && row->member == nullptr)) {
+        sysFree(row->title);
+        sysFree(row->name);
+        sysFree(row);
+        return nullptr;
+    }
+    return row;
+}
+
+// The DOS path of a found row's file, made once.
+const std::string& dosPathOf(Found& f)
+{
+    if (f.dos.empty()) {
+        char dos[DosPathMax];
+        f.dos = dosFromHost(f.host.c_str(), dos, sizeof dos) ? dos : "";
+    }
+    return f.dos;
+}
+
+// The text a screen place of width columns shows of text: its end after
+// "..." when it is longer, cut on a character.
+std::string fitted(const std::string& text, int width)
+{
+    if (static_cast<int>(text.size()) <= width)
+        return text;
+    int from = static_cast<int>(text.size()) - (width - 3);
+    while (from < static_cast<int>(text.size()) && splitsAt(text.c_str(), from))
+        ++from;
+    return "..." + text.substr(size_t(from));
+}
+
+void showPathLine(const std::string& query, size_t count)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "検索 : %s  （%zu件）", query.c_str(), count);
+    std::string shown = fitted(text, PathRoom);
+    shown.resize(PathRoom, ' ');
+    putText(PathColumn, 1, shown.c_str(), AttrWhite);
+}
+
+void showFoundInfo(ProgramContext& ctx, std::vector<FileEntry*>& entries, Results& results, int16_t cursor)
+{
+    showInfo(ctx, entries.data(), cursor, static_cast<int>(entries.size()));
+    Found& f = results.found[size_t(cursor)];
+    std::string where = dosPathOf(f);
+    if (!f.member.empty())
+        where += " : " + std::string(f.row->member);
+    std::string shown = fitted(where, InfoWidth);
+    shown.resize(InfoWidth, ' ');
+    putText(9, 3, shown.c_str(), AttrWhite);
+}
+
+// The hint of the results on row 24, where the key labels stand in a list.
+void showHint()
+{
+    clearRow(24);
+    putText(2, 24, "RETURN : 文書のディレクトリへ    ESC : 検索前に戻る", AttrHint);
+}
+
+// Goes to the folder of a found row: 1 done (seekName, seekMember set),
+// 0 it cannot be gone to (said).
+int goTo(ProgramContext& ctx, Found& f)
+{
+    struct stat st;
+    std::string dos = dosPathOf(f);
+    if (stat(f.host.c_str(), &st) != 0 || dos.empty()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "ファイルが見つかりません : %s", f.row->name);
+        showMessage(ctx.screen, text);
+        return 0;
+    }
+    size_t slash = dos.rfind('\\');
+    std::string folder = dos.substr(0, slash == 2 ? 3 : slash);  // "A:\\" for the root
+    std::string name = dos.substr(slash + 1);
+    if (dosChdir(folder.c_str()) != 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "ディレクトリに移動出来ませんでした : %s", fitted(folder, 40).c_str());
+        showMessage(ctx.screen, text);
+        return 0;
+    }
+    if (folder[0] != ctx.list.currentDrive) {
+        ctx.list.driveCount = static_cast<int16_t>(dosSelectDisk(folder[0] - 'A'));
+        ctx.list.currentDrive = folder[0];
+    }
+    ctx.list.returnToParent = 0;
+    std::snprintf(ctx.list.seekName, sizeof ctx.list.seekName, "%s", name.c_str());
+    std::snprintf(ctx.list.seekMember, sizeof ctx.list.seekMember, "%s",
+                  f.member.empty() ? "" : f.row->member);
+    return 1;
+}
+
+// The results in the list's frame until RETURN goes to one (1) or ESC or
+// Q returns (0).
+int showResults(ProgramContext& ctx, const std::string& query, Results& results)
+{
+    ListState& list = ctx.list;
+    std::vector<FileEntry*> entries = results.entries();
+    int count = static_cast<int>(entries.size());
+    // The list's page is the results' while they are shown.
+    int16_t savedTop = list.dir.top, savedPage = list.dir.pageNo;
+    int16_t* savedCurrentTop = list.currentTop;
+    int16_t top = 0;
+    list.currentTop = &top;
+    list.dir.pageNo = 1;
+    clearListArea();
+    showPathLine(query, results.found.size());
+    drawPage(entries.data(), 0, count);
+    showHint();
+    if (results.tooMany) {
+        char text[80];
+        std::snprintf(text, sizeof text, "該当する文書が多いため、%d件目以降を表示出来ません", DirCapacity + 1);
+        showMessage(ctx.screen, text);
+        showHint();
+    }
+    int16_t cursor = 0, row = 0;
+    int went = 0;
+    for (bool done = false; !done;) {
+        showFoundInfo(ctx, entries, results, cursor);
+        drawListLine(entries.data(), cursor, 1, AttrWhite, FirstListRow + row);
+        uint8_t ch = 0;
+        uint16_t key = readKey(ctx.screen, &ch);
+        switch (key) {
+        case KeyRollUp: case KeyRollDown: case KeyUp: case KeyDown:
+        case KeyLeft: case KeyRight: case KeyHome:
+            moveCursor(list, entries.data(), &cursor, &row, key, count);
+            break;
+        case KeyF:
+            ctx.settings.FPMODE = ctx.settings.FPMODE == 0 ? 1 : 0;
+            break;
+        case KeyT: case KeyShiftF1:
+            writeTitleList(ctx);
+            showHint();
+            break;
+        case KeyReturn:
+            went = goTo(ctx, results.found[size_t(cursor)]);
+            done = went == 1;
+            if (!done)
+                showHint();
+            break;
+        case KeyEsc: case KeyQ:
+            done = true;
+            break;
+        default:
+            break;
+        }
+        flushKeys();
+    }
+    list.currentTop = savedCurrentTop;
+    list.dir.top = savedTop;
+    list.dir.pageNo = savedPage;
+    return went;
+}
+
+// Writes a title's file into the index when the index holds its folder.
+void refreshIndexed(void* owner, const char* dosName)
+{
+    (void)owner;
+    char cwd[DosPathMax];
+    if (dosGetCwd(cwd, sizeof cwd) != 0)
+        return;
+    std::string dos = std::string(cwd) + (cwd[std::strlen(cwd) - 1] == '\\' ? "" : "\\") + dosName;
+    std::string host = hostOf(dos.c_str());
+    TitleIndex index;
+    // No index yet: nothing to bring up to date. A failure here leaves the
+    // row as it was, which the next search finds changed and reads again.
+    if (host.empty() || !index.open(TitleIndex::defaultFile(), false))
+        return;
+    refreshFile(index, host);
+}
+
+}  // namespace
+
+int searchTitlesOnScreen(FrameState& frame)
+{
+    ProgramContext& ctx = frame.program;
+    std::string query = askQuery(ctx);
+    std::string utf8 = sjisToUtf8(query.data(), query.size());
+    TitleQuery parsed;
+    if (!parseTitleQuery(utf8, false, parsed)) {
+        giveLabelsBack(ctx);
+        return 0;
+    }
+    SavedScreen screen(ctx.screen);
+    TitleIndex index;
+    if (!openIndex(ctx, index)) {
+        giveLabelsBack(ctx);
+        return 0;
+    }
+    // The folders under this one that the index does not hold are read first.
+    char cwd[DosPathMax];
+    std::string here = dosGetCwd(cwd, sizeof cwd) == 0 ? hostOf(cwd) : std::string();
+    std::string driveRoot = hostOf(std::string(cwd, 3).c_str());
+    ScreenListener listener;
+    RunAtOnce runner;
+    UpdateCounts counts;
+    if (!here.empty() && !updateTree(index, here, runner, listener, counts, true)) {
+        showMessage(ctx.screen, troubleText(index));
+        index.clearError();
+    }
+    clearRow(24);
+    Results results;
+    SearchOutcome outcome;
+    bool searched = searchTitles(index, parsed, {driveRoot}, [&](const SearchHit& hit) {
+        if (results.found.size() >= DirCapacity) {
+            results.tooMany = true;
+            return false;
+        }
+        FileEntry* row = rowOf(hit);
+        if (row == nullptr)
+            fatalError(ctx.screen, "メモリ不足でデータが読み込めません", 1);
+        results.found.push_back({row, joinHostPath(hit.folder, hit.name), std::string(),
+                                 hit.record.fromDos ? hit.record.member : std::string()});
+        return true;
+    }, outcome);
+    int went = 0;
+    if (!searched) {
+        showMessage(ctx.screen, troubleText(index));
+    } else {
+        if (listener.stopped || listener.problems > 0) {
+            char text[80];
+            std::snprintf(text, sizeof text, listener.stopped ? "索引作りを中止しました（%lld件まで）"
+                                                              : "読めないファイルがありました（%lld件）",
+                          (long long)(listener.stopped ? counts.files : listener.problems));
+            showMessage(ctx.screen, text);
+        }
+        if (outcome.dropped > 0) {
+            char text[80];
+            std::snprintf(text, sizeof text, "見つからなくなった文書 %lld 件を除きました", (long long)outcome.dropped);
+            showMessage(ctx.screen, text);
+        }
+        if (results.found.empty())
+            showMessage(ctx.screen, "該当する文書がありません");
+        else
+            went = showResults(ctx, query, results);
+    }
+    screen.restore();
+    if (went == 0)
+        giveLabelsBack(ctx);
+    else
+        ctx.screen.labels.suppressed = 0;  // the folder's list draws them
+    return went;
+}
+
+void installTitleIndexHook(ProgramContext& ctx)
+{
+    ctx.titleWritten = {refreshIndexed, nullptr};
+}

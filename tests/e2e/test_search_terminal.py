@@ -1,0 +1,62 @@
+"""The title search of the full screen in a real terminal (tmux): "/" asks
+on the bottom row, the query typed there brings the results up in the
+list's frame (a folder not indexed yet indexed first), ESC gives the list
+back as it was, RETURN goes to the document's folder with the cursor on
+it."""
+import os
+import shutil
+import tempfile
+import unittest
+
+import needs
+import zam
+from tmuxterm import start_zamorax
+
+
+@needs.for_class(lambda: needs.tool("tmux"))
+class SearchInTerminal(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="zamsearchterm")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        zam.make_doc(os.path.join(self.folder, "MEMO.JSW"), "打合せのメモ")
+        deep = os.path.join(self.folder, "1998", "KAIGI")
+        os.makedirs(deep)
+        for i in range(3):
+            zam.make_doc(os.path.join(deep, "GIJI%02d.JSW" % i), "第%d回　定例会議　議事録" % (i + 1))
+        self.index = os.path.join(self.folder, ".state", "index.db")
+
+    def search(self, screen, query):
+        screen.send_keys("/")
+        screen.wait_for(lambda rows: rows[24].startswith("題名の検索："))
+        screen.send_text(query)
+        screen.wait_for(query)
+        screen.send_keys("Enter")
+        return screen.wait_for(lambda rows: f"検索 : {query}" in rows[1])
+
+    def test_results_esc_back_and_return_to_the_document(self):
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        before = screen.settled()
+        rows = self.search(screen, "定例会議")
+        rows = screen.settled()
+        self.assertIn("（3件）", rows[1])
+        self.assertEqual([r.split("┃")[1].replace(" ", "") for r in rows[7:10]],
+                         ["GIJI00.JSW", "GIJI01.JSW", "GIJI02.JSW"])
+        self.assertIn("第2回　定例会議　議事録", rows[8])
+        self.assertIn("A:\\1998\\KAIGI\\GIJI00.JSW", rows[3])
+        self.assertTrue(os.path.exists(self.index))
+        screen.send_keys("Escape")
+        self.assertEqual(screen.settled(), before)
+
+        self.search(screen, "定例会議")
+        screen.settled()
+        screen.press("Down", "Down")
+        self.assertIn("A:\\1998\\KAIGI\\GIJI02.JSW", screen.capture()[3])
+        screen.send_keys("Enter")
+        rows = screen.wait_for(lambda rows: "A:\\1998\\KAIGI" in rows[1] and "GIJI02" in rows[3])
+        self.assertIn("GIJI02.JSW", rows[3])
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
