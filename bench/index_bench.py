@@ -14,7 +14,9 @@ time (and peak RSS from GNU time):
                 a thousand), median <= 20 ms, each against search_floor (a
                 scan of a flat file of all titles, each file found statted);
                 a query of the commonest character is timed as well (no
-                target: it finds a tenth of the titles)
+                target: it finds a third of the titles); and the full
+                screen from RETURN to the results drawn (scripted runs of
+                the search less runs that give the query up), <= 20 ms
   memory        peak RSS of the first index and of the searches of that
                 index <= 64 MiB; the index file <= 3x the bytes of the
                 paths, members and titles it holds
@@ -165,6 +167,30 @@ def main():
             if label != "the commonest character":
                 target(f"search of {label}, median ms", wall * 1000, 20)
             target(f"search of {label}, peak RSS in MiB", rss / MiB, 64)
+
+        # The full screen: from RETURN to the results drawn, as the time of a
+        # scripted run with the search less that of one whose query is
+        # given up (the same keys but RETURN: ESC, then F, a redraw).
+        keys = {}
+        for name, steps in (("search", ["/", "text:鰤", "RETURN", "ESC", "q"]),
+                            ("given up", ["/", "text:鰤", "ESC", "F", "q"])):
+            keys[name] = os.path.join(scratch, name.replace(" ", "_") + ".keys")
+            with open(keys[name], "w", encoding="utf-8") as f:
+                f.write("\n".join(steps) + "\n")
+        leaf = os.path.join(big, "Y1990", "F0000")
+        screen_env = dict(env, ZAMORAX_DRIVES="A=" + big, ZAMORAX_FEP="none", ZAMORAX_CLOCK="1998-03-05 09:07:00")
+        runs = {}
+        for _ in range(args.runs * 2):
+            for name, script in keys.items():
+                t0 = time.perf_counter()
+                subprocess.run([zamorax], cwd=leaf, env=dict(screen_env, ZAMORAX_SCRIPT=script),
+                               stdin=subprocess.DEVNULL, capture_output=True, check=True)
+                runs.setdefault(name, []).append(time.perf_counter() - t0)
+        drawn = statistics.median(runs["search"]) - statistics.median(runs["given up"])
+        print(f"full screen    RETURN to the results of 鰤 drawn: {drawn * 1000:.1f} ms "
+              f"(runs {statistics.median(runs['search']) * 1000:.1f} and "
+              f"{statistics.median(runs['given up']) * 1000:.1f} ms)")
+        target("full-screen search of one character, median ms", drawn * 1000, 20)
 
         small, _ = make_tree(trees, "t10k", 10000, 0, 0, tool)
         slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
