@@ -56,6 +56,8 @@ bool candidates(TitleIndex& index, const TitleQuery& query, std::vector<int64_t>
 // Files looked at and found changed or gone that the index learns about
 // after a search; more are left to the next update.
 constexpr size_t MostLearned = 10000;
+// Titles a search keeps from its first look at the files found to its second.
+constexpr size_t MostKeptTitles = 4096;
 
 void splitFolded(const Folded& text, std::vector<Folded>& words)
 {
@@ -173,21 +175,39 @@ bool searchTitles(TitleIndex& index, const TitleQuery& query, const std::vector<
     // the titles given. Memory holds the places of the files found and the
     // folders' paths, never the titles given.
     std::vector<int64_t> ids;
+    // (A few thousand files found keep their state and the titles that
+    // matched; more are read from the index again when their turn comes.)
     struct Place {
         int64_t folder;
         std::string name;
         int64_t id;
     };
+    struct Kept {
+        FileState state;
+        std::vector<TitleRecord> matched;
+    };
     std::vector<Place> found;
+    std::unordered_map<int64_t, Kept> kept;  // by file id
     bool ok = candidates(index, query, ids);
     std::vector<TitleRecord> titles;
     StoredFile file;
+    size_t keptTitles = 0;
     for (size_t i = 0; ok && i < ids.size(); ++i) {
         int got = index.fileById(ids[i], file, titles);
         ok = got >= 0;
-        if (got == 1 && std::any_of(titles.begin(), titles.end(),
-                                    [&query](const TitleRecord& r) { return titleMatches(query, r); }))
-            found.push_back({file.folder, std::move(file.name), ids[i]});
+        if (got != 1)
+            continue;
+        std::vector<TitleRecord> matched;
+        for (TitleRecord& r : titles)
+            if (titleMatches(query, r))
+                matched.push_back(std::move(r));
+        if (matched.empty())
+            continue;
+        if (keptTitles + matched.size() <= MostKeptTitles) {
+            keptTitles += matched.size();
+            kept.emplace(ids[i], Kept{file.state, std::move(matched)});
+        }
+        found.push_back({file.folder, std::move(file.name), ids[i]});
     }
     std::vector<int64_t>().swap(ids);
     std::unordered_map<int64_t, std::string> folders;
@@ -214,10 +234,19 @@ bool searchTitles(TitleIndex& index, const TitleQuery& query, const std::vector<
         std::string path = joinHostPath(folderPath, found[k].name);
         if (folderPath.empty() || !pathWithin(path, within))
             continue;
-        int got = index.fileById(found[k].id, file, titles);
-        ok = got >= 0;
-        if (got != 1)
-            continue;
+        const Place& place = found[k];
+        auto keptHere = kept.find(place.id);
+        if (keptHere != kept.end()) {
+            file.folder = place.folder;
+            file.name = place.name;
+            file.state = keptHere->second.state;
+            titles = std::move(keptHere->second.matched);
+        } else {
+            int got = index.fileById(place.id, file, titles);
+            ok = got >= 0;
+            if (got != 1)
+                continue;
+        }
         struct stat st;
         int looked = stat(path.c_str(), &st);
         int err = errno;

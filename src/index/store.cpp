@@ -419,14 +419,7 @@ int TitleIndex::openAs(const std::string& name, int flags, int header[3])
         return rc;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, BusyWaitMs);
-    // A search reads its results' rows through a map of the file's first
-    // 32 MiB (pages read cost no call); an update leaves it out, for the
-    // pages it reads would all stay in its memory.
-    sqlite3_exec(db_,
-                 (flags & SQLITE_OPEN_CREATE) != 0 ? "PRAGMA cache_size = -8192; PRAGMA foreign_keys = OFF"
-                                                   : "PRAGMA cache_size = -8192; PRAGMA mmap_size = 33554432;"
-                                                     " PRAGMA foreign_keys = OFF",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA cache_size = -8192; PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     // In one statement: as one process left them (another may be making the file).
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_,
