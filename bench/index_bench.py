@@ -25,11 +25,13 @@ time (and peak RSS from GNU time):
                 slow_io.so), at -j 1, 4, 8, the default and 32
 
     python3 bench/index_bench.py [--build DIR] [--runs N] [--titles N]
-                                 [--trees DIR] [--latency-us N]
+                                 [--trees DIR] [--latency-us N] [--smoke]
 
 --trees keeps the generated trees in DIR for the next run (writing a tree
-of a million titles takes a minute or so). Exit status 1 when a target is
-missed.
+of a million titles takes a minute or so). --smoke is one brief run on
+trees of a hundredth of the size that checks the benchmark works (its
+figures mean nothing). Exit status 1 when a target is missed (0 under
+--smoke).
 """
 import argparse
 import collections
@@ -102,7 +104,13 @@ def main():
     ap.add_argument("--titles", type=int, default=1000000)
     ap.add_argument("--trees")
     ap.add_argument("--latency-us", type=int, default=200)
+    ap.add_argument("--smoke", action="store_true")
     args = ap.parse_args()
+    scale = 100 if args.smoke else 1
+    if args.smoke:
+        args.runs = 1
+        args.titles //= scale
+        args.trees = None
     build = os.path.abspath(args.build)
     zamorax = os.path.join(build, "zamorax")
     tool = os.path.join(build, "bench", "index_tree")
@@ -124,7 +132,7 @@ def main():
 
     try:
         print(f"load: {' '.join('%.2f' % x for x in os.getloadavg())} on {os.cpu_count()} CPUs")
-        tree, _ = make_tree(trees, "t100k", 100000, 1000, 10, tool)
+        tree, _ = make_tree(trees, "t100k", 100000 // scale, 1000 // scale, 10, tool)
         fresh = lambda name: remove_index(db) if name == "zamorax --index (new index)" else None
         r = compare("first index", args.runs, {
             "zamorax --index (new index)": ([zamorax, "--index", tree], env),
@@ -192,7 +200,7 @@ def main():
               f"{statistics.median(runs['given up']) * 1000:.1f} ms)")
         target("full-screen search of one character, median ms", drawn * 1000, 20)
 
-        small, _ = make_tree(trees, "t10k", 10000, 0, 0, tool)
+        small, _ = make_tree(trees, "t10k", 10000 // scale, 0, 0, tool)
         slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
         jobs = {f"-j {j}": ([zamorax, "--index", "-j", str(j), small], slow) for j in (1, 4, 8)}
         jobs["default"] = ([zamorax, "--index", small], slow)
@@ -204,7 +212,8 @@ def main():
         print(f"load after: {' '.join('%.2f' % x for x in os.getloadavg())}")
     finally:
         shutil.rmtree(scratch, True)
-    return 0 if ok else 1
+    print("targets: " + ("met" if ok else "MISSED"))
+    return 0 if ok or args.smoke else 1
 
 
 if __name__ == "__main__":

@@ -396,10 +396,10 @@ void seekRow(ListRun& run)
         list.seekMember[0] = '\0';
         return;
     }
-    auto top = static_cast<int16_t>(index / PageRows * PageRows);
+    auto top = static_cast<int16_t>(index / pageRows() * pageRows());
     if (top != *list.currentTop) {
         *list.currentTop = top;
-        *currentPageNo(list) = static_cast<int16_t>(top / PageRows + 1);
+        *currentPageNo(list) = static_cast<int16_t>(top / pageRows() + 1);
         clearListArea();
         drawPage(run.entries, top, *run.countRef);
     }

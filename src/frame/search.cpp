@@ -38,26 +38,26 @@ constexpr int PathColumn = 9;  // the path line's room (startup.cpp)
 constexpr int PathRoom = 55;
 constexpr uint8_t EscScan = 0x00;
 
-// The query typed on row 24 (Shift-JIS), empty when none was given.
+// The query typed on the bottom row (Shift-JIS), empty when none was given.
 std::string askQuery(ProgramContext& ctx)
 {
     ctx.screen.labels.suppressed = 1;
-    clearRow(24);
-    putText(0, 24, "題名の検索：", AttrYellow);
+    clearRow(lastRow());
+    putText(0, lastRow(), "題名の検索：", AttrYellow);
     char query[QuerySize] = {};
     int16_t modified = 0;
     fepOn();
-    int result = editLine(ctx.screen, QueryColumn, 24, query, QuerySize, &modified);
+    int result = editLine(ctx.screen, QueryColumn, lastRow(), query, QuerySize, &modified);
     fepOff();
     hideCursor();
-    clearRow(24);
+    clearRow(lastRow());
     return result == 1 ? std::string(query) : std::string();
 }
 
 void giveLabelsBack(ProgramContext& ctx)
 {
     ctx.screen.labels.suppressed = 0;
-    clearRow(24);
+    clearRow(lastRow());
     drawKeyLabels(ctx.screen.labels, ctx.list.archiveMode, 0, 1);
 }
 
@@ -91,7 +91,7 @@ bool openIndex(ProgramContext& ctx, TitleIndex& index)
     return false;
 }
 
-// The count of files on row 24 while the folders the index lacks are
+// The count of files on the bottom row while the folders the index lacks are
 // read (the planes are written; the terminal follows at its own pace);
 // ESC ends the reading (what is read stays).
 class ScreenListener final : public UpdateListener {
@@ -105,7 +105,7 @@ public:
             return;
         char text[80];
         std::snprintf(text, sizeof text, " 題名の索引を作っています (%6lld)  ESC : 中止 ", (long long)counts.files);
-        putText(centerColumn(text), 24, text, AttrHint);
+        putText(centerColumn(text), lastRow(), text, AttrHint);
     }
     bool stop() override
     {
@@ -252,11 +252,11 @@ void showFoundInfo(ProgramContext& ctx, std::vector<FileEntry*>& entries, Result
     putText(9, 3, shown.c_str(), AttrWhite);
 }
 
-// The hint of the results on row 24, where the key labels stand in a list.
+// The hint of the results on the bottom row, where the key labels stand in a list.
 void showHint()
 {
-    clearRow(24);
-    putText(2, 24, "RETURN : 文書のディレクトリへ    ESC : 検索前に戻る", AttrHint);
+    clearRow(lastRow());
+    putText(2, lastRow(), "RETURN : 文書のディレクトリへ    ESC : 検索前に戻る", AttrHint);
 }
 
 // Goes to the folder of a found row: 1 done (seekName, seekMember set),
@@ -399,7 +399,7 @@ int searchTitlesOnScreen(FrameState& frame)
         showMessage(ctx.screen, troubleText(index));
         index.clearError();
     }
-    clearRow(24);
+    clearRow(lastRow());
     Results results;
     SearchOutcome outcome;
     bool searched = searchTitles(index, parsed, {driveRoot}, [&](const SearchHit& hit) {

@@ -27,6 +27,7 @@ SMOKE = {
     "page_bench": (BRIEF, {}, []),
     "presenter_bench": (BRIEF, {}, []),
     "first_screen_bench.py": (["--smoke", "--zamorax", BINARY], {}, []),
+    "index_bench.py": (["--smoke", "--build", BUILD], {}, ["time"]),
     "lha_bench.py": (["--smoke", "--lha", os.path.join(LIBEXEC, "lha")], {}, ["jlha", "lhasa"]),
     "lha_memory_bench.py": (["--smoke", "--lha", os.path.join(LIBEXEC, "lha")], {}, ["time"]),
     "list_bench.py": (["--smoke", "--build", BUILD], {}, ["time"]),

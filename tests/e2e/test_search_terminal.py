@@ -25,9 +25,9 @@ class SearchInTerminal(unittest.TestCase):
             zam.make_doc(os.path.join(deep, "GIJI%02d.JSW" % i), "第%d回　定例会議　議事録" % (i + 1))
         self.index = os.path.join(self.folder, ".state", "index.db")
 
-    def search(self, screen, query):
+    def search(self, screen, query, bottom=24):
         screen.send_keys("/")
-        screen.wait_for(lambda rows: rows[24].startswith("題名の検索："))
+        screen.wait_for(lambda rows: rows[bottom].startswith("題名の検索："))
         screen.send_text(query)
         screen.wait_for(query)
         screen.send_keys("Enter")
@@ -54,6 +54,30 @@ class SearchInTerminal(unittest.TestCase):
         screen.send_keys("Enter")
         rows = screen.wait_for(lambda rows: "A:\\1998\\KAIGI" in rows[1] and "GIJI02" in rows[3])
         self.assertIn("GIJI02.JSW", rows[3])
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
+    def test_a_taller_window_asks_on_its_last_row_and_pages_its_rows(self):
+        # 80 x 40: a page is rows 7 to 37, 31 lines; 40 results are two pages.
+        many = os.path.join(self.folder, "MANY")
+        os.makedirs(many)
+        for i in range(37):
+            zam.make_doc(os.path.join(many, "KAI%02d.JSW" % i), "定例会議　その%d" % i)
+        screen = start_zamorax(self, zam.binary(), self.folder, width=80, height=40, ZAMORAX_INDEX=self.index)
+        before = screen.settled()
+        self.search(screen, "定例会議", bottom=39)
+        rows = screen.settled()
+        self.assertIn("（40件）", rows[1])
+        self.assertIn("RETURN", rows[39])
+        # by path: the three under 1998 first, then KAI00 to KAI27
+        self.assertIn("KAI27", rows[37].replace(" ", ""))
+        self.assertTrue(rows[38].startswith("┗"))
+        screen.send_keys("PageDown")
+        rows = screen.wait_for(lambda rows: "KAI28" in rows[7].replace(" ", ""))
+        self.assertIn("KAI36", rows[15].replace(" ", ""))
+        self.assertIn(" 2/2", rows[1])
+        screen.send_keys("Escape")
+        self.assertEqual(screen.settled(), before)
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 
