@@ -384,10 +384,16 @@ void seekRow(ListRun& run)
                 index = i;
         list.seekName[0] = '\0';
     } else if (list.archiveMode == 1 && list.seekMember[0] != '\0') {
+        // The stored path, else (a path too long to keep) the file name.
+        const char* sought = std::strrchr(list.seekMember, '/');
+        sought = sought != nullptr ? sought + 1 : list.seekMember;
+        for (int16_t i = 0; i < list.archive.count && index < 0; ++i)
+            if (std::strcmp(list.archive.entries[i]->member, list.seekMember) == 0)
+                index = i;
         for (int16_t i = 0; i < list.archive.count && index < 0; ++i) {
             const char* stored = list.archive.entries[i]->member;
             const char* slash = std::strrchr(stored, '/');
-            if (std::strcmp(slash != nullptr ? slash + 1 : stored, list.seekMember) == 0)
+            if (std::strcmp(slash != nullptr ? slash + 1 : stored, sought) == 0)
                 index = i;
         }
         list.seekMember[0] = '\0';

@@ -177,7 +177,9 @@ struct Results {
 // name (or an archive's view a member), with its title, size and date.
 FileEntry* rowOf(const SearchHit& hit)
 {
-    const std::string& leaf = hit.record.fromDos ? hit.record.member : hit.name;
+    // A member's stored path is named by its file name, as the archive's view names it.
+    const std::string& stored = hit.record.fromDos ? hit.record.member : hit.name;
+    std::string leaf = hit.record.fromDos ? stored.substr(stored.rfind('/') + 1) : stored;
     std::string sjis;
     if (!utf8ToSjis(leaf, sjis))
         sjis = leaf;  // bytes that are no UTF-8 are taken as Shift-JIS, as a listing does

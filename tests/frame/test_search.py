@@ -128,6 +128,20 @@ class GoingTo(SearchCase):
         self.assertEqual(back.text(9, 1, 20).rstrip(), "A:\\OLD")
         self.assertTrue(info(back).startswith("PACKED.LZH"))
 
+    def test_return_on_a_member_finds_it_by_its_stored_folder(self):
+        # Both members show as OK.JSW in the view: the second is the one found.
+        members = [archkit.level1_member(b"ONE\\OK.JSW", archkit.document("一つ目の覚書"), method=b"-lh0-"),
+                   archkit.level1_member(b"TWO\\OK.JSW", archkit.document("二つ目の覚書"), method=b"-lh0-")]
+        with open(self.path("TWIN.LZH"), "wb") as f:
+            f.write(b"".join(members) + b"\0")
+        self.index()
+        r = self.run_search(["/", "text:二つ目", "RETURN", "RETURN", "ESC", "q"])
+        self.assertExit(r)
+        shown, inside = self.from_results(r, "二つ目")[0], r.screens[-3]
+        self.assertEqual(self.rows(shown), [("OK.JSW", "二つ目の覚書")])
+        self.assertEqual(listed_names(inside), ["OK.JSW", "OK.JSW"])
+        self.assertEqual(cursor_line(inside), 1)
+
     def test_a_file_gone_since_it_was_indexed_is_dropped_with_a_word(self):
         self.index()
         os.remove(self.path("OLD", "N17.JSW"))
