@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listing the titles of a 512-member archive against lhasa.
 //
 //   ListTitles     readArchiveMembers on BIG.LZH: 512 -lh5- documents, each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names of host files, as the loader uses them: one search of the
 // directory, then every document opened by the DOS name the search gave.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accuracy of the built-in input method on each engine, measured through
 // the input method's own object: a reading is typed as romaji key by key,
 // SPACE converts, and the line the method draws (what RETURN would commit)

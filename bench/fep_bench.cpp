@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in converter with the real dictionary: a conversion of 12-kana
 // readings, each key while typing a reading (romaji to kana and the line
 // drawn), and the bytes the presenter sends to a terminal (a pty,

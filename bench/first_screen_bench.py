@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bytes the program writes for its first screen, under each terminal
 type the tests and users run it in: the real binary on a pty at 80 x 25
 with TERM set (the width probe answered narrow), every byte from the start

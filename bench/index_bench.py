@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title index against its floors, runs interleaved, medians of wall
 time (and peak RSS from GNU time):
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Writes a tree for the title index benchmark: DOCS documents of 256
  * bytes in folders of 100 (ROOT/Y19xx/Fnnnn/Dnnn.JSW) and ARCHIVES archives
  * of MEMBERS stored (-lh0-) document members each (ROOT/ARC/Annn/Annnn.LZH),

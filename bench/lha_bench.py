@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bundled lha against its peers, each figure measured beside its peer in
 the same run (runs interleaved, medians; the load average beside them):
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bundled lha's memory, whatever the size: the peak resident set
 (/usr/bin/time -v) of packing a large file (a, written to -lh5-), testing
 (t) and extracting (e) its archive, and of updating that archive with one

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """zamorax --list -r against its floor (list_floor.c: walk, open, pread the
 title, close), runs interleaved, medians of wall time and of CPU time (user
 + system), peak RSS from GNU time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor of zamorax --list -r: only the system calls the job needs. It
  * walks the tree (opendir, readdir; no symbolic links followed), and for
  * each document opens it at its folder's descriptor (openat: no path

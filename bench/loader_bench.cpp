@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory loading against its floor, each in the same run.
 //
 //   LoadDocuments/Mapped   loadDirectory on 1023 documents and "..", drive

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pack then Melt of 1,024 documents through the program, against the same
 work done by archivers alone (runs interleaved, medians of wall time):
 

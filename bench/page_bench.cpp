@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing one full page of the list: 16 lines of a 12-cell name and a
 // 60-cell title, mostly double-width characters.
 #include <benchmark/benchmark.h>

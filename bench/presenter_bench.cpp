@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes the presenter sends to a terminal (a pty at 80 x 25) for the list
 // screen, under each terminal type the tests and users run it in: a full
 // repaint, a cursor step within the page and a page change. Each is set

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks that read what the program sends to a terminal (a pty).
 #pragma once
 #include <poll.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program on a pseudo-terminal of its own, for the benchmarks that
 watch what it writes to a terminal."""
 import fcntl

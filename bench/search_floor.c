@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor of a search of the title index: the titles of the whole
  * collection in one flat file ("PATH\tMEMBER\tTITLE" lines, the titles'
  * Shift-JIS bytes; index_tree writes it), read whole and scanned for the

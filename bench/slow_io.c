@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* LD_PRELOAD shim for the -j benchmark: every open, openat and pread of a
  * file below SLOW_IO_DIR waits SLOW_IO_US microseconds first, as on a file
  * system with that much latency per request (a network share). An openat

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up: the full screen on a terminal (a pty at 80 x 25 that answers
 the width probe), from the start to the first full screen of a folder of
 one document and the end after "q", in three cases run side by side

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor of an update of an unchanged tree in the title index: only the
  * system calls the job needs. It walks the tree (opendir, readdir; no
  * symbolic links followed) and asks the state of every entry (fstatat at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The targets of a benchmark program, checked on the figures of its own run:
 // after the table, one line a target, "met" or "MISSED" with its name. A
 // target whose benchmarks were not run (--benchmark_filter) says so. The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (cpack -G DEB), made from the install rules above.
 # Depends comes from dpkg-shlibdeps on what the binaries link (libsqlite3-0
 # among them: the title index).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the archive fuzz targets: each input is read from memory as the
 // whole archive, by a fresh walk starting at 0.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the bundled archiver's -lh5- encoder, round trip. The input
 // (its first byte picks the encoder's effort) is compressed, then decoded
 // whole by liblhasa and from the start by the view's decoder; both must give

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the bundled archiver's extractor on an archive in memory.
 // Whatever the bytes, every member it would write has a path that stays in
 // the target folder: no empty, "." or ".." component, no separator inside

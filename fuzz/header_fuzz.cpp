@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the one member-header reader on any bytes, as the header at
 // offset 0. A header it takes must lie within the bytes read, and what it
 // gives must hold together: a NUL-terminated path of whole components

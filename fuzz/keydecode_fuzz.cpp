@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: terminal input bytes to key entries. The bytes are decoded
 // whole and again cut where the first byte says; both must give the same
 // keys (a sequence split across reads is still one key; text may come in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the -lh5- decoder fed from a member's data. The input is the
 // compressed data of one level-1 member; the decoder must give at most 399
 // bytes, then -1 for good, whatever the bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the member header walk over any bytes, and the start of
 // every member it finds decoded. Every name must be a string of at most
 // 255 bytes, each start at most 399 bytes, and the walk must end: each

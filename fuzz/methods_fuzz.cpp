@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the decoders of the older methods (-lh1-, -lzs-, -lz5-,
 // -pm1-, -pm2-, and the stored -lz4-, -pm0-) fed from a member's data. The
 // first input byte picks the method, the rest is the compressed data of

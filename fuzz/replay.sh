@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Replays a fixed set of inputs through fuzz targets that fuzz/run.sh built
 # and prints inputs per second of user CPU time (best of three runs), a
 # figure that a loaded machine moves far less than libFuzzer's exec/s.

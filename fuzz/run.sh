@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds every fuzz/*_fuzz.cpp with clang++-19 and libFuzzer (ASan, UBSan)
 # against the system's and the machine's sources, and runs each for a short
 # fixed time. Corpora grow in fuzz/corpus-<target>/ (not kept in git);

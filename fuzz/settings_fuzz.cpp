@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: ZAM.CFG lines as the reader hands them over (at most 255
 // characters, NUL-terminated, newline removed). Every text setting must
 // stay a NUL-terminated string inside its 80-byte buffer.

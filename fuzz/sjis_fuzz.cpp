@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the Shift-JIS tables. Any bytes convert to valid UTF-8; any
 // text that converts to Shift-JIS converts back to itself (in the CP932
 // spelling of the characters with two spellings); every

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the sample folder into DIR: documents of all seven kinds with
 Japanese titles (Shift-JIS at offset 64), a subfolder with more documents,
 other files that are not listed, and an LZH archive of a few documents.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds everything (program, archiver, man pages, tests,
 # benchmarks) into build/ (or $1, with further cmake options after it,
 # which win over these: -DZAMORAX_BENCH=OFF); ZAMORAX_JOBS limits the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the tree's layering against the build's own link graph.
 
     scripts/layering.py [SOURCE]

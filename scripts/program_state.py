@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a library keeps program state in a global.
 
     scripts/program_state.py LIBRARY...

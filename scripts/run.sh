@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and the two programs of its own that it runs, the
 # archiver and the viewer's converter (nothing else), and starts it on a
 # fresh copy of the bundled sample folder.

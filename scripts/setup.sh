@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that are missing: "run" what building and
 # running the program needs, "package" that and what the man pages and the
 # Debian package need, "test" (the default) all that and what the tests,

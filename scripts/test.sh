@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds ZAMORAX and runs every test: the normal build's suite, then the
 # sanitizer build's suite, then a short run of each fuzz target. A run that
 # fails does not stop the next. Ends with the counts of each run as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The option table and its parser: "--" ends the options, a word starting
 // with "-" (other than "-" itself) is an option and must be in the table,
 // every other word is an operand.

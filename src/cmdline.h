@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of zamorax: options from one table (OptionRows in
 // cmdline.cpp), then operands. An option is one row and its handler; a
 // handler that picks what the program does sets CommandLine::run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the command line, sets up the machine (drives and the start
 // directory, then the console: the terminal, or the scripted console of the
 // tests) and runs the program.

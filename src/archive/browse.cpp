@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive view: reads the member headers, keeps the documents of every
 // method the bundled archiver extracts, with the titles decoded from their
 // starts, and runs the list on them.

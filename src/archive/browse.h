@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive view: an LZH archive's document members listed like a directory.
 #pragma once
 #include <cstdint>

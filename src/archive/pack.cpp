@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pack (directory list) and Melt (archive list): the marked rows are handed
 // to the external archiver, five names to a command line, through the
 // command interpreter (no shell).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pack and extract through the external archiver.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands run from the shell: no full screen, no terminal. Paths are
 // host paths (UTF-8 as given); texts go out as UTF-8 unless asked otherwise.
 // Each returns the exit status: 0 all done, 1 something could not be read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The usage errors of the commands run from the command line.
 #include "batch/commandline.h"
 

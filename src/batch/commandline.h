@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a parsed command line of zamorax holds, and the usage errors the
 // commands run from it report. The parser and its option table: cmdline.h.
 #pragma once

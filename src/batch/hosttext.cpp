@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host names as text, the kind of a host name, and a host file's readable text.
 #include "batch/hosttext.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host names and stored member names as one line of UTF-8.
 #pragma once
 #include <string>

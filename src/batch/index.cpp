@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --index and --search: the title index from the shell. --index walks each
 // tree with the listing's readers on a pool of threads (-j as --list);
 // on a terminal it redraws one line of progress on stderr, and it ends with

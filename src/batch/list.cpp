@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --list: walks host paths, reads each document's title field (the offset
 // and length of the title rule), and each archive's document members (the
 // header walk and the decoder of the archive view), and writes one line per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of --list (and --search): tab-separated or JSON Lines.
 #include "batch/listline.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of --list, which --search writes too: path, archive member,
 // kind, title, size and date, tab-separated or as a JSON object a line.
 #pragma once

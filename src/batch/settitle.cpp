@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --set-title: the title write of the edit-title command (writeTitleField:
 // its probe, its open rules for symbolic links and read-only files, the
 // undo on a short write) on a host file, with the machine started in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --text: the converter's text of a file, in UTF-8 or as it is.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixed set of threads that read for --list -j: batches of calls are
 // handed over and run in any order, several at once, while the thread that
 // handed them over goes on; it waits for each batch when it needs its

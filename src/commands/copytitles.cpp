@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy one document's title onto marked documents, and clear titles.
 #include "commands/copytitles.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entering a directory, changing drive, the DOS shell and starting the
 // application of a document.
 #include "commands/drives.h"

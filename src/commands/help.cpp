@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: two pages in the directory list, one in the archive view.
 #include "commands/help.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rename the document under the cursor; its extension always stays.
 #include "commands/rename.h"
 

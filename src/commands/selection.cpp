@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multi-file selection on the catalogue on screen: marks rows in place.
 #include "commands/selection.h"
 

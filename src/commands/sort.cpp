@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sort the document rows of the directory catalogue by name, size, date or
 // title; directories (before dirCount) and archives (from docEnd) stay put.
 #include "commands/sort.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appends a section listing the directory's documents and their titles to
 // ZAMLST.$$$ in the TMP directory (or the current directory), and says
 // where it went.

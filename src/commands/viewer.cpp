@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document viewer: the first lines of an Ichitaro document as plain
 // text, made by the external converter (VIWTOOL) and shown in a box.
 #include "commands/viewer.h"

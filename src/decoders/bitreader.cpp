@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit reader of the -lh5- decoder (see bitreader.h).
 #include "decoders/bitreader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -lh5- bit reader: a window on a compressed stream, most significant
 // bit first. Past the end of the input every byte reads as FFh. It reads
 // ahead of the bits taken: the input's position is not kept.

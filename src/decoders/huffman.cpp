@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table builder of the -lh5- decoder (see huffman.h).
 #include "decoders/huffman.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Canonical Huffman codes of the -lh5- decoder: at most 16 bits, shorter
 // codes first, symbols ascending within a length. A code is read from a
 // 16-bit window on the stream through a table indexed by the window's top

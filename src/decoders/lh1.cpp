@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // -lh1- (LHarc): LZSS on a 4 KB dictionary of blanks with an adaptive
 // Huffman code of 314 symbols (256 literals, then match lengths 3-60),
 // every symbol starting at weight 1. A match's distance - 1 is 12 bits:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder loop of -lh4- to -lh7-: LZSS with static Huffman codes sent
 // block by block. Decodes only the start of a member: codes are
 // taken while fewer than outLimit bytes have come out, so a match under way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the start of a member: 144 to 399 bytes (codes are taken while
 // fewer than 144 bytes have come out; a match under way is completed).
 // -lh4- to -lh7- and -lhx- here, the older methods in methods.h, the stored ones as

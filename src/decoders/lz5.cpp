@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // -lz5- (LArc): byte-aligned LZSS on a 4 KB dictionary. A flag byte
 // governs the next eight commands, bit 0 first: 1, a literal byte; 0, two
 // bytes b0 b1 giving the dictionary position b0 + (b1 & F0h) * 16 and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // -lzs- (LArc): LZSS on a 2 KB dictionary of blanks. Each command is a
 // flag bit: 1, then 8 bits of a literal; 0, then an 11-bit dictionary
 // position and a 4-bit length (2-17). The first byte goes to position 2031.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The method identifiers of the older decoders (see methods.h).
 #include <cstring>
 

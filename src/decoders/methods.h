@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding the start of a member of the older methods the bundled
 // archiver extracts: LHarc's -lh1-, LArc's -lzs- and -lz5-, PMarc's -pm1-
 // and -pm2- (-lz4- and -pm0- are stored, as -lh0-). Each decoder writes

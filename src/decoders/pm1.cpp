@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // -pm1- (PMarc 1): LZ77 with fixed codes whose reach grows with the
 // output. The stream: 5 bits choosing one of 32 codes for the literal
 // ranges; then commands: 0, a copy; 1, a run of literals (1-216), followed

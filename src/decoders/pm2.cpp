@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // -pm2- (PMarc 2): LZ77 on an 8 KB dictionary of blanks, with Huffman
 // codes sent at the start. The stream: one unused bit; the command code;
 // the offset code when the command code has 10 codes or more. Commands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PMarc methods' list of byte values by recent use (see methods.h).
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows and the two catalogues (the kinds of their names: kinds.h).
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Document kinds by extension and the title geometry.
 #include "docs/kinds.h"
 

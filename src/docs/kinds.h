@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Document kinds by the extension of a DOS name, and where each kind keeps
 // its title field.
 #pragma once

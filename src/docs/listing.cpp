@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // List lines on rows 7-22 (name at column 2, title at column 17), pages of
 // 16 rows, cursor motion and the date and time texts of the info line.
 #include "docs/listing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // List lines, pages, cursor motion, date and time texts.
 #pragma once
 #include <cstdint>

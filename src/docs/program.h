@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's state that the commands work on: the screen's, the
 // settings and the list's. Made once by the frame when the program starts
 // (it owns it, inside FrameState) and handed by reference to each command

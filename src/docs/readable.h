@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readable text of a word processor's file, found without knowing its
 // format: the first stretch of Shift-JIS text among its bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZAM.CFG: its settings, found in the current directory, along PATH or in
 // the settings folders, read line by line in pieces of at most 255 characters.
 #include "docs/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title field of documents: 60 or 64 bytes of Shift-JIS at offset 64,
 // ended by the first NUL or the end of the field.
 #include "docs/titles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Edit title: a one-line window over the list, the input method on while
 // typing, a question before the title field of the file is written.
 #include "frame/edittitle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's state: what the mode loop and the list screen keep beside
 // the program context they hand to the commands.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list screen: cursor line, information line and one command per key,
 // for the directory catalogue and (with archiveMode 1) the archive one.
 #include "frame/list.h"

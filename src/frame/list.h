@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main list screen and its command loop.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory loading: directories, then documents, then LZH archives, each
 // group in the order DOS finds the names, at most 1024 rows.
 #include "frame/loader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Directory loading in three passes.
 #pragma once
 #include "docs/program.h"

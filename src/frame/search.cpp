@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title search of the full screen: the query, the index brought up to
 // date for the folders it lacks, and the results in the list's frame.
 #include "frame/search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title search of the full screen, over the title index (see
 // zamorax --index): "/" in the directory list asks for a query on row 24
 // with the input method on, as the title edit does. The folders under the

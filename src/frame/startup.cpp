@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry point, the mode loop, the main frame and the path line.
 #include "frame/startup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, the mode loop, the frame and the path line.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trust question: a red box listing the commands the file sets, Yes/No,
 // the answer kept by the file's digest.
 #include "frame/trust.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up question about a start directory's ZAM.CFG that sets its own
 // commands: they are used only once the user agreed to that exact file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folding titles and queries, their terms, and the two ways a word is
 // held: folded, or as the very bytes.
 #include "index/fold.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one form in which a search compares titles and queries ("folded"):
 // each character as one 16-bit unit, full-width letters, digits and
 // symbols as ASCII, ASCII, Greek and Cyrillic letters in lower case,

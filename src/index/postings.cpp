@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making, reading and merging the buckets of posting lists.
 #include "index/postings.h"
 

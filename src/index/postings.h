@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The posting lists of the title index: for each term (fold.h) the ids of
 // the titles that hold it, ascending. A segment holds the lists of the
 // titles of ids lo to hi (those written by one transaction, or segments

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search: candidates from the posting lists, each title matched, each
 // file looked at before it is given.
 #include "index/search.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searching the title index. A query is words between blanks, each of which
 // a title must hold (folded, fold.h), of any length from one character; or,
 // fixed, the query's own Shift-JIS bytes. The titles that may match come

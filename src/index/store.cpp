@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title index database on SQLite.
 #include "index/store.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The title index database: one SQLite file (WAL mode) of folders and
 // files. A folder's row holds its host path and, in one blob, the name, id
 // and state of each of its documents and archives as they were read

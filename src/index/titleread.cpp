@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the titles of host documents and archives.
 #include "index/titleread.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The titles of host files, read as --list and the title index read them:
 // a document's title field (one pread), an archive's document members in
 // archive order, each title from the decoded start of the member (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bringing a tree up to date in the title index: every folder below it is
 // walked (folders reached through a symbolic link are not entered, as
 // --list -r does not), every document and archive is looked at (its state:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Varints of the index's blobs: seven bits a byte, lowest first, the top
 // bit set on every byte but the last.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CRC-16 of LZH members: polynomial 8005h bit-reflected (A001h), starting at 0.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The member walk: finds the first header (past a program stub), reads each
 // header where the member before it ends, and tells the end of the archive
 // from damage. Each member takes a seek to scanPos; on a DOS stream it stays

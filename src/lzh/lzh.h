@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walking the members of an LZH archive: where each header is, and where
 // the archive ends. Each header is read by the one reader (lzh_header.h).
 #pragma once

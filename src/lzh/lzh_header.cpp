@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one member-header reader: the base header of its level, then the
 // chain of extended headers, read once in order from the input, the
 // header's CRC-16 taken as the bytes go by; and the level-1 writer.

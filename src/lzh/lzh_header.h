@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LZH member headers: the layout every level shares, the one reader of a
 // header of any level (the archive view, --list and every command of the
 // bundled archiver read members through it), and writing level 1 as the

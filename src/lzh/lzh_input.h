@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the header walk and the decoders read an archive from: a DOS stream
 // (the program), a host descriptor (--list, the bundled archiver) or bytes
 // in memory (fuzzing, tests). Positions are file offsets from 0; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stored member paths: components separated by "/", FFh and "\". A "\"
 // that is the trail byte of a Shift-JIS character is no separator, nor is
 // any "\" of a name taken as UTF-8 (a member from a Unix system).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit stream over one member's data (see member_stream.h).
 #include "lzh/member_stream.h"
 

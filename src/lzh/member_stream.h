@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compressed data of one member, read a bit at a time (most significant
 // bit of each byte first) up to where the member's data ends. Used by the
 // decoders of the LHarc, LArc and PMarc methods, which end a member at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date-and-time field at 61,0: "YY-MM-DD HH:MM" from the calendar clock.
 #include "platform/sys/clock.h"
 #include "screen/text.h"

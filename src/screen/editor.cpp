@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line Shift-JIS editor: insert and overwrite, whole double-byte
 // characters, converted words taken in at once, and a ring of the last 50
 // deleted characters (CTRL+U brings them back, newest first).

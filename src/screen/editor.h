@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line Shift-JIS editor.
 #pragma once
 #include <cstdint>

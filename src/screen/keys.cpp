@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key reader (keyboard BIOS plus DOS console input) and the Shift-JIS
 // position tests.
 #include "screen/keys.h"

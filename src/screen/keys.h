@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key reader and the Shift-JIS position tests.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The function-key label line: row 24, columns 4-75, four label sets.
 #include "platform/crt/crt.h"
 #include "platform/crt/keyboard.h"

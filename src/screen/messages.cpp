@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages on row 24, fatal ends, the Yes/No choice and the DOS
 // critical-error handler.
 #include "screen/messages.h"

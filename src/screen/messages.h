@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages, Yes/No, fatal errors and the critical-error handler.
 #pragma once
 #include <cstdint>

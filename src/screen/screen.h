@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen's state above the machine's planes: the stack of saved
 // screens, the label line, the line editor, the answer of the last
 // critical-error box and the way out of a fatal error. One object, owned by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stack of whole-screen copies, each level in three DOS memory blocks:
 // one paragraph for the ScreenSave, one plane copy of the tallest screen each.
 #include "screen/stack.h"

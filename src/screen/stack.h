@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stack of saved screens in DOS memory blocks.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 text screen: CRT services, cell and text drawing with the
 // double-width repairs, boxes and the list area blanking.
 #include "screen/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 80 x 25 text screen: cells of a 16-bit code and an attribute byte,
 // the drawing operations, the function-key label line and the clock.
 #pragma once

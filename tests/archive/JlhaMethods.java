@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes an LZH archive with jlha's library, which can pack the older
 // methods that jlha's command line does not offer (-lh1-, -lzs-, -lz5-):
 //   java -cp /usr/share/java/jlha.jar JlhaMethods.java ARCHIVE METHOD FILE...

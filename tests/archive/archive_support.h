@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test-side helpers for the archive tests: temporary folders reached through
 // the machine's drive mapping (A: = /), archive bytes built by hand, and a
 // small -lh5- block writer that produces exact bit streams.

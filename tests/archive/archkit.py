@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared pieces of the archive scenario tests: a folder mapped as drive A:,
 archives made by jlha from documents written in a staging folder, archives
 written byte by byte (level-1 headers, a literal-only -lh5- stream), a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading an archive's members into the archive catalogue: which members
 // become rows, and the title each row takes from its decoded start.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -lh5- bit reader, table builder and decoder on exact bit streams.
 #include <gtest/gtest.h>
 

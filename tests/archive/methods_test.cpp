@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders of the older methods held against liblhasa's, the library
 // the bundled archiver extracts with: the same member data goes to both,
 // and every byte of the start we give must be the byte lhasa gives there.

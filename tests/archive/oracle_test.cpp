@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header walk and the decoder held against lhasa: every archive of the
 // shared fixtures, and archives that jlha makes here from our own files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headers as other systems write them, and headers the view cannot hold:
 // each is read as the bundled archiver (liblhasa) reads it, or passed over
 // alone.

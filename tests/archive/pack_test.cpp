@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archiver command lines: their exact text, the batches of five, and
 // the names that may stand in them.
 #include <gtest/gtest.h>

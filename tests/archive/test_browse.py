@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The archive view through the real binary on the scripted console: which
 members are listed and how, the messages, and the way back."""
 import os

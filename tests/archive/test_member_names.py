@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Member names that carry a comment after a NUL (as Amiga and MorphOS
 archivers store them): the name is the part before the NUL in the view,
 in Melt and in the bundled lha, so the view lists nothing Melt cannot give

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pack and Melt through the real binary and the bundled archiver: a file
 Pack stores comes back through Melt under the same host name, and no other
 file with it; a name that could not come back is refused before the

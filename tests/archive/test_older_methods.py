@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Documents stored by the older methods (-lh1-, -lzs-, -lz5-, -pm1-, -pm2-,
 and the stored -lz4-, -pm0-): the view's walk (--list) gives each with its
 title, and the bundled lha extracts each with its bytes."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pack (directory list) and Melt (archive view) through the real binary,
 with a stand-in archiver that records the arguments it is given."""
 import os

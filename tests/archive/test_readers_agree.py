@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The three readers of an archive agree member for member: the archive view
 (on the scripted console), --list and the bundled lha's v and l. Over every
 archive of the shared fixtures and over archives made here (by jlha, by the

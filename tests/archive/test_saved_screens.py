@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Dialogs over the list when DOS memory runs out at a screen save: whichever
 save fails, the directory list afterwards is the one the user left, never
 a screen another dialog saved (an archive view's members among them)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Bytes the archiver does not expect: the view (here its --list, which walks
 as the view does) lists a member only where the bundled lha extracts it, and
 lha e gives each listed member's bytes. Stray bytes before the first member

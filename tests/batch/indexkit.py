@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pieces the title index tests share: a tree of documents, archives and
 folders with known titles, the program run with an index of the test's own
 (XDG_STATE_HOME in the test's folder), and the lines of --search."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The shell's commands on the real binary, with no terminal: --list on the
 sample folder, nested folders and archives, names and titles that need
 escaping, unreadable files; --json read back by the json module;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title index from the shell: --index of trees and --search in the
 lines of --list, the matching rules (width, kana, case, words, one
 character and more, --fixed), PATH limits, where the index lives, exit

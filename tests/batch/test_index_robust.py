@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title index as a database that never breaks: an update killed at
 any moment leaves an index that opens, passes SQLite's integrity check and
 answers, each file in it once; two updates at once both finish and leave

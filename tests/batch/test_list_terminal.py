@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """--list in a real terminal (tmux), as a user types it after looking at
 the same folder on the full screen: the same titles in the same order, a
 broken link said on the terminal, exit status 1; with -r, the members of an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converter's runs of text, and the escaped decoding of titles and names.
 #include <gtest/gtest.h>
 

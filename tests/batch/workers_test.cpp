@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pool that reads for --list -j: every call of every batch runs once,
 // whatever order the batches are waited for in, a wait returns only after
 // all of its calls have, and calls that run at once have slots of their own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every benchmark under bench/ runs to its end: a brief run of each with tiny
 sizes, whose figures mean nothing. A benchmark whose figures miss a target
 prints MISSED and its name and still passes here; one that crashes, cannot

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The file-command scenario tests run with their folder mapped as drive A:."""
 from zamkit import (FolderCase, field, listed_names, row_of, title_on,  # noqa: F401
                     write_program, LIST_TOP as LIST_FIRST, NAME_COL, TITLE_COL)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // hasForbiddenNameChar: the single-byte characters DOS refuses in names.
 #include <gtest/gtest.h>
 

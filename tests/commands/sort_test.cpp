@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // compareText: Shift-JIS characters compared as lead x 256 + trail.
 #include <gtest/gtest.h>
 

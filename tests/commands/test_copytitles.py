@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Copying one document's title onto others and clearing titles, against
 the bytes of real files."""
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Changing drive, entering directories, the DOS shell and starting the
 application of a document."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Every command that writes, with each injected failure at each of its
 write steps: each of the user's files ends byte-identical (contents and
 time stamps) or exactly as the command promises, no file is left behind, and when the

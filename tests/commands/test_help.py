@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The help window: two pages over the directory list, one over an archive."""
 import os
 import subprocess

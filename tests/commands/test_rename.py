@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Renaming the document under the cursor: the base name is edited, the
 extension stays, DOS does the rename."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Choosing rows for the copy and clear commands: source and target marks,
 marks across pages, ESC, the one-target shortcut and the KANA lock."""
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """File names that a shell would read as commands are only ever passed as
 words: starting an application or the viewer on them runs nothing else."""
 import os

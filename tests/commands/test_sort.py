@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Sorting the document rows by name, size, date and title; directories and
 archives keep their places."""
 import unittest

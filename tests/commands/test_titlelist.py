@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title list: one section appended to ZAMLST.$$$ per confirmed run,
 byte for byte, and where it went said on row 24 until the next key."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A document whose title this user may not read (here its first open is
 refused) is listed with an empty title and never written over unseen:
 the edit is refused with the open message, copy and clear titles write

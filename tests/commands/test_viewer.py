@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The document viewer: the converter's output in a box at the bottom."""
 import os
 import unittest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // expandLine: one captured line into a 256-byte slot, tabs expanded; a
 // document whose name holds a byte DOS forbids is never given to the converter.
 #include <gtest/gtest.h>

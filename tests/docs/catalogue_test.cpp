@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kinds by extension, the document table, title geometry and row release.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // List lines, pages, cursor motion and the date and time texts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Catalogue rows for tests, made the way the loader makes them.
 #pragma once
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZAM.CFG lines and the PATH candidates.
 #include <gtest/gtest.h>
 

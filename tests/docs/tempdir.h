@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host temp directory made the current DOS directory, and file helpers.
 #pragma once
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Title writes reach exactly the file the list shows: never a file of
 another folder, never through a link out of the drive or onto a file of
 another kind, and never blocked by what an earlier run left behind."""

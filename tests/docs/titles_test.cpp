@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing the title field on real files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Archives on a real terminal: ZAMORAX in tmux at 80 x 25, opening an LZH
 archive, leaving it, and packing and extracting with the bundled archiver."""
 import os

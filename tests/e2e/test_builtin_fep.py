@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built-in converter on a real terminal with no desktop input method
 (DISPLAY unset): a title typed as romaji, converted, a candidate chosen from
 what the screen shows, written as Shift-JIS; the same with the terminal

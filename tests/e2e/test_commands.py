@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The file commands on a real terminal: ZAMORAX in tmux at 80 x 25, typed
 at as a user would."""
 import os

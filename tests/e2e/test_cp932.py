@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Japanese text exactly as users write it, on a real terminal (tmux): every
 row of code page 932 drawn in the list and the edit field, typed into a
 title and stored; names in the Linux spelling of the characters with two

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title index from a real terminal (tmux): zamorax --index draws one
 line of progress on the terminal (files, archives, rate, the folder it is
 in), redrawn in place and gone when the one-line summary comes; --search

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The unambiguous keyboard protocols on a real terminal: tmux with a
 terminal between it and the program that speaks the kitty protocol, or
 xterm's modifyOtherKeys (tests/lib/keyterm.py). The program switches the

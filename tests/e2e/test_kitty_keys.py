@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a terminal of the kitty keyboard protocol (every key an escape code,
 with its event type): the label line shows the SHIFT set while SHIFT is
 held, and keys sent that way act as typed. tmux does not answer the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The bundled lha typed at a shell on a terminal, as an MS-DOS LHA user
 types it: wildcards and -r of its own, a home directory, the LHA 2.x list,
 a switch that is not supported, a question before replacing a file."""

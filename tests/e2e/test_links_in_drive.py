@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a real terminal, every write stays inside its drive: a folder link
 that leads out of the drive is not entered; through a link that leads
 inside, each writing command writes there; and when that link is turned

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End to end in tmux: the list of a folder whose entries include links
 (to a folder, to a document, to nothing), a pipe and an archive is the same
 whether the file system gives the entries' types or not, and a folder

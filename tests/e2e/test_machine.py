@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The machine alone on a real terminal: machine_demo (tests/platform/demo)
 draws into the planes and echoes every key; tmux shows it at 80 x 25."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The machine's DOS side on a real terminal: drives, DOS names, the volume
 label, a drive that is not ready, the viewer's captured converter, settings
 along PATH on the default mapping, the start outside every drive, and the

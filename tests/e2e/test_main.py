@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End to end in tmux at 80 x 25: start in the sample folder, read the
 list, page through it, go into a subfolder and back, give a document a
 Japanese title typed as UTF-8 text, and quit."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The mouse on a real terminal (xterm's SGR reports, as tmux passes them
 on): rows, a double click, the wheel, the labels of row 24, the dialogs; and
 reporting switched off where the program gives the terminal back."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a real terminal: which ZAM.CFG is used when several could be (the
 user's own before one along PATH), and where the title list goes (TMP, else
 TMPDIR) with the bottom row saying so."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Programs ZAMORAX runs, on a real terminal: an application's output stays
 on the normal screen with the key prompt under it; the viewer's converter
 runs without showing the normal screen or leaving its errors there; the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End to end in tmux: a folder of more documents than the list holds says
 so on row 24 over its first page, a key later the list works as ever, and
 --list still lists every document."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title search of the full screen in a real terminal (tmux): "/" asks
 on the bottom row, the query typed there brings the results up in the
 list's frame (a folder not indexed yet indexed first), ESC gives the list

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """ZAMORAX at 80 x 24, 80 x 25 and 120 x 40 with WINDOW = 0: the journey
 of listing, paging, editing a title, opening an archive, help and quit, and
 a resize in the middle of a dialog. On 24 rows the ruled line under the path

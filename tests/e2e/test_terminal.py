@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """ZAMORAX at home in a terminal: keys that arrive together, upper-case
 letters, terminals that cannot run it, and the fatal signals."""
 import os

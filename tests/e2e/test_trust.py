@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a real terminal: a start directory's ZAM.CFG with its own viewer
 command is asked about before the list, and used once agreed to."""
 import os

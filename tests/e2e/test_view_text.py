@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """V with the default settings in tmux: the bundled converter beside the
 program shows a document's text, with no converter on PATH and no settings
 file anywhere."""

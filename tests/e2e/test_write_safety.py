@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """On a real terminal: a hang-up in the middle of a title write leaves no
 file behind, a link out of the drive is not written, a folder deeper than a
 DOS path holds is not entered, a member named with a comment after a NUL is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The frame's scenario tests: the shared folder case and list readers, and
 script pacing for keys that change nothing on the screen."""
 from zamkit import (FolderCase as _FolderCase, LIST_TOP, PAGE_ROWS, CURSOR_ATTR,  # noqa: F401

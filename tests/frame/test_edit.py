@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The line editor's rules and the edit-title command, through RETURN on a
 document: what reaches the title field of the file, and what the screen
 shows meanwhile."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The main screen: the frame, the information line, paging at the page
 edges, the key table, leaving the program and reloading after a command."""
 import os

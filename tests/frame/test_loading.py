@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Directory loading: the three passes, the row limit, the return to the
 parent, the empty disk and the fatal ends while loading."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Which entries of a folder become rows, against a model written apart
 from the machine: random folders of names that collide in case and in
 their 8.3 aliases, beside folders, FIFOs, links and devices named like

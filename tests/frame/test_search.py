@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The title search of the full screen ("/"), on the scripted console: the
 results in the list's frame (the path line saying it is a search, a row a
 document, the information line its DOS path), ESC back to the list as it

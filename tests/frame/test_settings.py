@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Finding and reading ZAM.CFG, seen through FPMODE: 0 shows the page
 indicator (" 1/1  Page "), any other value the row count ("    2 Files")."""
 import os

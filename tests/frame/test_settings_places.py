@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Where ZAM.CFG is looked for after the start directory (the user's
 settings folder, PATH, then the system's folder), and the question about a
 start directory's file that sets its own commands."""

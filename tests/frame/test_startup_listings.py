@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One start reads each folder at most once: the start directory and its
 parents, the PATH folders and theirs, wherever ZAM.CFG is and however its
 folders' names are cased (ZAMORAX_LISTINGS_LOG gets every folder the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the settings search found in each PATH folder (a host name, or
 none) is kept in $XDG_CACHE_HOME/zamorax/names for the next start, by the
 folder's device, inode and times. A start asks a folder again when its times

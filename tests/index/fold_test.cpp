@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The form a search compares: a query typed in UTF-8 and a title of
 // Shift-JIS bytes fold alike whatever width, kana or letter case either was
 // written in; the exact-bytes match never starts inside a character; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The posting lists' blobs: what a segment is built from is what is found in
 // it, term by term; segments joined (buckets of different sizes, titles
 // gone or not) hold what their inputs held; a damaged blob is told, never

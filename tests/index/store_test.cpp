@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index database: what a committed transaction wrote is found by its
 // terms and read back whole, after reopening too; a rolled back one left
 // nothing; a changed file is a new id and its old id is gone for good;

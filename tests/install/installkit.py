@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An installed copy of the build tree (cmake --install into a temporary
 prefix) and a decoy lha that records that it ran."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line of the real binary: --help, --version, refusals with
 exit status 2 before the terminal is touched, and zamorax DIR."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package: built with cpack from the build tree, its control
 data, and the package unpacked into a scratch root (the machine's own
 packages untouched) running --version and a scripted Pack."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """An installed prefix: its layout, its man pages, and the installed binary
 in tmux packing and extracting through its own archiver while a decoy lha
 stands first on PATH."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The README's run command's build, into a build folder of its own: the
 program and both programs it runs, so that V shows a document's text with
 nothing else built or installed. A real configure and build; ctest -LE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -lh5- encoder's pieces: length-limited Huffman codes, the match finder,
 // and whole streams decoded again by liblhasa's decoder.
 #include <gtest/gtest.h>

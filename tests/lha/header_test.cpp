@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Member headers and names: the level-1 layout written, and what is read back
 // from stored names (separators, Shift-JIS second bytes, absolute paths).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared helpers for the archiver's tests: running the tool, reading the
 headers it writes (independently of its own code), making inputs."""
 import bisect

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A batch with files the archiver cannot take: the others are packed or
 extracted all the same, each one left out is named, and the exit says so.
 Archives holding full paths (a leading separator) extract with e; x finds

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One name, any case, as MS-DOS names are: the archive a name stands for,
 and the file an extracted member replaces."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line as the file manager and a user type it: adding and
 updating with the time-stamp rule, archives that stay intact when a run
 fails, extraction that replaces only older files and asks first."""

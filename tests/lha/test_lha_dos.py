@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The command line of MS-DOS LHA 2.x: its commands and switches, its own
 wildcards and recursion, a home directory, errors on damaged archives, and
 what extraction takes from crafted headers (owner, Unix time)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The archiver's failure paths: each injected failure (ZAMORAX_FAULTS, as
 the file manager passes it on) at each write step of packing and extracting,
 and a disk that is really full. The archive and every existing file stay

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Real archives from other archivers: every member that lhasa extracts comes
 out of the bundled lha with the same bytes (CRCs checked), and the hostile
 regression archives never write outside the current directory."""

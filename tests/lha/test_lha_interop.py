@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Archives written by the bundled lha are read back by the independent LZH
 readers (lhasa, libarchive's bsdtar, jlha, 7-Zip) with the original bytes."""
 import os

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Shift-JIS lead byte followed by each class of byte that is no trail
 // byte, and by nothing: the cases every walk over Shift-JIS text is held to
 // (the stepping rule of platform/text/sjis.h reads each lead byte here as a

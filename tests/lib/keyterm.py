@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A terminal that speaks an unambiguous keyboard protocol, between tmux and
 the program: run inside a tmux pane as
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Encoders of the older LZH methods, for tests: LHarc's -lh1-, LArc's -lzs-
 and -lz5-, PMarc's -pm1- and -pm2-. No archiver in Debian writes them, so the
 tests make their own streams (greedy matches, fixed code choices) and let the

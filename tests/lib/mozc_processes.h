@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mozc's processes started for a home: a server outlives the helper that
 // started it, so tests and benchmarks that give Mozc a home of their own
 // find its processes by the HOME in their environment.

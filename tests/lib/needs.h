@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a GoogleTest case needs from the machine: a program on PATH, or a file
 // that scripts/setup.sh installs or ../shared/fixtures provides. A missing one
 // skips the case; under CI (CI=true) it fails it, since the setup provides

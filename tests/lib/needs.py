@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What a test needs from the machine it runs on: a program on PATH, or a file
 that scripts/setup.sh installs or ../shared/fixtures provides.
 

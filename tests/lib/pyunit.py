@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Python tests as ctest sees them: one ctest entry per test case.
 
   pyunit.py list ROOT FILE...   one line per test case of each file,

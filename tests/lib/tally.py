@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Counts what the test runners reported, for scripts/test.sh.
 
   tally.py [--ctest NAME JUNIT LOG]... [--fuzz LOG TARGET...]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The layering check (scripts/layering.py): the tree as it stands has no
 fault, and a small project with one fault of each kind shows each."""
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The program-state check (scripts/program_state.py): every global that can
 change is named, whatever its kind; constant data is not, tables of
 addresses (read-only once the loader has filled them in) among it."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The test run's own parts: the listing that gives one ctest entry per
 Python test case, the case runner's counts and exit codes, the rule that a
 missing tool fails under CI, and the tally that scripts/test.sh prints, fed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A real terminal for end-to-end tests: the program runs in tmux at 80 x 25
 on a tmux server of its own (its own socket), typed at with send-keys and read
 with capture-pane."""

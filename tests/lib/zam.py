@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the real zamorax binary on the scripted console and reads its screens.
 
 The scripted console (src/platform/terminal/console_open.h) takes keys from ZAMORAX_SCRIPT

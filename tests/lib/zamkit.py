@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pieces the scenario tests share: a fresh folder per test, documents and
 stand-in programs in it, and reading the list screen off a Screen."""
 import os

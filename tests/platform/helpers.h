@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared helpers of the machine tests (built with the system's charset:
 // narrow literals are CP932, u8 literals UTF-8).
 #pragma once

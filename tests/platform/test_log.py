@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The maintainer's log (ZAMORAX_LOG) of the real binary: a DOS failure
 while loading, a Pack whose archiver fails, an application that is not
 found and a shell that fails are each a line, from the process they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the text planes back in tests.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a piece of a test in a fresh child process of the test program:
 // injected faults and the scripted console count from the start of a process.
 #pragma once

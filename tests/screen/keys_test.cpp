@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key reader through the keyboard queue, and the Shift-JIS position tests.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The function-key label line, its cache, and the clock field.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Centring, messages, the Yes/No choice and the critical-error box.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cells, texts, boxes, the list area and the Shift-JIS to JIS conversion.
 #include <gtest/gtest.h>
 #include <iconv.h>

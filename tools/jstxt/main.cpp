@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // jstxt: prints the readable text of a document as Shift-JIS lines.
 //   jstxt [-p] FILE
 // -p (plain text, the switch the viewer's command line gives) is the only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of the archiver, one function each; each returns the exit
 // status (0, or 1 after any error, reported on stderr).
 #pragma once

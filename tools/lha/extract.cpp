@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // e, x, l, v, t and p: every member read by the one header reader, its data
 // decoded by liblhasa's decoders (every method it knows).
 #include <fcntl.h>

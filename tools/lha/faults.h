@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injected faults for the archiver's own writes, read from ZAMORAX_FAULTS as
 // the file manager reads it (the variable reaches the archiver through the
 // file manager's environment). Services: create (the temporary file), write,

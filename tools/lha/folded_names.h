@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names in a directory as MS-DOS sees them: one name, whatever the case of
 // its ASCII letters and the spelling of the seven characters that have two
 // (U+301C 〜 and U+FF5E ～ ...: one Shift-JIS code). An exact match always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LZH members as the archiver's commands use them: an archive file walked
 // by the one header reader (lzh/lzh.h), stored paths as components, and the
 // level-1 header the archiver writes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // lha: an LZH archiver with the command line of the MS-DOS LHA 2.x.
 //   lha <command> [switches] archive[.LZH] [file...]
 // Switches start with '-' or '/' and may stand anywhere after the command;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // a, u, f, m and d: an archive rewritten through a temporary file in its
 // directory, which replaces the archive only once it is complete. Each
 // command is planned (what goes where), written (the new archive into the

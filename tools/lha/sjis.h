@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Member names: Shift-JIS (code page 932) in the archive, UTF-8 on the host.
 // The byte classes of both are the machine's (platform/text/sjis.h).
 #pragma once

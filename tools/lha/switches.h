@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switches of the MS-DOS LHA 2.x command line: one letter each, several
 // joined in one argument (-mx), each with an optional value: '+' or '-'
 // (on, off) or a digit (0 off, 1 on, 2 and up the letter's further forms).

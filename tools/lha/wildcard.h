@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS wildcards of the command line: '*' and '?' (whole characters of the
 // name), "*.*" for every name, ASCII letters without case and the seven
 // characters in either spelling (platform/text/sjis.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed console driver and the calls that reach it.
 #include "platform/crt/console.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console as the machine's lower rooms see it: whatever presents the
 // planes and fills the key queue (the terminal, or the scripted console of
 // the tests). The console that opens installs its driver here; with none

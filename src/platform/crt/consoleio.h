@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Between the keyboard queue and the console that fills it (terminal or
 // scripted). Machine-internal.
 #pragma once

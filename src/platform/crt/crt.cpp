@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text planes and the CRT BIOS services, as plain static storage.
 #include "platform/crt/crt.h"
 

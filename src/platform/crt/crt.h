@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC-98 text screen as the machine provides it: two planes of 2000
 // 16-bit words (character codes, attributes; more rows on a taller
 // terminal, crtSetRows), cell (col, row) at index row * 80 + col, plus the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard BIOS buffer and DOS console input: one queue of key entries.
 #include "platform/crt/keyboard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard BIOS buffer and DOS console input (one queue of key entries,
 // each {scan code, shift state, bytes}). Terminal input is decoded into
 // entries by the console (terminal or scripted).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlay the presenter draws over the planes.
 #include "platform/crt/overlay.h"
 

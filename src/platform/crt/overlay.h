@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the machine draws over the planes on the screen's bottom lines (the
 // built-in input method's line and candidate window): the bottom row of the
 // 80 x 25 screen and those above it, wherever the terminal shows that row. The planes are never

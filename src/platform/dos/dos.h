@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS services of the machine: drives, directories, files, searches, the
 // critical-error vector, the environment and the end of the program.
 // All names and paths are DOS form: Shift-JIS, backslashes, optional drive

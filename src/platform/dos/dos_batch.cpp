@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batched reads: the state of some files of one directory and a few bytes
 // of each. Per file a statx of its name (links not followed), and for a
 // plain file a linked open (read-only, non-blocking, never through a link)

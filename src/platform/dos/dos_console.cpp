@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS console output (handles 1 and 2, the CON device): Shift-JIS text
 // written into the text planes at the console driver's cursor, in white.
 // CR returns to column 0, LF goes to the next row (column 0), BS steps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS error code of the last failure and the critical-error vector
 // (int 24h): which host errors DOS reports as critical, and the call of the
 // installed handler inside the failing service. Each failure of a service

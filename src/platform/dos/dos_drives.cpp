@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives: the letters of ZAMORAX_DRIVES ("A=/;B=/media/floppy:DOCS"), the
 // current drive, each drive's current directory, and the start directory
 // (the host working directory seen through the mapping).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The end of the program (int 21h, 4Ch): the terminal is restored first.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS file handles over host descriptors: open, create, read, write, seek,
 // close, delete, rename and a handle's date and time. Handles 0-4 are the
 // standard devices (1 and 2 write to the console); files get 5 upward.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find first / next: DOS names of one directory matched against an 8.3
 // pattern the way DOS matches (each name and pattern as 11 FCB bytes, '*'
 // filling its field with '?'), filtered by the attribute mask. Order: the

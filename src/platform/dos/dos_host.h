@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS services' host side, for the machine's other rooms and the
 // shell's commands: the drive table, paths resolved to host folders, the
 // DOS names of a host folder's entries, batched reads of many small files,

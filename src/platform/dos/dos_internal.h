@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the machine's DOS services: the drive table, path resolution,
 // DOS names of host directory entries, the handle table and the failure
 // path (errno mapping, critical errors, injected faults). Not for the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes and symbolic links: a file is written only where it lies inside
 // its drive's root, and through a link only onto a file of the link's own
 // DOS extension (a document of the same kind). What is checked is the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names of host directory entries: Shift-JIS, upper case, 8.3, with
 // FAT-style aliases (LONGNA~1.JSW) for every name that does not fit, unique
 // in the directory. The alias of a name depends only on the names of its

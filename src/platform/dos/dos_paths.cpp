@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS paths to host paths: drive letter, current directory, components
 // looked up by DOS name (any case, aliases known). ".." is taken from the
 // component list, never from the host, so no path leaves its drive's root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names remembered across runs: what a lookup of one name found in a folder
 // (the host name, or none), by the folder's device, inode and times, in the
 // cache file "names". An answer is kept only when it follows from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffered streams over DOS handles, as the DOS C library's FILE: text mode
 // (the default) reads CR LF as LF and writes LF as CR LF; "b" is binary.
 // Positions (ftell, fseek) are byte offsets in the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small text rules the DOS services share: Shift-JIS upper-casing and
 // splitting lists at a separator.
 #include "platform/dos/dos_internal.h"

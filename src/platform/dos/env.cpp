@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The environment in DOS form: PATH as DOS paths joined by ";" (host
 // elements on no drive, or missing, are left out), TMP as the DOS path of
 // the host's temporary folder (TMP, else TMPDIR, else /tmp: the first that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Injected faults, read once from ZAMORAX_FAULTS (format in faults.h). Each
 // rule counts the calls of its service (and name) on its own; the first rule
 // in the list that hits a call decides the fault.

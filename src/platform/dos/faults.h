@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fault injection for tests: ZAMORAX_FAULTS is a comma-separated list of
 //   [PROGRAM/]SERVICE[:NAME]@N[+]=EFFECT   (or ...@*=EFFECT)
 // PROGRAM: only in the process of that program (its file name: zamorax, lha)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS memory blocks and the system's heap helper, from one budget of
 // ZAMORAX_MEMORY bytes (default 256 MiB). A segment is a block's 16-bit
 // name (1-FFFFh); blocks are host memory, so their count, not an address

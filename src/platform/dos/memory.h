@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS memory blocks (int 21h, 48h/49h) and the system's allocation helper.
 // Both draw from one budget (ZAMORAX_MEMORY bytes, default generous) and
 // both can be made to fail by fault injection ("memblock", "alloc").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XDG base directories (config, state and cache) with their defaults under
 // $HOME, the system folder, the file of remembered answers and the cache files.
 #include "platform/dos/userdirs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host folders where a user keeps settings and where the program keeps
 // what it remembers, reached whatever the drive mapping: the settings
 // folders looked in after PATH, and the answers given about settings files

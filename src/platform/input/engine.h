@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A kana-kanji conversion engine behind the built-in input method: Mozc
 // (through its helper process), libkkc or Anthy. Each takes a reading in
 // hiragana (with whatever else was typed) and gives segments with their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Anthy engine: one context, UTF-8 in and out. Anthy keeps what it
 // learns under ~/.anthy in the user's home ($HOME when set).
 #include <anthy/anthy.h>

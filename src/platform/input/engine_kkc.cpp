@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libkkc engine: its trigram language model decodes the whole reading
 // into segments; a segment's candidates are the decoder's choice, what the
 // user chose before, the system dictionary's words for its reading, the

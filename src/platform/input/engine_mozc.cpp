@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Mozc engine, through mozc_emacs_helper: a child process that takes one
 // S-expression a line on its standard input, (ID SendKey SESSION KEY...),
 // passes it to mozc_server and answers with one line, the server's output

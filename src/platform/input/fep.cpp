@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FEP kit over the host input method.
 //   fcitx5: "fcitx5-remote" prints 0 (no input context), 1 (off) or 2 (on);
 //           "-o" switches it on, "-c" off.

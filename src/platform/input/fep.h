@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FEP kit: the input method on the host, through fcitx5-remote, ibus,
 // the machine's own converter (builtin), or none (a virtual on/off state).
 // Helpers run without a shell and with a short time limit; a missing or

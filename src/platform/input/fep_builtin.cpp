@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in input method: its keys, its states (idle, reading,
 // conversion) and its line on the terminal.
 #include "platform/input/fep_builtin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in input method: romaji typed on the terminal become a reading,
 // converted to kanji by the engine (kanaconv.h), shown by the machine on the
 // terminal's bottom line with the candidate window above it (overlay.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engines behind the built-in input method: the choice, the fall-back,
 // and the candidates as the program takes them (code page 932 only, no two
 // alike, what is not kana as typed).

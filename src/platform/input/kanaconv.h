@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kana-kanji conversion for the built-in input method, on the best engine
 // that answers (engine.h): Mozc, then libkkc, then Anthy; ZAMORAX_FEP_ENGINE
 // (mozc, kkc, anthy) puts one first. An engine that stops answering gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The romaji table of the common Japanese input methods and the rules
 // around it (double consonants, ん).
 #include "platform/input/romaji.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Romaji to hiragana by the table Japanese input methods share: vowels and
 // syllables, double consonants (kka: っか), nn / n' / n before a consonant
 // for ん, x- and l- for small kana (xtu, ltu, xya, xa, xka), xn for ん, and

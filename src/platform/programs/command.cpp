@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command interpreter: "cls" built in; any other line is split at
 // blanks and run as one program with its words as arguments, through
 // posix_spawn in the current DOS directory. No shell sees any word.

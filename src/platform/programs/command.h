@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command interpreter: runs command lines without a shell. "cls" is
 // built in; any other line is split at blanks (blanks inside double quotes
 // stay in their word, the quotes dropped), the first word names the

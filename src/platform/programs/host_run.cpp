@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // posix_spawn with a working directory, an optional standard-output
 // descriptor or pipe, and a wait that can give up and kill the child.
 #include "platform/programs/host_run.h"

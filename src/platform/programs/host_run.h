@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host programs for the machine's own use (command interpreter, FEP
 // helpers): found along a search list, started with posix_spawn (never a
 // shell), waited for with an optional time limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar clock: local time, or ZAMORAX_CLOCK "YYYY-MM-DD HH:MM:SS".
 #include "platform/sys/clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calendar clock (timer BIOS int 1Ch, 00h): local time, or the time
 // pinned by ZAMORAX_CLOCK.
 #pragma once

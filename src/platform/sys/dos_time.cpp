@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS packed date and time <-> host seconds, in local time.
 #include <ctime>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS packed date and time <-> host seconds, in local time: date bits
 // 15-9 year - 1980, 8-5 month, 4-0 day; time bits 15-11 hour, 10-5
 // minute, 4-0 seconds / 2.

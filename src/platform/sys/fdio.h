@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing whole buffers on host descriptors. Machine-internal.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maintainer's log: one descriptor, opened at start, and one write(2)
 // a line.
 #include "platform/sys/log.h"

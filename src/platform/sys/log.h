@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The maintainer's log. When ZAMORAX_LOG names a file, the events that tell
 // why a load, a pack or a key went the way it did are appended to it, one
 // line each:

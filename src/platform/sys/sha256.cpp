@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 over 64-byte blocks, big-endian words, as FIPS 180-4 section 6.2.
 #include "platform/sys/sha256.h"
 

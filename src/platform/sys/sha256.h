@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SHA-256 (FIPS 180-4) of a byte stream, fed in pieces: the digest by which
 // an agreed settings file is remembered.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file made beside the file it is to become, written through fd() and put
 // in that file's place by commit() once it is whole: until then, and when
 // commit fails, a file already of that name stays as it was. Not committed

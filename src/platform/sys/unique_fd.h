@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The owner of one host file descriptor: it closes the descriptor when it
 // goes, and it moves but never copies. C and POSIX only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cell codes to characters, and the width rule for terminals.
 #include "platform/terminal/cellview.h"
 

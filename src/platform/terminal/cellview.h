@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the cells of the planes show, and how a row of them is laid out on a
 // terminal where every grid column is one terminal column.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: the scripted console when ZAMORAX_SCRIPT names a key file,
 // else the terminal.
 #include "platform/terminal/console_open.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the console: the terminal (ncursesw presenter and key decoder) or
 // the scripted console used by tests. main() opens it before the system runs;
 // from then on the machine reaches it through platform/crt/console.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal key decoder: xterm / tmux / rxvt / Linux console sequences,
 // UTF-8 text and bracketed paste to PC-98 key entries.
 #include "platform/terminal/keydecode.h"

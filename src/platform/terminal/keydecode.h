@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal input bytes to PC-98 key entries: a function of the bytes (and
 // of what is left pending from earlier bytes) whose one other effect is the
 // log's line for bytes it drops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The planes on a terminal: terminfo (ncursesw's) for the terminal type's
 // own strings, termout for the cells, the terminal's modes through termios.
 #include "platform/terminal/presenter.h"

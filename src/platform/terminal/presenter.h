@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presenter: the planes drawn on a terminal. The terminal type's strings
 // come from terminfo (all curses calls of the machine are here), the cells'
 // bytes from termout. 80 x 25 and larger: the screen at the top left; 80 x 24:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of the planes that the scripted console writes out.
 #include <cstdio>
 

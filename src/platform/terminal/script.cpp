@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted console: the key file, the pacing of keys, the screen file.
 #include "platform/terminal/script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scripted console: keys from a file, screens written to a file.
 #pragma once
 #include <string>

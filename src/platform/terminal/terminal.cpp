@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal console: raw key input through the decoder, the presenter,
 // the ambiguous-width probe, signals and the hand-over to child programs.
 #include "platform/terminal/terminal.h"

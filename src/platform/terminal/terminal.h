@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal console: the presenter (planes to ncursesw) and the raw key
 // input with its decoder, the hand-over to child programs and the signals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The answer to CSI 6n (ESC [ row ; col R) inside terminal input.
 #pragma once
 #include <string>

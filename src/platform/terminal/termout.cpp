@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal output from a shadow of the screen: changed cells only, in runs
 // left to right, with the shortest cursor moves and rendition changes.
 #include "platform/terminal/termout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal output composed from what the terminal shows and what it should
 // show: a pure function from a shadow of the screen and the rows laid out by
 // cellview to the bytes that bring the terminal there. ECMA-48 sequences

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hiragana, katakana and width conversions of readings.
 #include "platform/text/kanaforms.h"
 

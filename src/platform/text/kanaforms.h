@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms a reading can be turned into: hiragana, full-width and
 // half-width katakana, full-width and half-width letters.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS (CP932 through glibc iconv, plus the NEC rows) and Unicode.
 #include "platform/text/sjis.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shift-JIS (CP932 plus the NEC rows 85h/86h) <-> Unicode, for the machine:
 // the one conversion table of the program and its bundled tools.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A test program of the machine alone: draws a frame of NEC ruled lines,
 // ambiguous-width and half-width characters straight into the planes, and
 // shows the code and bytes of every key until ESC ("c" shows the cursor).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output (handle 1) is the console: text in the planes at the
 // console cursor, one row down per line feed, the screen scrolling at the end.
 #include "lib/broken_leads.h"

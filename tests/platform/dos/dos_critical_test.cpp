@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The critical-error vector: which host errors DOS reports through it, the
 // DOS error the call then returns, and the handler's retry answer.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives: the mapping, the start directory, per-drive current directories,
 // drives that are not ready, and the drive root as a wall.
 #include "platform/dos/dos_testing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PATH, TMP and COMSPEC in DOS form.
 #include "platform/dos/dos_testing.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS handles: open never truncates, create does, read-only files refuse
 // writing (also to root), rename never replaces, and a handle's date and
 // time set back to what was read restore the exact timestamp.

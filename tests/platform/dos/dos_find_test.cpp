@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Find first / next: attribute masks, DOS patterns, "." and "..", the
 // volume label, and what a search returns about each entry.
 #include <sys/stat.h>

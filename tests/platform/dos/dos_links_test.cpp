@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes through symbolic links: only onto a file inside the drive with the
 // link's own extension; any other link refuses writing (as a read-only
 // file does, and shows the read-only attribute), its target untouched.

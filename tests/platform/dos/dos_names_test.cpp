@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS names of host files: 8.3 upper case, Shift-JIS, aliases, lookups.
 #include <algorithm>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffered streams: text mode CR LF <-> LF, binary mode, appending that
 // never follows a link, positions and failed flushes.
 #include "platform/dos/dos_testing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the DOS service tests: a temporary tree, a fixture that
 // maps drives onto it and starts there, and a recording critical handler.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ZAMORAX_FAULTS: which calls count, which one is hit, and what it does.
 #include <gtest/gtest.h>
 

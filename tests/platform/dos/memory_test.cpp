@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS memory blocks and the heap helper: one budget, injected failures.
 #include <gtest/gtest.h>
 

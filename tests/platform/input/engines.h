@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each conversion engine in a process of its own: the engine forced by
 // ZAMORAX_FEP_ENGINE, a new home, and for Mozc (whose server does not run as
 // root) the unprivileged test user scripts/setup.sh makes when the tests run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in input method with the real engine: keys in, the line it draws
 // and the entries the program gets out.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FEP kit with stand-in fcitx5-remote and ibus programs on PATH, whose
 // state lives in a file the test reads, and the built-in converter.
 #include <anthy/anthy.h>

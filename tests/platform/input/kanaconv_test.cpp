@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kana-kanji conversion with the real engines and their dictionaries.
 #include <anthy/anthy.h>
 #include <gtest/gtest.h>

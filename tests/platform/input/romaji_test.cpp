@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The romaji table and the forms of a reading.
 #include <gtest/gtest.h>
 

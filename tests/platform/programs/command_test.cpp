@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command interpreter, with stand-in programs that record their
 // arguments and working directory.
 #include "lib/broken_leads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary file: under its final name with all it was given once
 // committed, the file it replaces untouched and nothing of it left when not
 // committed (an early return, an exception, a commit that fails, a signal).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A descriptor stays open while one owner holds it and is closed once, when
 // the last owner lets it go: at its end, on a reset or an assignment; never
 // by an owner it was moved out of or released from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Length-limited Huffman codes for the -lh5- block tables.
 #pragma once
 #include <cstddef>

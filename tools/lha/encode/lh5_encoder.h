@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The -lh5- compressor: LZSS over an 8 KB window, coded in blocks with static
 // Huffman tables (literal/length, position, and the code of the code lengths).
 // The parse is the cheapest under the bit costs of the block's own codes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Match finder over the 8 KB window of -lh5-: a binary search tree of the
 // window's positions for each hash of three bytes, ordered by the bytes that
 // follow each position, the newest position at the root. A search walks down
