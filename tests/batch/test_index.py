@@ -152,7 +152,8 @@ class Freshness(IndexCase):
         strace = needs.tool("strace")
         self.index()
         log = os.path.join(self.dir, "trace")
-        status, out, err = run(["--index", self.tree], self.env,
+        # (LeakSanitizer cannot work under ptrace: off for the traced run.)
+        status, out, err = run(["--index", self.tree], dict(self.env, ASAN_OPTIONS="detect_leaks=0"),
                                prefix=[strace, "-f", "-qq", "-e", "trace=open,openat", "-o", log])
         self.assertEqual((status, err), (0, ""))
         self.assertIn(": 0 read, 11 unchanged, 0 dropped;", out)

@@ -33,8 +33,11 @@ class IndexInTerminal(unittest.TestCase):
             for i in range(100):
                 zam.make_doc(os.path.join(tree, "SLOW%d" % f, "D%03d.JSW" % i), "遅い文書")
         # Every open of the tree waits 3 ms: the update takes over a second.
+        # (A sanitizer build's runtime must come first in the preload list:
+        # the shim stands before it there, so its check is turned off.)
         env = {"XDG_STATE_HOME": os.path.join(folder, "state"), "LD_PRELOAD": slow_io_shim(),
-               "SLOW_IO_DIR": tree, "SLOW_IO_US": "3000"}
+               "SLOW_IO_DIR": tree, "SLOW_IO_US": "3000",
+               "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"}
         shell = Terminal([zam.binary(), "--index", "-j", "1", "docs"], cwd=folder, env=env, width=100)
         self.addCleanup(shell.close)
         rows = shell.wait_for(lambda rows: "files/s: " in rows[0])
