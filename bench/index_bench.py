@@ -147,10 +147,14 @@ def main():
         docs = args.titles * 9 // 10
         archives = (args.titles - docs) // 100
         big, listing = make_tree(trees, "t%d" % args.titles, docs, archives, 100, tool)
-        remove_index(db)
-        wall, rss, out = timed([zamorax, "--index", big], env)
-        print(f"{args.titles} titles   first index {wall:.1f} s, peak RSS {rss} KiB: {out.decode().strip()}")
-        target("first index of the large tree, peak RSS in MiB", rss / MiB, 64)
+        # Twice: the first run may read a tree the page cache no longer holds.
+        most = 0
+        for run in ("cold", "warm"):
+            remove_index(db)
+            wall, rss, out = timed([zamorax, "--index", big], env)
+            most = max(most, rss)
+            print(f"{args.titles} titles   first index ({run}) {wall:.1f} s, peak RSS {rss} KiB: {out.decode().strip()}")
+        target("first index of the large tree, peak RSS in MiB", most / MiB, 64)
         # The bytes of what the index holds: each title's path, member and title.
         held = 0
         counts = collections.Counter()

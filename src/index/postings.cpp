@@ -59,58 +59,76 @@ void SegmentBuilder::reserve(size_t count)
         part.reserve((count >> PartBits) + (count >> (PartBits + 3)));
 }
 
+namespace {
+
+// The entries of keys (sorted (term, offset) pairs) put into their buckets.
+void encodeKeys(const std::vector<uint64_t>& keys, int bits, std::vector<std::string>& buckets,
+                std::vector<uint32_t>& lastTerm)
+{
+    std::string ids;
+    for (size_t i = 0; i < keys.size();) {
+        uint32_t term = uint32_t(keys[i] >> 32);
+        ids.clear();
+        uint32_t previous = 0;
+        for (; i < keys.size() && uint32_t(keys[i] >> 32) == term; ++i) {
+            uint32_t offset = uint32_t(keys[i]);
+            putVarint(ids, offset - previous);
+            previous = offset;
+        }
+        uint32_t b = bucketOf(term, bits);
+        putEntry(buckets[b], term - lastTerm[b], previous, ids);
+        lastTerm[b] = term;
+    }
+}
+
+// Runs work(part) for every part, on threads of their own when there is
+// enough to do.
+void onParts(size_t pairs, const std::function<void(unsigned)>& work)
+{
+    constexpr unsigned Parts = 1u << SegmentBuilder::PartBits;
+    unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    if (pairs < (1u << 16))
+        threads = 1;
+    auto from = [&work, threads](unsigned first) {
+        for (unsigned p = first; p < Parts; p += threads)
+            work(p);
+    };
+    std::vector<std::thread> others;
+    for (unsigned t = 1; t < threads; ++t)
+        others.emplace_back(from, t);
+    from(0);
+    for (std::thread& t : others)
+        t.join();
+}
+
+}  // namespace
+
 size_t SegmentBuilder::build(int& bits, std::vector<std::string>& buckets)
 {
     // Each part sorted and rid of repeats, the parts side by side.
-    std::vector<std::thread> sorters;
-    unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-    auto sortFrom = [this, threads](unsigned first) {
-        for (unsigned p = first; p < (1u << PartBits); p += threads) {
-            std::sort(parts_[p].begin(), parts_[p].end());
-            parts_[p].erase(std::unique(parts_[p].begin(), parts_[p].end()), parts_[p].end());
-        }
-    };
-    for (unsigned t = 1; t < threads && size_ >= (1u << 16); ++t)
-        sorters.emplace_back(sortFrom, t);
-    if (sorters.empty())
-        for (unsigned t = 1; t < threads; ++t)
-            sortFrom(t);
-    sortFrom(0);
-    for (std::thread& t : sorters)
-        t.join();
+    onParts(size_, [this](unsigned p) {
+        std::sort(parts_[p].begin(), parts_[p].end());
+        parts_[p].erase(std::unique(parts_[p].begin(), parts_[p].end()), parts_[p].end());
+    });
     size_t made = 0;
     for (const std::vector<uint64_t>& part : parts_)
         made += part.size();
     bits = bucketBitsFor(made);
     buckets.assign(size_t(1) << bits, std::string());
     std::vector<uint32_t> lastTerm(buckets.size(), 0);
-    std::string ids;
-    // A bucket of fewer bits than the parts' holds several parts: their
-    // terms are taken in one order.
-    std::vector<uint64_t> joined;
-    for (size_t first = 0; first < (size_t(1) << PartBits);) {
-        size_t count = bits >= PartBits ? 1 : size_t(1) << (PartBits - bits);
-        const std::vector<uint64_t>* keys = &parts_[first];
-        if (count > 1) {
+    if (bits >= PartBits) {
+        // A part's terms fall in buckets of its own: the parts are written side by side.
+        onParts(made, [&](unsigned p) { encodeKeys(parts_[p], bits, buckets, lastTerm); });
+    } else {
+        // A bucket holds several parts: their terms are taken in one order.
+        std::vector<uint64_t> joined;
+        size_t count = size_t(1) << (PartBits - bits);
+        for (size_t first = 0; first < (size_t(1) << PartBits); first += count) {
             joined.clear();
             for (size_t p = first; p < first + count; ++p)
                 joined.insert(joined.end(), parts_[p].begin(), parts_[p].end());
             std::sort(joined.begin(), joined.end());
-            keys = &joined;
-        }
-        first += count;
-        for (size_t i = 0; i < keys->size();) {
-            uint32_t term = uint32_t((*keys)[i] >> 32);
-            ids.clear();
-            uint32_t previous = 0;
-            for (; i < keys->size() && uint32_t((*keys)[i] >> 32) == term; ++i) {
-                uint32_t offset = uint32_t((*keys)[i]);
-                putVarint(ids, offset - previous);
-                previous = offset;
-            }
-            uint32_t b = bucketOf(term, bits);
-            putEntry(buckets[b], term - lastTerm[b], previous, ids);
-            lastTerm[b] = term;
+            encodeKeys(joined, bits, buckets, lastTerm);
         }
     }
     clear();

@@ -20,7 +20,7 @@ namespace {
 
 // 'ZAMX' in the file's header, and the layout of its tables.
 constexpr int ApplicationId = 0x5A414D58;
-constexpr int FormatVersion = 1;
+constexpr int FormatVersion = 2;
 // How long a write waits for another process's transaction.
 constexpr int BusyWaitMs = 60000;
 // A transaction's changed folders are written once this many are held.
@@ -28,9 +28,7 @@ constexpr size_t FoldersHeld = 64;
 
 const char* const Schema =
     "CREATE TABLE folders(id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, files BLOB NOT NULL);"
-    "CREATE TABLE files(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, name BLOB NOT NULL, dev INTEGER NOT NULL,"
-    " ino INTEGER NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
-    " titles BLOB NOT NULL);"
+    "CREATE TABLE files(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, record BLOB NOT NULL);"
     "CREATE TABLE segments(id INTEGER PRIMARY KEY, lo INTEGER NOT NULL, hi INTEGER NOT NULL,"
     " rows INTEGER NOT NULL, dead INTEGER NOT NULL, postings INTEGER NOT NULL, bits INTEGER NOT NULL);"
     "CREATE TABLE grams(seg INTEGER NOT NULL, bucket INTEGER NOT NULL, data BLOB NOT NULL,"
@@ -67,8 +65,8 @@ const char* const StatementSql[StatementCount] = {
     "SELECT path FROM folders WHERE id = ?1",
     "SELECT files FROM folders WHERE id = ?1",
     "UPDATE folders SET files = ?2 WHERE id = ?1",
-    "SELECT name, id, dev, ino, size, mtime, ctime, folder, titles FROM files WHERE id = ?1",
-    "INSERT INTO files(id, folder, name, dev, ino, size, mtime, ctime, titles) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+    "SELECT folder, record FROM files WHERE id = ?1",
+    "INSERT INTO files(id, folder, record) VALUES(?1, ?2, ?3)",
     "DELETE FROM files WHERE id = ?1",
     "SELECT id FROM files WHERE id BETWEEN ?1 AND ?2",
     "SELECT max(coalesce((SELECT max(id) FROM files), 0), coalesce((SELECT max(hi) FROM segments), 0)) + 1",
@@ -96,6 +94,27 @@ std::string columnBytes(sqlite3_stmt* st, int column)
 uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
 int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
+// A file's state as varints: device, inode, size, (zigzag) modification
+// and change times.
+void putState(std::string& out, const FileState& state)
+{
+    putVarint(out, uint64_t(state.dev));
+    putVarint(out, uint64_t(state.ino));
+    putVarint(out, uint64_t(state.size));
+    putVarint(out, zigzag(state.mtime));
+    putVarint(out, zigzag(state.ctime));
+}
+
+bool getState(const unsigned char*& p, const unsigned char* end, FileState& state)
+{
+    uint64_t v[5];
+    for (uint64_t& x : v)
+        if (!getVarint(p, end, x))
+            return false;
+    state = {int64_t(v[0]), int64_t(v[1]), int64_t(v[2]), unzigzag(v[3]), unzigzag(v[4])};
+    return true;
+}
+
 // A title's first byte: its kind, and whether it is an archive member's.
 constexpr unsigned char MemberTitle = 0x80;
 
@@ -109,11 +128,7 @@ void encodeFolderFiles(const std::vector<StoredFile>& files, std::string& out)
         putVarint(out, f.name.size());
         out += f.name;
         putVarint(out, uint64_t(f.id));
-        putVarint(out, uint64_t(f.state.dev));
-        putVarint(out, uint64_t(f.state.ino));
-        putVarint(out, uint64_t(f.state.size));
-        putVarint(out, zigzag(f.state.mtime));
-        putVarint(out, zigzag(f.state.ctime));
+        putState(out, f.state);
     }
 }
 
@@ -123,17 +138,15 @@ bool decodeFolderFiles(const unsigned char* p, size_t size, int64_t folder, std:
     const unsigned char* end = p + size;
     while (p != end) {
         StoredFile f;
-        uint64_t v[7];
+        uint64_t v[2];
         if (!getVarint(p, end, v[0]) || v[0] == 0 || v[0] > uint64_t(end - p))
             return false;
         f.name.assign(reinterpret_cast<const char*>(p), size_t(v[0]));
         p += v[0];
-        for (int i = 1; i < 7; ++i)
-            if (!getVarint(p, end, v[i]))
-                return false;
+        if (!getVarint(p, end, v[1]) || !getState(p, end, f.state))
+            return false;
         f.id = int64_t(v[1]);
         f.folder = folder;
-        f.state = {int64_t(v[2]), int64_t(v[3]), int64_t(v[4]), unzigzag(v[5]), unzigzag(v[6])};
         if (!out.empty() && !(out.back().name < f.name))
             return false;
         out.push_back(std::move(f));
@@ -750,15 +763,16 @@ bool TitleIndex::putFile(int64_t folder, const std::string& name, const FileStat
     bool row;
     if (st == nullptr)
         return false;
+    // The name, the state and the titles in one blob (one column is the
+    // cheapest row to write).
+    record_.clear();
+    putVarint(record_, name.size());
+    record_ += name;
+    putState(record_, state);
+    record_ += titles.blob;
     sqlite3_bind_int64(st, 1, id);
     sqlite3_bind_int64(st, 2, folder);
-    bindBlob(st, 3, name);
-    sqlite3_bind_int64(st, 4, state.dev);
-    sqlite3_bind_int64(st, 5, state.ino);
-    sqlite3_bind_int64(st, 6, state.size);
-    sqlite3_bind_int64(st, 7, state.mtime);
-    sqlite3_bind_int64(st, 8, state.ctime);
-    bindBlob(st, 9, titles.blob);
+    bindBlob(st, 3, record_);
     if (!step(st, row))
         return false;
     ++nextId_;
@@ -1024,13 +1038,17 @@ int TitleIndex::fileById(int64_t id, StoredFile& file, std::vector<TitleRecord>&
     int row = rowOf(FileById, id, st);
     if (row != 1)
         return row;
-    file.name = columnBytes(st, 0);
-    file.id = sqlite3_column_int64(st, 1);
-    file.state = {sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4),
-                  sqlite3_column_int64(st, 5), sqlite3_column_int64(st, 6)};
-    file.folder = sqlite3_column_int64(st, 7);
-    bool read = decodeTitles(static_cast<const unsigned char*>(sqlite3_column_blob(st, 8)),
-                             size_t(sqlite3_column_bytes(st, 8)), titles);
+    file.id = id;
+    file.folder = sqlite3_column_int64(st, 0);
+    auto p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
+    const unsigned char* end = p + sqlite3_column_bytes(st, 1);
+    uint64_t length = 0;
+    bool read = getVarint(p, end, length) && length > 0 && length <= uint64_t(end - p);
+    if (read) {
+        file.name.assign(reinterpret_cast<const char*>(p), size_t(length));
+        p += length;
+        read = getState(p, end, file.state) && decodeTitles(p, size_t(end - p), titles);
+    }
     sqlite3_reset(st);
     return read ? 1 : (failDamaged("a file's titles that cannot be read"), -1);
 }

@@ -4,9 +4,9 @@
 // and state of each of its documents and archives as they were read
 // (device, inode, size, modification and change times in nanoseconds):
 // what an update compares, in one look a folder. A file's row holds its
-// folder, name and state again (what a search looks at, in one look a
-// result) and its titles in one blob (one for a document, one a document
-// member for an archive). The posting lists of the files (postings.h) lie
+// folder and one blob of its name and state again (what a search looks at,
+// in one look a result) and its titles (one for a document, one a
+// document member for an archive). The posting lists of the files (postings.h) lie
 // by segment. A file that changes is a new row with a new id; ids are never
 // given out again, so a list may still name a file that is gone, never
 // another one.
@@ -189,6 +189,7 @@ private:
     int64_t nextId_ = 0;
     int64_t deadNew_ = 0;  // files of this transaction dropped again in it
     SegmentBuilder builder_;
+    std::string record_;  // a file row's blob as it is written
     std::deque<std::pair<int64_t, FolderFiles>> folders_;  // those this transaction changes
     std::vector<Segment> readSegments_;
     bool segmentsRead_ = false;

@@ -65,11 +65,15 @@ Lists read(const std::vector<std::string>& buckets, int bits, int64_t lo)
 
 TEST(Postings, ASegmentHoldsEachTermsIdsAndFindsThem)
 {
-    for (int ids : {1, 50, 5000}) {
+    // 20,000: as many buckets as the builder's parts or more, made on threads.
+    for (int ids : {1, 50, 5000, 20000}) {
         Built b = build(1000, ids, unsigned(ids));
         EXPECT_EQ(b.buckets.size(), size_t(1) << b.bits);
         EXPECT_EQ(read(b.buckets, b.bits, b.lo), b.lists) << ids;
+        size_t n = 0;
         for (auto& [term, expected] : b.lists) {
+            if (n++ % (ids > 5000 ? 97 : 1) != 0)
+                continue;  // the lists were all read above: some of them are looked up
             const std::string& bucket = b.buckets[bucketOf(term, b.bits)];
             std::vector<int64_t> found;
             ASSERT_EQ(findTerm(reinterpret_cast<const unsigned char*>(bucket.data()), bucket.size(), term, b.lo, found), 1);
@@ -81,6 +85,7 @@ TEST(Postings, ASegmentHoldsEachTermsIdsAndFindsThem)
         EXPECT_EQ(findTerm(reinterpret_cast<const unsigned char*>(any.data()), any.size(), 123456, b.lo, none), 0);
     }
     EXPECT_GT(build(0, 5000, 5).bits, 0);  // a large segment is spread over buckets
+    EXPECT_GE(build(0, 20000, 5).bits, SegmentBuilder::PartBits);
 }
 
 TEST(Postings, JoinedSegmentsHoldWhatTheirInputsHeld)
