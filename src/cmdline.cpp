@@ -157,7 +157,8 @@ void printUsage(std::FILE* out)
 
 int parseCommandLine(int argc, char** argv, CommandLine& cmd)
 {
-    cmd.printUsage = printUsage;
+    if (argc > 0 && argv[0] != nullptr && argv[0][0] != '\0')
+        cmd.program = argv[0];
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];

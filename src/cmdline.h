@@ -7,9 +7,8 @@
 
 #include "batch/commandline.h"
 
-// Reads argv into cmd. Result: 0, or ExitUsage after the reason and the
-// usage were written on stderr.
+// Reads argv into cmd. Result: 0, or ExitUsage after the reason and a
+// pointer to --help were written on stderr.
 int parseCommandLine(int argc, char** argv, CommandLine& cmd);
-// The usage: synopsis and one line per option of the table (what
-// parseCommandLine leaves in CommandLine::printUsage).
+// The usage: synopsis and one line per option of the table (--help).
 void printUsage(std::FILE* out);

@@ -12,8 +12,7 @@ const char* const FlagNames[] = {"-r", "--json", "-j", "--touch", "--sjis", "--f
 int usageError(const CommandLine& cmd, const char* reason, const char* detail)
 {
     std::fprintf(stderr, "zamorax: %s%s%s\n", reason, *detail ? ": " : "", detail);
-    if (cmd.printUsage != nullptr)
-        cmd.printUsage(stderr);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", cmd.program);
     return ExitUsage;
 }
 

@@ -25,15 +25,16 @@ struct CommandLine {
     unsigned flags = 0;
     int jobs = 1;                         // -j N: files read at once
     std::vector<const char*> operands;    // words that are no options, in order
-    void (*printUsage)(std::FILE* out) = nullptr;  // the usage of the program that parsed it
+    const char* program = "zamorax";      // the program as it was started (argv[0]), for usageError
 };
 
 // 0 when cmd has no flag outside allowed; else ExitUsage after saying
 // which option runOption (or the full screen) does not take.
 int checkFlags(const CommandLine& cmd, unsigned allowed);
 
-// "zamorax: reason: detail" (detail may be empty) and cmd's usage on
-// stderr; returns ExitUsage.
+// "zamorax: reason: detail" (detail may be empty) on stderr, and a line
+// pointing to --help (the usage itself goes to stdout on --help alone);
+// returns ExitUsage.
 int usageError(const CommandLine& cmd, const char* reason, const char* detail);
 
 // Exit statuses of the command line (the man page lists every one).

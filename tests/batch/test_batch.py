@@ -618,8 +618,21 @@ class Text(Tree):
         self.assertEqual(r.stderr, b"jstxt: GONE.JSW: No such file or directory\n")
         status, out, err = run(["--text", "GONE.JSW"], self.dir)
         self.assertEqual((status, out, err), (1, "", "zamorax: GONE.JSW: No such file or directory\n"))
-        r = subprocess.run([JSTXT, "-x"], cwd=self.dir, capture_output=True)
-        self.assertEqual(r.returncode, 2)
+
+    def test_converter_help_and_wrong_command_lines(self):
+        r = subprocess.run([JSTXT, "--help"], cwd=self.dir, capture_output=True, text=True)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(r.stdout.startswith("Usage: jstxt [-p] FILE\n"), r.stdout)
+        for option in ("-p", "--", "--help"):
+            self.assertRegex(r.stdout, rf"\n  {option} ")
+        # A wrong command line: the reason and one line pointing to --help.
+        for args, said in ((["-x"], "unknown switch: -x"), (["A.JSW", "B.JSW"], "one FILE only"),
+                           ([], "no FILE given"), (["--", "--help"], "one FILE only")):
+            with self.subTest(args=args):
+                r = subprocess.run([JSTXT, *args, *(["X"] if args[:1] == ["--"] else [])], cwd=self.dir,
+                                   capture_output=True, text=True)
+                self.assertEqual((r.returncode, r.stdout), (2, ""))
+                self.assertEqual(r.stderr, f"jstxt: {said}\nTry '{JSTXT} --help' for more information.\n")
 
 
 if __name__ == "__main__":

@@ -45,11 +45,11 @@ class Options(unittest.TestCase):
         r = run(["--version"], PATH="/nonexistent", LIBKKC_DATA_PATH="/nonexistent")
         self.assertEqual(r.stdout.splitlines()[-1], "Conversion engines: anthy")
 
-    def test_wrong_command_lines_give_the_usage_on_stderr_and_status_2(self):
+    def test_wrong_command_lines_say_why_and_point_to_help_with_status_2(self):
         with tempfile.TemporaryDirectory() as d:
             afile = os.path.join(d, "A.JSW")
             open(afile, "w").close()
-            # (arguments, message, usage follows)
+            # (arguments, message, a wrong command line: the pointer to --help follows)
             cases = [
                 (["--bogus"], "unknown option: --bogus", True),
                 (["-x"], "unknown option: -x", True),
@@ -59,14 +59,17 @@ class Options(unittest.TestCase):
                 ([os.path.join(d, "missing")], "missing: No such file or directory", False),
                 ([afile], "A.JSW is not a directory", False),
             ]
-            for args, message, usage in cases:
+            for args, message, wrong in cases:
                 with self.subTest(args=args):
                     r = run(args)
                     self.assertEqual(r.returncode, 2)
                     self.assertEqual(r.stdout, "")
                     self.assertTrue(r.stderr.startswith("zamorax: "), r.stderr)
                     self.assertIn(message, r.stderr)
-                    self.assertEqual("Usage: zamorax" in r.stderr, usage)
+                    # The reason and one line, never the whole usage.
+                    self.assertNotIn("Usage:", r.stderr)
+                    lines = r.stderr.splitlines()
+                    self.assertEqual(lines[1:], [f"Try '{zam.binary()} --help' for more information."] if wrong else [])
 
     def test_a_directory_outside_every_drive_is_refused(self):
         with tempfile.TemporaryDirectory() as inside, tempfile.TemporaryDirectory() as outside:

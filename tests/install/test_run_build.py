@@ -31,7 +31,7 @@ class RunBuild(unittest.TestCase):
         answers = [
             (program, ["--version"], 0, "zamorax "),
             (os.path.join(tools, "lha"), [], 0, "usage: lha <command> "),   # as MS-DOS LHA alone: its help
-            (os.path.join(tools, "jstxt"), [], 2, "Usage: jstxt [-p] FILE"),
+            (os.path.join(tools, "jstxt"), [], 2, "jstxt: no FILE given\nTry "),
         ]
         for path, args, code, start in answers:
             with self.subTest(program=os.path.basename(path)):

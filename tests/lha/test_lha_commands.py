@@ -342,9 +342,22 @@ class ExtractRules(TempDirTest):
                 self.assertEqual(modes, {"NOTE.TXT": 0o666 & ~mask, "RO.TXT": 0o444 & ~mask})
 
     def test_usage_errors(self):
-        for args, code in ((["q", "X"], 2), (["e", "-q", "X"], 2), (["e", self.path("NONE.LZH")], 1)):
+        # A wrong command line says why and points to --help in one more
+        # line; an error with a file is said alone.
+        hint = f"Try '{LHA} --help' for more information.\n".encode()
+        for args, code, said in ((["q", "X"], 2, b"lha: q: unknown command\n" + hint),
+                                 (["e"], 2, b"lha: e: no archive named\n" + hint),
+                                 (["e", "-q", "X"], 2, hint),
+                                 (["e", "-h2", "X"], 2, None),
+                                 (["e", self.path("NONE.LZH")], 1, None)):
             with self.subTest(args=args):
-                self.assertEqual(self.lha(*args, ok=False).returncode, code)
+                r = self.lha(*args, ok=False)
+                self.assertEqual((r.returncode, r.stdout), (code, b""))
+                self.assertNotIn(b"usage:", r.stderr)
+                if said is not None:
+                    self.assertTrue(r.stderr.endswith(said), r.stderr)
+                else:
+                    self.assertEqual(len(r.stderr.splitlines()), 1, r.stderr)
 
 
 if __name__ == "__main__":

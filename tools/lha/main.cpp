@@ -54,6 +54,12 @@ const char kUsage[] =
 
 namespace {
 
+// After a wrong command line: where the usage is (GNU tools' form), the
+// program named as it was started.
+void pointToHelp(const char* program) {
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program && *program ? program : "lha");
+}
+
 bool isHelp(const std::string& a) {
     return a == "--help" || a == "-h" || a == "-?" || a == "/?" || a == "/h" || a == "-help";
 }
@@ -129,7 +135,7 @@ int run(int argc, char** argv) {
     }
     if (argc < 3) {
         lha::complain(argv[1], "no archive named");
-        fputs(kUsage, stderr);
+        pointToHelp(argv[0]);
         return 2;
     }
     std::string cmd = argv[1];
@@ -141,7 +147,7 @@ int run(int argc, char** argv) {
     }
     if (!command || !std::strchr("aexuvltfmdp", command)) {
         lha::complain(argv[1], "unknown command");
-        fputs(kUsage, stderr);
+        pointToHelp(argv[0]);
         return 2;
     }
     lha::Switches sw;
@@ -158,7 +164,7 @@ int run(int argc, char** argv) {
             lha::SwitchResult r = lha::applySwitches(a.substr(1), sw, message);
             if (r != lha::SwitchResult::Ok) {
                 lha::complain(a, message);
-                if (r == lha::SwitchResult::Unknown) fputs(kUsage, stderr);
+                if (r == lha::SwitchResult::Unknown) pointToHelp(argv[0]);
                 return 2;
             }
             continue;
@@ -173,7 +179,7 @@ int run(int argc, char** argv) {
     }
     if (words.empty()) {
         lha::complain("", "no archive named");
-        fputs(kUsage, stderr);
+        pointToHelp(argv[0]);
         return 2;
     }
     if (!settleWorkFolder(sw)) return 2;
