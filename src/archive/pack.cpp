@@ -275,6 +275,9 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     ArchiverOutcome outcome;
     if (editLine(ctx.screen, 35, 12, name, PackNameLimit, &editModified) == 1 && editModified == 1 &&
         isUnfitArchiverWord(name) == 0) {
+        // The archive is named as DOS stores a typed name, so the file the
+        // archiver makes is the one the list then shows (rename does the same).
+        dosUpperTypedName(name);
         if (askConfirm(ctx.screen, "指定ファイルを圧縮します") == 0)
             result = runArchiver(ctx, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
     }

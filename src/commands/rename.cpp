@@ -20,24 +20,6 @@ namespace {
 
 constexpr int BaseLimit = 9;  // editLine keeps the base name to 8 bytes
 
-// DOS upper case of a name: ASCII a-z, and the full-width ａ-ｚ (8281h-829Ah)
-// to Ａ-Ｚ (8260h-8279h); other double-byte characters stay as they are.
-void upcaseDosName(char* name)
-{
-    auto* p = reinterpret_cast<unsigned char*>(name);
-    while (*p) {
-        if (sjisCharLength(p) == 2) {
-            if (p[0] == 0x82 && p[1] >= 0x81 && p[1] <= 0x9A)
-                p[1] -= 0x21;
-            p += 2;
-        } else {
-            if (*p >= 'a' && *p <= 'z')
-                *p -= 0x20;
-            p++;
-        }
-    }
-}
-
 void showInvalidName()
 {
     const char* text = " ファイル名が不正です ";
@@ -85,7 +67,7 @@ int renameAttempt(ProgramContext& ctx, FileEntry* e)
     char* stored = sysStrdup(newName);
     if (stored == nullptr)
         return 0;
-    upcaseDosName(stored);
+    dosUpperTypedName(stored);
 
     int result = -1;
     if (retryOnCriticalError(ctx.screen.critical, [&] { result = dosRename(e->name, stored); }).abandoned) {

@@ -63,6 +63,16 @@ class PackTest(ArchiveCase):
                 self.assertEqual(listed_names(after), ["F1.JSW", "F2.JSW"])
                 self.assertEqual(after.attr(NAME_COL, LIST_TOP + 1), WHITE)
 
+    def test_a_typed_name_is_given_as_dos_stores_it(self):
+        # Upper case, the full-width letters too, as rename stores a name:
+        # the archive made is the one the list then shows.
+        self.docs(1)
+        for typed, given in (("new", "NEW"), ("ｍｅｍｏ", "ＭＥＭＯ"), ("議事ab", "議事AB")):
+            with self.subTest(typed=typed):
+                res = self.pack(["RETURN"], ["text:" + typed, "RETURN"])
+                self.assertExit(res)
+                self.assertEqual(self.recorded(), [["u", "-m", given, "F1.JSW"]])
+
     def test_pack_does_nothing_in_the_archive_view(self):
         self.docs(1)
         self.write_archive("DOCS.LZH", [level1_member(b"A.JSW", document("甲"))])

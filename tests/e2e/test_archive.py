@@ -345,9 +345,10 @@ class ArchiveOnTerminal(unittest.TestCase):
         os.utime(self.path("SUB", "upper.jsw"), (1000000000, 1000000000))
         t = self.start()
         # Rows: SUB, then the five documents.
+        # A name typed in lower case makes the file the list shows.
         self.pack(t, ["Down", "Space"] * 5, "new")
-        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.lower().endswith(".lzh")), ["new.LZH"])
-        os.rename(self.path("new.LZH"), self.path("SUB", "new.LZH"))
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.lower().endswith(".lzh")), ["NEW.LZH"])
+        os.rename(self.path("NEW.LZH"), self.path("SUB", "NEW.LZH"))
         self.assertIn("SUB", t.capture()[3])        # the cursor is back on the first row
         self.press(t, "Enter")
         t.wait_for(lambda rows: "A:\\SUB" in rows[1] and "NEW     .LZH" in "\n".join(rows))
@@ -359,7 +360,7 @@ class ArchiveOnTerminal(unittest.TestCase):
                                                    ("議事録１.JSW", "議事録")]):
             self.assertListed(row, name, title)
         self.melt_rows(t, 5, 11, "議事録")
-        got = {n: open(self.path("SUB", n), "rb").read() for n in os.listdir(self.path("SUB")) if n != "new.LZH"}
+        got = {n: open(self.path("SUB", n), "rb").read() for n in os.listdir(self.path("SUB")) if n != "NEW.LZH"}
         self.assertEqual(got, {("upper.jsw" if n == "UPPER.JSW" else n): b for n, b in body.items()})
         self.press(t, "Escape")
         self.quit(t)

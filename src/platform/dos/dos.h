@@ -39,6 +39,10 @@ constexpr uint8_t AttrArchive = 0x20;
 // else 0. The dot, the separator of base and extension, is left to the
 // caller, and so is the second byte of a double-byte character.
 int dosForbiddenNameByte(uint8_t b);
+// A name typed for a new file as DOS stores it, in place: the ASCII a-z,
+// and the full-width ａ-ｚ (8281h-829Ah) to Ａ-Ｚ (8260h-8279h), in upper
+// case; other double-byte characters stay as they are.
+void dosUpperTypedName(char* name);
 // The 8.3 name a directory listing gives a file named sjisName (Shift-JIS,
 // no directory): the name in upper case when that fits 8.3 ("report.jsw"
 // is REPORT.JSW), else its alias numbered n ("Long Name Doc.jsw", 1:

@@ -16,6 +16,22 @@ int dosForbiddenNameByte(uint8_t b)
     }
 }
 
+void dosUpperTypedName(char* name)
+{
+    auto* p = reinterpret_cast<unsigned char*>(name);
+    while (*p) {
+        if (sjisCharLength(p) == 2) {
+            if (p[0] == 0x82 && p[1] >= 0x81 && p[1] <= 0x9A)
+                p[1] -= 0x21;
+            p += 2;
+        } else {
+            if (*p >= 'a' && *p <= 'z')
+                *p -= 0x20;
+            p++;
+        }
+    }
+}
+
 std::string dosUpperAscii(const std::string& s)
 {
     std::string out = s;
