@@ -106,6 +106,18 @@ class ArchiveOnTerminal(unittest.TestCase):
         t.wait_for("指定ファイルを圧縮します" if name else "指定ファイルを解凍します")
         t.send_keys("Enter")
 
+    def box_says(self, t, extract, said, unnamed=None):
+        """The box of the archiver's messages once it is done: its heading,
+        each line of said, and no line about the file unnamed. Its rows."""
+        rows = t.wait_for("何かキーを押してください", timeout=20)
+        box = "\n".join(rows)
+        self.assertIn("解凍ツールのメッセージ" if extract else "圧縮ツールのメッセージ", box)
+        for line in said:
+            self.assertIn(line, box)
+        if unnamed is not None:
+            self.assertNotIn(unnamed + ":", box)
+        return rows
+
     def open_row(self, t, name):
         """Down until the info line names name, then RETURN."""
         for _ in range(20):
@@ -365,6 +377,47 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.press(t, "Escape")
         self.quit(t)
 
+    def test_a_member_not_extracted_and_a_file_not_added_for_their_times_are_said_in_the_box(self):
+        lha = bundled_lha()
+        t0 = 1600000000
+        for name, title in (("REPORT.JSW", "古い版"), ("MEMO.JSW", "メモ")):
+            zam.make_doc(self.path(name), title, size=3000, fill=b"\x20")
+            os.utime(self.path(name), (t0, t0))
+        subprocess.run([lha, "a", "ARC", "REPORT.JSW", "MEMO.JSW"], cwd=self.dir, check=True, capture_output=True)
+        os.remove(self.path("MEMO.JSW"))
+        zam.make_doc(self.path("REPORT.JSW"), "新しい版", size=3000, fill=b"\x20")
+        os.utime(self.path("REPORT.JSW"), (t0 + 100, t0 + 100))
+        newer = open(self.path("REPORT.JSW"), "rb").read()
+        t = self.start()
+        # Rows: REPORT.JSW, ARC.LZH. Melt of both members: MEMO comes out,
+        # REPORT is kept back (the file there is newer), and the box says so.
+        self.open_row(t, "ARC.LZH")
+        t.wait_for("メモ")
+        self.run_archiver(t, ["Space", "Down", "Space"])
+        rows = self.box_says(t, True, ["lha: REPORT.JSW: skipped (the existing file is not older)"], "MEMO.JSW")
+        self.assertTrue(rows[1].startswith("┃  PATH :A:\\"), rows[1])   # over the program's screen
+        self.press(t, "Space")
+        rows = t.wait_for(lambda rows: "Melt" in rows[24])
+        self.assertNotIn("解凍ツールのメッセージ", "\n".join(rows))
+        self.assertEqual(open(self.path("REPORT.JSW"), "rb").read(), newer)
+        self.assertEqual(os.stat(self.path("MEMO.JSW")).st_mtime, t0)
+        # Pack of both into "arc", typed in lower case: the ARC.LZH the list
+        # shows takes the newer REPORT and keeps its own MEMO, and says so.
+        self.press(t, "Escape")
+        t.wait_for(lambda rows: "Copy" in rows[24] and "MEMO" in "\n".join(rows))
+        self.settled(t)
+        t.send_keys("Home")
+        t.wait_for(lambda rows: "INFO :MEMO" in rows[3])
+        self.settled(t)
+        self.run_archiver(t, ["Space", "Down", "Space"], "arc")
+        self.box_says(t, False, ["lha: MEMO.JSW: skipped (the archive's copy is not older)"], "REPORT.JSW")
+        self.press(t, "Space")
+        t.wait_for(lambda rows: "Copy" in rows[24] and "ARC     .LZH" in "\n".join(rows))
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.lower().endswith(".lzh")), ["ARC.LZH"])
+        got = subprocess.run([lha, "p", "-n2", "ARC", "REPORT.JSW"], cwd=self.dir, check=True, capture_output=True)
+        self.assertEqual(got.stdout, newer)
+        self.quit(t)
+
     def test_pack_and_melt_say_each_file_the_archiver_leaves_out_and_do_the_others(self):
         # Run as nobody, so that a file mode 000 cannot be read.
         bundled_lha()
@@ -407,11 +460,7 @@ class ArchiveOnTerminal(unittest.TestCase):
             os.rename(self.path(name), self.path(name + ".old"))
         os.mkdir(self.path("B.JSW"))
         self.run_archiver(t, ["Space", "Down", "Space", "Down", "Space"])
-        rows = t.wait_for("何かキーを押してください", timeout=20)
-        box = "\n".join(rows)
-        self.assertIn("解凍ツールのメッセージ", box)
-        self.assertIn("lha: B.JSW: a directory of that name exists; not extracted", box)
-        self.assertNotIn("A.JSW:", box)
+        rows = self.box_says(t, True, ["lha: B.JSW: a directory of that name exists; not extracted"], "A.JSW")
         self.assertNoQuestion(rows, "指定ファイルを解凍します")
         self.press(t, "Space")
         rows = t.wait_for("エラーで終了しました : lha")

@@ -127,8 +127,11 @@ class AddAndUpdate(TempDirTest):
                 before = self.content("A.TXT")
                 body = b"version %d " % i * 50
                 write(self.path("A.TXT"), body, mtime)
-                self.lha(cmd, "-m", "ARC", "A.TXT")
+                r = self.lha(cmd, "-m", "ARC", "A.TXT")
                 self.assertEqual(self.content("A.TXT"), body if replaced else before)
+                # A file not added is said with the errors (exit status 0).
+                self.assertEqual(r.stderr, b"" if replaced else b"lha: A.TXT: skipped (the archive's copy is not older)\n")
+                self.assertNotIn(b"skipped", r.stdout)
                 self.assertEqual(len(members(self.path("ARC.LZH"))), 1)
 
     def test_directories_with_r_and_paths_kept_by_x(self):
@@ -228,22 +231,26 @@ class ExtractRules(TempDirTest):
         self.note = os.path.join(self.out, "NOTE.TXT")
 
     def test_time_stamp_rule(self):
-        cases = [  # (existing file's mtime, switches, replaced?)
-            (T0 + 10, ["-m"], False),  # newer than the member: kept
-            (T0, ["-m"], False),       # same time: kept
-            (T0 - 10, ["-m"], True),   # older: replaced without a question
-            (T0 - 10, [], False),      # older, no -m and no terminal to ask: kept
-            (T0 + 10, ["-m", "-c"], True),
+        newer = b"lha: NOTE.TXT: skipped (the existing file is not older)\n"
+        cases = [  # (existing file's mtime, switches, what is said on stderr: None replaced)
+            (T0 + 10, ["-m"], newer),  # newer than the member: kept
+            (T0, ["-m"], newer),       # same time: kept
+            (T0 - 10, ["-m"], None),   # older: replaced without a question
+            (T0 - 10, [], b"lha: NOTE.TXT: skipped (not replaced)\n"),  # no -m and no terminal to ask: kept
+            (T0 + 10, ["-m", "-c"], None),
         ]
-        for mtime, switches, replaced in cases:
-            with self.subTest(mtime=mtime, switches=switches):
-                write(self.note, b"local\n", mtime)
-                r = self.lha("e", *switches, self.arc, cwd=self.out)
-                self.assertEqual(read(self.note), b"archived\n" * 20 if replaced else b"local\n")
-                if replaced:
-                    self.assertEqual(int(os.stat(self.note).st_mtime), T0)
-                else:
-                    self.assertIn(b"skipped", r.stdout)
+        for mtime, switches, skipped in cases:
+            # A member kept back is no error, but is said with the errors
+            # (a program that shows only those learns of it), also with -n2.
+            for quiet in ([], ["-n2"]):
+                with self.subTest(mtime=mtime, switches=switches + quiet):
+                    write(self.note, b"local\n", mtime)
+                    r = self.lha("e", *switches, *quiet, self.arc, cwd=self.out)
+                    self.assertEqual(read(self.note), b"local\n" if skipped else b"archived\n" * 20)
+                    self.assertEqual(r.stderr, skipped or b"")
+                    self.assertNotIn(b"skipped", r.stdout)
+                    if not skipped:
+                        self.assertEqual(int(os.stat(self.note).st_mtime), T0)
 
     def ask(self, answer):
         pid, fd = pty.fork()

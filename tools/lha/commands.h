@@ -60,5 +60,10 @@ bool isDocumentName(const std::string& name);
 
 // "lha: WHAT: MESSAGE" on stderr, WHAT made printable.
 void complain(const std::string& what, const std::string& message);
+// The same line for a member or file the command passes over without an
+// error ("skipped (...)"): on stderr, with the errors, so that a program
+// that shows only what the archiver says there learns of it too; the exit
+// status is not touched.
+void notice(const std::string& what, const std::string& message);
 
 }  // namespace lha

@@ -71,10 +71,18 @@ bool isDocumentName(const std::string& name) {
     return false;
 }
 
-void complain(const std::string& what, const std::string& message) {
+namespace {
+
+void sayOnStderr(const char* logKind, const std::string& what, const std::string& message) {
     std::string line = "lha: " + (what.empty() ? "" : printable(what) + ": ") + message + "\n";
     fputs(line.c_str(), stderr);
-    if (logOn()) logLine("error", (what.empty() ? "" : logWord(what) + ": ") + message);
+    if (logOn()) logLine(logKind, (what.empty() ? "" : logWord(what) + ": ") + message);
 }
+
+}  // namespace
+
+void complain(const std::string& what, const std::string& message) { sayOnStderr("error", what, message); }
+
+void notice(const std::string& what, const std::string& message) { sayOnStderr("notice", what, message); }
 
 }  // namespace lha

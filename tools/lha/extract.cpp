@@ -401,11 +401,11 @@ Outcome extractFile(Archive& arc, const Entry& e, bool keepPaths, const Switches
             return Outcome::Failed;
         }
         if (!sw.ignoreStamps && e.stamp <= dosStampFromUnix(st.st_mtime)) {
-            say(printable(e.shown) + "  skipped (the existing file is not older)");
+            notice(e.shown, "skipped (the existing file is not older)");
             return Outcome::Skipped;
         }
         if (!sw.noQuestions && !askReplace(e.shown)) {
-            say(printable(e.shown) + "  skipped (not replaced)");
+            notice(e.shown, "skipped (not replaced)");
             return Outcome::Skipped;
         }
     }

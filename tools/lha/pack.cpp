@@ -538,8 +538,7 @@ bool placeInputs(const Switches& sw, PackPlan& plan) {
         if (!same && plan.mode == PackMode::Freshen) continue;
         if (same) {
             if (!alwaysReplace && !sw.ignoreStamps && in.stamp <= plan.members[same->member].stamp) {
-                std::string text = printable(in.shown) + "  skipped (the archive's copy is not older)\n";
-                fputs(text.c_str(), stdout);
+                notice(in.shown, "skipped (the archive's copy is not older)");
                 continue;
             }
             same->input = static_cast<int>(k);

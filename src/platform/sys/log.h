@@ -27,7 +27,7 @@ bool logOpen(const char* program, const char* path);
 bool logOn();
 
 // Appends one line of category (a lower-case word: dos, run, key, input,
-// index, error). details: UTF-8 text whose parts from outside (names,
+// index, error, notice). details: UTF-8 text whose parts from outside (names,
 // words, bytes) went through logWord or logSjisWord; a control byte left in
 // it is written as "\xNN" all the same, so a line is always one line.
 void logLine(const char* category, const std::string& details);
