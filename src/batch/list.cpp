@@ -303,13 +303,6 @@ bool wantedFile(const Listing& state, PathKind kind)
     return kind == PathDocument || (kind == PathArchive && state.recursive);
 }
 
-// What the machine's listing of a folder keeps for --list (its names are
-// DOS names): folders and the documents, with -r the archives too. The
-// names of the rest are not kept; those kept have the DOS names the whole
-// folder gives them.
-bool keptWithArchives(const char* dosName, bool directory) { return directory || kindOfName(dosName) != KindOther; }
-bool keptDocuments(const char* dosName, bool directory) { return !directory && documentTypeIndex(dosName) != 0; }
-
 // The names of the folder (dirFd) that the machine's listing leaves out
 // for what they are, or lists as neither file nor folder, and that are
 // named like a file the listing reads: each as a line said as for a file
@@ -343,9 +336,11 @@ void listFolder(Listing& state, const std::string& dir, const std::string& shown
 {
     // The machine's listing holds the DOS names, in DOS order; it lasts
     // until the next listing, so this folder's groups are copied first.
+    // It keeps what the directory list keeps (the names of the rest are not
+    // kept; those kept have the DOS names the whole folder gives them);
+    // without -r its folders and archives are then passed over.
     std::vector<std::string> unlisted;
-    const std::vector<DosDirEntry>* list =
-        dosReadDirectory(dir, state.recursive ? keptWithArchives : keptDocuments, unlisted);
+    const std::vector<DosDirEntry>* list = dosReadDirectory(dir, isListedName, unlisted);
     if (list == nullptr) {
         sayError(state, shown, std::strerror(errno));
         return;

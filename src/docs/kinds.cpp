@@ -34,6 +34,11 @@ int16_t kindOfName(const char* name)
     return i < 0 ? KindOther : KindOfExtension[i];
 }
 
+bool isListedName(const char* dosName, bool directory)
+{
+    return directory || kindOfName(dosName) != KindOther;
+}
+
 int16_t documentTypeIndex(const char* name)
 {
     return static_cast<int16_t>(extensionIndex(name, DocumentExtensions) + 1);

@@ -15,6 +15,12 @@ constexpr int16_t KindOther = -1;
 // The kind of a DOS name (upper case) by its extension; KindOther when it
 // has none of the kinds' extensions.
 int16_t kindOfName(const char* name);
+// The names a listing of a folder keeps for the rows made of it, the
+// directory list's and --list's alike (DosFindScope::keep): every folder,
+// and each file whose DOS name (upper case) has the extension of a kind
+// that has rows, a document's or an archive's. Decided from the name and
+// whether it is a folder alone, before the host is asked anything more.
+bool isListedName(const char* dosName, bool directory);
 // "X.EXT" with the last extension of a host name (after its last '/') in
 // upper case, the form the kind tables compare; "" when it has none of 1-3
 // bytes.

@@ -8,6 +8,7 @@
 
 #include "commands/drives.h"
 #include "docs/catalogue.h"
+#include "docs/kinds.h"
 #include "docs/listing.h"
 #include "docs/titles.h"
 #include "frame/list.h"
@@ -81,11 +82,6 @@ enum PassGroup { GroupDirectories, GroupDocuments, GroupArchives };
 bool directoryWanted(const char* name, bool directory) { return directory && std::strcmp(name, ".") != 0; }
 bool documentWanted(const char* name, bool) { return documentTypeIndex(name) != 0; }
 bool archiveWanted(const char* name, bool directory) { return !directory && kindOfName(name) == KindArchive; }
-// All that the three passes can take: one reading of the folder serves them.
-bool loadWanted(const char* name, bool directory)
-{
-    return directory || documentTypeIndex(name) != 0 || kindOfName(name) == KindArchive;
-}
 
 struct LoadPass {
     PassGroup group;
@@ -150,7 +146,8 @@ bool runPass(FrameState& frame, const LoadPass& pass)
     ProgramContext& ctx = frame.program;
     DosFindData found;
     int rowsOfPass = 0;
-    DosFindScope scope{pass.want, loadWanted, pass.opens, AnyTitleField.titleOffset,
+    // All that the three passes can take: one reading of the folder serves them.
+    DosFindScope scope{pass.want, isListedName, pass.opens, AnyTitleField.titleOffset,
                        pass.opens ? static_cast<unsigned>(AnyTitleField.titleLength) : 0u};
     for (int r = dosFindFirstWhere(pass.pattern, pass.mask, scope, &found); r == 0;
          r = dosFindNext(&found)) {

@@ -2,9 +2,12 @@
 """Directory loading: the three passes, the row limit, the return to the
 parent, the empty disk and the fatal ends while loading."""
 import os
+import subprocess
+import sys
 import unittest
 
 import framekit
+import zam
 from framekit import FolderCase, names, title, cursor_line, indicator, shown
 
 DIR_BANNER = "=======================  Ｄirectory  ======================="
@@ -256,6 +259,46 @@ class ReadAhead(FolderCase):
         self.assertEqual(len(runs[0].screens), len(runs[1].screens))
         for a, b in zip(runs[0].screens, runs[1].screens):
             self.assertTrue(a.same_as(b), a.dump() + "\n" + b.dump())
+
+class SameNamesAsTheList(FolderCase):
+    def test_the_directory_list_and_list_take_the_same_names(self):
+        # Names of each kind in any case, aliases, folders and archives among
+        # names of no kind: the documents the screen shows are those --list
+        # prints, its archives and folders those --list -r goes into.
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archive"))
+        from archkit import document, level1_member
+        documents = ["A.JSW", "b.jsw", "C.Jaw", "D.JBW", "E.CTL", "F.jsh", "G.JAH", "H.jac", ".hid.jsw",
+                     "Long Name.jsw", "y.bak.jsw"]
+        others = ["I.TXT", "J.JS", "NOEXT", "dot.", "x.jsw.bak", "P.LZ", "O.LZH.OLD", "JSW", "LZH"]
+        archives = ["M.LZH", "n.lzh"]
+        folders = ["SUB", "DIR.JSW", "ARCS.LZH"]
+        for i, name in enumerate(documents + others):
+            self.doc(name, f"題{i}")
+        for name in archives:
+            with open(self.path(name), "wb") as f:
+                f.write(level1_member(b"IN.JSW", document("書" + name, 300)) + b"\0")
+        for name in folders:
+            self.doc("IN.JSW", "中" + name, folder=self.subdir(name))
+        r = self.run_keys(["RIGHT", "q"])
+        self.assertExit(r, 0)
+        rows = [(n.replace(" ", ""), title(s, i)) for s in r.screens[:2] for i, n in enumerate(names(s))]
+        flat = subprocess.run([zam.binary(), "--list", self.dir], capture_output=True, text=True)
+        deep = subprocess.run([zam.binary(), "--list", "-r", self.dir], capture_output=True, text=True)
+        self.assertEqual((flat.returncode, deep.returncode, flat.stderr, deep.stderr), (0, 0, "", ""))
+        lines = [line.split("\t") for line in deep.stdout.splitlines()]
+
+        shown_docs = sorted(t for _, t in rows if t not in (DIR_BANNER, ARC_BANNER))
+        listed_docs = sorted(line.split("\t")[3] for line in flat.stdout.splitlines())
+        self.assertEqual(shown_docs, listed_docs)
+        self.assertEqual(listed_docs, sorted(f"題{i}" for i in range(len(documents))))
+        shown_archives = sorted(n for n, t in rows if t == ARC_BANNER)
+        self.assertEqual(shown_archives, sorted(os.path.basename(p).upper() for p, member, *_ in lines if member))
+        self.assertEqual(shown_archives, ["M.LZH", "N.LZH"])
+        below = {os.path.relpath(p, self.dir).split("/")[0] for p, member, *_ in lines if not member and "/" in
+                 os.path.relpath(p, self.dir)}
+        self.assertEqual(sorted({n for n, t in rows if t == DIR_BANNER} - {".."}), sorted(below))
+        self.assertEqual(sorted(below), sorted(folders))
+
 
 if __name__ == "__main__":
     unittest.main()
