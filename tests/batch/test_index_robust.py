@@ -70,6 +70,10 @@ class Crashes(RobustCase):
             p.kill()
             err = p.communicate()[1]
             self.assertIn(p.returncode, (0, -9), err)
+            if not os.path.exists(index_file(self.state)):
+                # Killed before the index file was made: there is nothing
+                # to check yet, and the next update makes it.
+                continue
             self.assertEqual(integrity(index_file(self.state)), "ok")
             yield time.monotonic() - started
 
