@@ -2,15 +2,25 @@
 // DOS names of host files, as the loader uses them: one search of the
 // directory, then every document opened by the DOS name the search gave.
 //
-//   OpenPlain/1024    1024 names that are their own DOS names (REPORT01.JSW)
+//   OpenPlain/1024    1024 names that are their own DOS names (REPORT01.JSW):
+//                     each open asks the host for the name as it is, no
+//                     more; the floor
 //   OpenAliased/1024  1024 lower-case, long and Japanese names, every one
-//                     opened by its alias or converted name (LONGDO~1.JSW)
+//                     opened by its alias or converted name (LONGDO~1.JSW),
+//                     which the search's listing of the folder gives
+//   ...Changed/1024   the same, the folder changed just before each search
+//                     (a name made and removed): its times cannot show the
+//                     next change yet, so no listing is kept by them alone
 //   ListAliased/1024  the listing alone: reading the directory and giving
 //                     each name its DOS name (the directory just changed, so
 //                     nothing is reused)
+// The plain and the aliased runs start once both folders' last change lies
+// far enough back, so a run's figures do not depend on how long the runs
+// before it took.
 //
-// Target: OpenAliased <= 1.5 x OpenPlain (a lookup of an alias costs about
-// what a lookup of a plain name does, once the directory is listed).
+// Targets: OpenAliased <= 1.5 x OpenPlain, and so with the folders changed
+// (a lookup of an alias costs about what a lookup of a plain name does,
+// once the directory is listed).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,11 +75,26 @@ void makeFolders()
         std::exit(1);
 }
 
-void openAll(benchmark::State& state, const char* dir)
+// A change to the host folder: a name made and removed.
+void change(const std::string& folder)
+{
+    std::string marker = root + folder + "/x";
+    touch(marker);
+    ::unlink(marker.c_str());
+}
+
+void openAll(benchmark::State& state, const char* dir, const char* changed = nullptr)
 {
     dosChdir(dir);
+    if (!changed)
+        ::usleep(150 * 1000);  // the last change far enough back
     int opened = 0;
     for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            change(changed);
+            state.ResumeTiming();
+        }
         opened = 0;
         std::vector<std::string> names;
         DosFindData f;
@@ -90,14 +115,14 @@ void openAll(benchmark::State& state, const char* dir)
 
 void OpenPlain(benchmark::State& state) { openAll(state, "A:\\PLAIN"); }
 void OpenAliased(benchmark::State& state) { openAll(state, "A:\\ALIAS"); }
+void OpenPlainChanged(benchmark::State& state) { openAll(state, "A:\\PLAIN", "/PLAIN"); }
+void OpenAliasedChanged(benchmark::State& state) { openAll(state, "A:\\ALIAS", "/ALIAS"); }
 
 void ListAliased(benchmark::State& state)
 {
-    std::string marker = root + "/ALIAS/x";
     for (auto _ : state) {
         state.PauseTiming();
-        touch(marker);  // a change: the next listing reads the directory again
-        ::unlink(marker.c_str());
+        change("/ALIAS");  // the next listing reads the directory again
         state.ResumeTiming();
         DosFindData f;
         benchmark::DoNotOptimize(dosFindFirst("A:\\ALIAS\\NONE.XYZ", 0, &f));
@@ -106,6 +131,8 @@ void ListAliased(benchmark::State& state)
 
 BENCHMARK(OpenPlain)->Name("OpenPlain/1024")->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenAliased)->Name("OpenAliased/1024")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenPlainChanged)->Name("OpenPlainChanged/1024")->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenAliasedChanged)->Name("OpenAliasedChanged/1024")->Unit(benchmark::kMillisecond);
 BENCHMARK(ListAliased)->Name("ListAliased/1024")->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -114,7 +141,10 @@ int main(int argc, char** argv)
 {
     makeFolders();
     benchmark::Initialize(&argc, argv);
-    bench::Targets().time("OpenAliased/1024", 1.5, "OpenPlain/1024").run();
+    bench::Targets()
+        .time("OpenAliased/1024", 1.5, "OpenPlain/1024")
+        .time("OpenAliasedChanged/1024", 1.5, "OpenPlainChanged/1024")
+        .run();
     benchmark::Shutdown();
     std::string cmd = "rm -rf '" + root + "'";
     return std::system(cmd.c_str()) == 0 ? 0 : 1;

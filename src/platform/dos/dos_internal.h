@@ -86,6 +86,20 @@ int dosLinkAmongKeptNames(const std::string& hostDir, const struct stat& dir, co
 // 0.1 s back: a later change gives it other times.
 bool dosSettled(const struct stat& st);
 
+// ---- Folder watches (folder_watch.cpp) ----------------------------------------
+// Starts watching a folder for entries made, removed or renamed: the watch
+// (a folder watched already keeps its own), or -1 where that cannot be
+// done or would not see every change (a network share, changed elsewhere).
+int dosWatchFolder(const std::string& hostDir);
+void dosUnwatchFolder(int watch);
+// The watches whose folders have been reported changed since the last call
+// (-1: reports were lost, every folder may have changed). No system call
+// while nothing is watched.
+std::vector<int> dosChangedFolders();
+// false: no folder is watched (tests: listings then hold only while their
+// folder's times can show a change).
+void dosWatchFolders(bool allowed);
+
 // ---- Names remembered across runs (dos_remembered.cpp) -----------------------
 // True while dosFopenRemembered resolves its path.
 bool dosRemembering();

@@ -417,12 +417,15 @@ struct ReadName {
 
 // Listings are kept while the directory's identity and times are as they
 // were, and only when its last change lay clearly before the listing, so a
-// change within the file system's timestamp granularity is never missed.
+// change within the file system's timestamp granularity is never missed,
+// or when the folder was watched from before it was read and no change
+// has been reported since.
 // A listing read for a lookup holds the names only; kinds and DOS names are
 // given from them when first asked for, so the folder is read once.
 struct Listing {
     bool valid;
     bool trusted;
+    int watch = -1;  // the folder's watch, set before it was read; -1 none
     bool named;  // entries hold kinds and DOS names; else only names
     DosFindWant keep;  // the name classes it holds (nullptr: all)
     std::string dir;
@@ -448,6 +451,37 @@ unsigned long uses = 0;
 bool smallFoldersListed = true;
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Stops a watch no listing holds (one folder may be reached by two paths).
+void releaseWatch(int watch)
+{
+    if (watch < 0)
+        return;
+    for (const Listing& l : listings)
+        if (l.watch == watch)
+            return;
+    dosUnwatchFolder(watch);
+}
+
+void dropWatch(Listing& l)
+{
+    int watch = l.watch;
+    l.watch = -1;
+    releaseWatch(watch);
+}
+
+// Listings of folders reported changed are given up.
+void noteFolderChanges()
+{
+    for (int watch : dosChangedFolders()) {
+        for (Listing& l : listings) {
+            if (l.watch >= 0 && (watch < 0 || l.watch == watch)) {
+                l.valid = false;
+                dropWatch(l);
+            }
+        }
+    }
+}
 
 bool olderThan(const timespec& t, const timespec& ref, long marginNs)
 {
@@ -638,25 +672,40 @@ bool readScoped(const std::string& dir, ClassScope& scope, std::vector<DosDirEnt
 
 // The kept listing of the directory st (its stat now) when it still holds,
 // by whichever path it was read (/bin and /usr/bin are one folder): a
-// trusted listing's times show any change made since.
+// trusted listing's times show any change made since, and a watched one's
+// watch too. Once the folder's times can show the next change, its watch
+// has done its work and is stopped.
 // A listing of some classes (keep) serves searches of the same keep only.
 Listing* keptListing(const struct stat& st, DosFindWant keep = nullptr)
 {
+    noteFolderChanges();
     for (Listing& l : listings) {
         if (l.valid && l.trusted && (l.keep == nullptr || l.keep == keep) && l.dev == st.st_dev &&
             l.ino == st.st_ino && sameTime(l.mtime, st.st_mtim) && sameTime(l.ctime, st.st_ctim)) {
             l.lastUse = ++uses;
+            if (l.watch >= 0 && settled(st))
+                dropWatch(l);
             return &l;
         }
     }
     return nullptr;
 }
 
+// A whole listing read by this very path that may still hold (no system
+// call asked: keptListing tells whether it does), or nullptr.
+const Listing* listingByPath(const std::string& hostDir)
+{
+    for (const Listing& l : listings)
+        if (l.valid && l.trusted && l.keep == nullptr && l.dir == hostDir)
+            return &l;
+    return nullptr;
+}
+
 // The slot for a new listing of hostDir (st: its stat now) of count
 // entries: the one of its earlier listing, else for a small folder a free
 // one or the one used longest ago, for a large one the next of the four by
-// turns; filled but for what it holds.
-Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count, bool trusted)
+// turns; filled but for what it holds. watch: the folder's, or -1.
+Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count, bool trusted, int watch)
 {
     Listing* slot = nullptr;
     for (Listing& l : listings)
@@ -672,8 +721,12 @@ Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count
         slot = &listings[nextLarge];
     }
     Listing& l = *slot;
+    if (l.watch != watch) {
+        dropWatch(l);
+        l.watch = watch;
+    }
     l.valid = true;
-    l.trusted = trusted;
+    l.trusted = trusted || watch >= 0;
     l.dir = hostDir;
     l.dev = st.st_dev;
     l.ino = st.st_ino;
@@ -683,15 +736,29 @@ Listing& slotFor(const std::string& hostDir, const struct stat& st, size_t count
     return l;
 }
 
+// A folder whose last change (st) is too recent for its times to show the
+// next one is watched from before it is read: the watch, or -1.
+int watchUnsettled(const std::string& hostDir, const struct stat& st, bool& trusted)
+{
+    trusted = settled(st);
+    if (trusted)
+        return -1;
+    noteFolderChanges();  // (changes reported before the reading are in it)
+    return dosWatchFolder(hostDir);
+}
+
 // Reads hostDir (st: its stat now) into a slot, names only. nullptr when it
 // cannot be read (errno set).
 Listing* readListing(const std::string& hostDir, const struct stat& st)
 {
-    bool trusted = settled(st);
+    bool trusted;
+    int watch = watchUnsettled(hostDir, st, trusted);
     std::vector<ReadName> names;
-    if (!readNames(hostDir, names))
+    if (!readNames(hostDir, names)) {
+        releaseWatch(watch);
         return nullptr;
-    Listing& l = slotFor(hostDir, st, names.size(), trusted);
+    }
+    Listing& l = slotFor(hostDir, st, names.size(), trusted, watch);
     l.named = false;
     l.keep = nullptr;
     l.names = std::move(names);
@@ -704,15 +771,18 @@ Listing* readListing(const std::string& hostDir, const struct stat& st)
 Listing* readScopedListing(const std::string& hostDir, const struct stat& st, DosFindWant keep,
                            std::vector<std::string>* unlisted = nullptr)
 {
-    bool trusted = settled(st);
+    bool trusted;
+    int watch = watchUnsettled(hostDir, st, trusted);
     ClassScope scope;
     scope.keep = keep;
     scope.unlisted = unlisted;
     std::vector<DosDirEntry> entries;
-    if (!readScoped(hostDir, scope, entries))
+    if (!readScoped(hostDir, scope, entries)) {
+        releaseWatch(watch);
         return nullptr;
+    }
     assignNames(hostDir, entries, scope);
-    Listing& l = slotFor(hostDir, st, entries.size(), trusted);
+    Listing& l = slotFor(hostDir, st, entries.size(), trusted, watch);
     l.named = true;
     l.keep = keep;
     l.names = std::vector<ReadName>();
@@ -722,10 +792,11 @@ Listing* readScopedListing(const std::string& hostDir, const struct stat& st, Do
 
 // The entries of hostDir (st: its stat now) with kinds and DOS names, from a
 // kept listing or read; with keep, those of the classes keep wants.
+// (kept: the kept listing when the caller has asked for it already.)
 const std::vector<DosDirEntry>* listingOf(const std::string& hostDir, const struct stat& st,
-                                          DosFindWant keep = nullptr)
+                                          DosFindWant keep = nullptr, Listing* kept = nullptr)
 {
-    Listing* l = keptListing(st, keep);
+    Listing* l = kept ? kept : keptListing(st, keep);
     if (!l && !(l = keep ? readScopedListing(hostDir, st, keep) : readListing(hostDir, st)))
         return nullptr;
     if (!l->named) {
@@ -892,12 +963,15 @@ int dosLinkAmongKeptNames(const std::string& hostDir, const struct stat& dir, co
 
 void dosNoteListing(const std::string& hostDir)
 {
+    // (Opened again when the variable names another file: tests.)
     static std::FILE* log = nullptr;
-    static bool opened = false;
-    if (!opened) {
-        opened = true;
-        const char* path = std::getenv("ZAMORAX_LISTINGS_LOG");
-        log = path && *path ? std::fopen(path, "ae") : nullptr;
+    static std::string opened;
+    const char* path = std::getenv("ZAMORAX_LISTINGS_LOG");
+    if (opened != (path ? path : "")) {
+        if (log)
+            std::fclose(log);
+        opened = path ? path : "";
+        log = !opened.empty() ? std::fopen(path, "ae") : nullptr;
     }
     if (log) {
         std::fprintf(log, "%s\n", hostDir.c_str());
@@ -1027,9 +1101,12 @@ void dosListSmallFolders(bool allowed)
 
 void dosDirectoryChanged(const std::string& hostDir)
 {
-    for (Listing& l : listings)
-        if (l.dir == hostDir)
+    for (Listing& l : listings) {
+        if (l.dir == hostDir) {
             l.valid = false;
+            dropWatch(l);
+        }
+    }
 }
 
 void dosForgetDirectory(const std::string& hostDir)
@@ -1038,25 +1115,76 @@ void dosForgetDirectory(const std::string& hostDir)
     givenAliases.erase(hostDir);
 }
 
+namespace {
+
+// The entry of a named listing whose DOS name is dosName, or nullptr.
+const DosDirEntry* listedEntry(const std::vector<DosDirEntry>& list, const std::string& dosName)
+{
+    auto it = std::lower_bound(list.begin(), list.end(), dosName,
+                               [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
+    return it == list.end() || it->dos != dosName ? nullptr : &*it;
+}
+
+// True when a lookup of dosName had better ask the folder's listing first
+// than the host for the name as it is (one stat where the name is its own
+// host name, three where it is not): the listing seen may still hold and
+// does not give the name to a host name of the same bytes, or holds the
+// names only and dosName is an alias (with '~') or has Shift-JIS
+// characters (host names are mostly UTF-8).
+bool listedFirst(const Listing* seen, const std::string& dosName)
+{
+    if (!seen)
+        return false;
+    if (seen->named) {
+        const DosDirEntry* e = listedEntry(seen->entries, dosName);
+        return !e || e->host != dosName;
+    }
+    for (unsigned char b : dosName)
+        if (b >= 0x80 || b == '~')
+            return true;
+    return false;
+}
+
+// The entry of a named listing whose DOS name is dosName: 1 (hostName and
+// *st set), 0 none.
+int lookupListed(const std::string& hostDir, const std::vector<DosDirEntry>& list, const std::string& dosName,
+                 std::string& hostName, struct stat* st)
+{
+    const DosDirEntry* e = listedEntry(list, dosName);
+    if (!e)
+        return 0;
+    hostName = e->host;
+    if (stat(dosJoinHost(hostDir, hostName).c_str(), st) != 0)
+        return 0;  // gone since it was listed
+    return 1;
+}
+
+}  // namespace
+
 int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName, struct stat* st)
 {
-    // A host name that is its own DOS name byte for byte always keeps it.
-    bool lossy = false;
     struct stat own;
     if (!st)
         st = &own;
+    struct stat dir;
+    bool dirKnown = false;
+    // A kept listing gives a host name that is its own DOS name that name.
+    if (listedFirst(listingByPath(hostDir), dosName)) {
+        dirKnown = true;
+        if (!statDirectory(hostDir, dir))
+            return -1;
+        if (Listing* kept = keptListing(dir))
+            return lookupListed(hostDir, *listingOf(hostDir, dir, nullptr, kept), dosName, hostName, st);
+    }
+    // A host name that is its own DOS name byte for byte always keeps it.
+    bool lossy = false;
     if (fits83(dosName) && dosHostBytesToSjis(dosName, lossy) == dosName && !lossy &&
         stat(dosJoinHost(hostDir, dosName).c_str(), st) == 0) {
         hostName = dosName;
         return 1;
     }
-    struct stat dir;
-    if (stat(hostDir.c_str(), &dir) != 0)
+    if (!dirKnown && !statDirectory(hostDir, dir))
         return -1;
-    if (!S_ISDIR(dir.st_mode)) {
-        errno = ENOTDIR;
-        return -1;
-    }
     // An ASCII name that fits 8.3 belongs to the first of its case variants
     // in host-name order (the exact one was asked above): found among the
     // folder's names, or by asking for each variant where the folder is
@@ -1097,17 +1225,10 @@ int dosLookupName(const std::string& hostDir, const std::string& dosName, std::s
         keepAnswer(dir, dosName, std::string());
         return 0;
     }
-    const std::vector<DosDirEntry>* list = listingOf(hostDir, dir);
+    const std::vector<DosDirEntry>* list = listingOf(hostDir, dir, nullptr, l);
     if (!list)
         return -1;
-    auto it = std::lower_bound(list->begin(), list->end(), dosName,
-                               [](const DosDirEntry& e, const std::string& n) { return e.dos < n; });
-    if (it == list->end() || it->dos != dosName)
-        return 0;
-    hostName = it->host;
-    if (stat(dosJoinHost(hostDir, hostName).c_str(), st) != 0)
-        return 0;  // gone since it was listed
-    return 1;
+    return lookupListed(hostDir, *list, dosName, hostName, st);
 }
 
 int dosLookupDirectory(const std::string& hostDir, const std::string& dosName, std::string& hostName)

@@ -239,6 +239,86 @@ TEST_F(DosNames, NamesFoundWithoutAListingAgreeWithTheListing)
     dosListSmallFolders(true);
 }
 
+// A change made between two opens is seen by the second, whether the
+// folder's times can show it (its last change lay far enough back), a watch
+// reports it (the folder changed just now), or neither does and the folder
+// is read again for each open.
+TEST_F(DosNames, ANameMadeOrRenamedBetweenTwoOpensIsSeen)
+{
+    struct Change {
+        const char* what;
+        void (*make)(const TempTree& tree, const std::string& d);
+        const char* alias;  // opened after the change
+        const char* gives;
+    };
+    const std::vector<Change> changes = {
+        {"a new long name takes the next number",
+         [](const TempTree& t, const std::string& d) { t.file(d + "/long name b.jsw", "b"); }, "LONGNA~2.JSW", "b"},
+        {"a new long name takes the number a rename freed",
+         [](const TempTree& t, const std::string& d) {
+             ASSERT_EQ(rename(t.path(d + "/long name a.jsw").c_str(), t.path(d + "/SHORT.JSW").c_str()), 0);
+             t.file(d + "/long name b.jsw", "b");
+         },
+         "LONGNA~1.JSW", "b"},
+        {"a host name of the alias's own bytes takes it",
+         [](const TempTree& t, const std::string& d) { t.file(d + "/LONGNA~1.JSW", "own"); }, "LONGNA~1.JSW", "own"},
+    };
+    enum Mode { Settled, Watched, Unwatched };
+    std::vector<std::string> folders;
+    for (size_t i = 0; i < changes.size() * 3; ++i) {
+        folders.push_back("D" + std::to_string(i));
+        tree.dir(folders.back());
+        tree.file(folders.back() + "/long name a.jsw", "a");
+    }
+    ASSERT_EQ(start("A=%"), 0);
+    usleep(150 * 1000);  // the folders of the settled runs are not changed again
+    size_t next = 0;
+    for (Mode mode : {Settled, Watched, Unwatched}) {
+        dosWatchFolders(mode != Unwatched);
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(mode == Settled ? "settled: " : mode == Watched ? "watched: " : "unwatched: ") +
+                         c.what);
+            std::string d = folders[next++];
+            if (mode != Settled)
+                tree.file(d + "/x");  // changed just now
+            std::string dos = "A:\\" + d + "\\";
+            EXPECT_EQ(names((dos + "*.*").c_str(), 0).size(), mode == Settled ? 1u : 2u);
+            EXPECT_EQ(dosFile((dos + "LONGNA~1.JSW").c_str()), "a");
+            EXPECT_EQ(dosFile((dos + c.alias).c_str()), c.alias == std::string("LONGNA~1.JSW") ? "a" : "<fail>");
+            c.make(tree, d);
+            EXPECT_EQ(dosFile((dos + c.alias).c_str()), c.gives);
+        }
+    }
+    dosWatchFolders(true);
+}
+
+// A folder changed just now is read once for all the lookups made after
+// (its watch tells that nothing changed since), and again after a change.
+TEST_F(DosNames, AFolderChangedJustNowIsReadOnceForItsLookups)
+{
+    tree.dir("d");
+    for (int i = 0; i < 20; ++i)
+        tree.file("d/long document " + std::to_string(10 + i) + ".jsw", std::to_string(i));
+    tree.file("listings.log");
+    EnvGuard guard({"ZAMORAX_LISTINGS_LOG"});
+    setenv("ZAMORAX_LISTINGS_LOG", tree.path("listings.log").c_str(), 1);
+    ASSERT_EQ(start("A=%", "d"), 0);
+    auto reads = [&] {
+        std::string text = tree.read("listings.log");
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    long before = reads();
+    std::vector<std::string> listed = names("*.JSW", 0);
+    ASSERT_EQ(listed.size(), 20u);
+    for (const std::string& n : listed)
+        EXPECT_NE(dosFile(n.c_str()), "<fail>") << n;
+    EXPECT_EQ(reads() - before, 1);
+    tree.file("d/long document 99.jsw", "new");
+    EXPECT_EQ(dosFile("LONGDO~9.JSW"), "8");
+    EXPECT_EQ(dosFile("LONGD~21.JSW"), "new");
+    EXPECT_EQ(reads() - before, 2);
+}
+
 }  // namespace
 
 namespace {
