@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/names/dos_name.h"
+
 // DOS error codes reported by dosLastError().
 constexpr int DosErrFileNotFound = 2;
 constexpr int DosErrPathNotFound = 3;
@@ -34,22 +36,9 @@ constexpr uint8_t AttrVolume = 0x08;
 constexpr uint8_t AttrDirectory = 0x10;
 constexpr uint8_t AttrArchive = 0x20;
 
-// 1 when DOS refuses the single byte b in a file name: a control byte
-// (00h-1Fh, 7Fh), the space, or one of " * + , / : ; < = > ? [ \ ] |;
-// else 0. The dot, the separator of base and extension, is left to the
-// caller, and so is the second byte of a double-byte character.
-int dosForbiddenNameByte(uint8_t b);
-// A name typed for a new file as DOS stores it, in place: the ASCII a-z,
-// and the full-width ａ-ｚ (8281h-829Ah) to Ａ-Ｚ (8260h-8279h), in upper
-// case; other double-byte characters stay as they are.
-void dosUpperTypedName(char* name);
-// The 8.3 name a directory listing gives a file named sjisName (Shift-JIS,
-// no directory): the name in upper case when that fits 8.3 ("report.jsw"
-// is REPORT.JSW), else its alias numbered n ("Long Name Doc.jsw", 1:
-// LONGNA~1.JSW); n 0 is 1 for such a name, and a name that fits 8.3 gets
-// its alias only for n of 1 or more (a.jsw beside A.JSW: A~1.JSW). out: 13
-// bytes. 0 when the name is its own, 1 an alias.
-int dosShortNameOf(const char* sjisName, int n, char out[13]);
+// (The bytes a name may hold, dosForbiddenNameByte, a typed name as DOS
+// stores it, dosUpperTypedName, and the 8.3 name a listing gives a name,
+// dosShortNameOf: platform/names/dos_name.h.)
 
 // ---- Drives and directories -------------------------------------------
 // Drive numbers: 0 = A. Letters map to host directories (ZAMORAX_DRIVES,
@@ -85,8 +74,7 @@ struct DosFindData {
 // Normal files always match; hidden, system and directory entries only
 // when the mask has their bit; the volume label only with AttrVolume.
 int dosFindFirst(const char* pattern, uint16_t attrMask, DosFindData* data);
-// What one search takes of a folder (dosFindFirstWhere).
-using DosFindWant = bool (*)(const char* dosName, bool directory);
+// What one search takes of a folder (dosFindFirstWhere): DosFindWant.
 struct DosFindScope {
     // The entries this search takes (nullptr: all): want sees each matching
     // DOS name and whether it is a directory before the entry's times and

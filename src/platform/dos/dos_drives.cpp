@@ -216,13 +216,6 @@ std::vector<std::string> dosNamesOf(const DosDrive& d, const std::vector<std::st
 
 }  // namespace
 
-std::string dosJoinHost(const std::string& dir, const std::string& name)
-{
-    if (dir.empty() || dir.back() == '/')
-        return dir + name;
-    return dir + "/" + name;
-}
-
 std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts)
 {
     std::string path = d.root;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/names/names.h"
 
 struct stat;
 
@@ -57,8 +58,6 @@ struct DosDrive {
 // The drive table, read from ZAMORAX_DRIVES on first use (dosStart).
 DosDrive* dosDrive(int drive);  // nullptr when the letter is not mapped
 int dosCurrentDrive();
-// Joins a host directory and a name ("/" + "X" is "/X").
-std::string dosJoinHost(const std::string& dir, const std::string& name);
 // Host path of a drive's directory given by host components below its root.
 std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts);
 // The directory hostDir (O_PATH), when what it is now lies inside the
@@ -68,39 +67,9 @@ std::string dosHostDir(const DosDrive& d, const std::vector<std::string>& parts)
 // (dos_links.cpp).
 int dosOpenDirInDrive(int drive, const std::string& hostDir);
 
-// ---- Names (dos_names.cpp) -------------------------------------------------
-// A DOS name component as the system gives it, made canonical: ASCII
-// upper-cased (never a trail byte), base cut to 8 and extension to 3 bytes
-// without splitting a double-byte character. False for names DOS refuses
-// (empty, forbidden or wildcard characters, broken double-byte characters).
-bool dosCanonicalName(const std::string& in, std::string& out);
-
-// What an entry is, as the listing saw it (from the directory entry's type,
-// or a stat where the file system gives none or the entry is a link).
-enum class DosEntryKind : uint8_t { File, Directory, Other };
-struct DosDirEntry {
-    std::string host;  // host name
-    std::string dos;   // DOS name: 8.3, Shift-JIS, upper case, unique in the directory
-    DosEntryKind kind = DosEntryKind::Other;
-    bool link = false;  // a symbolic link: its target may change kind unseen by the listing
-};
-
-// dosListDirectory read afresh (no kept listing is used), with the names
-// it leaves out for what they are in unlisted, in host-name order: links
-// that cannot be followed, and entries neither file nor directory of the
-// classes keep takes (those of a class it holds are listed, of kind Other).
-const std::vector<DosDirEntry>* dosReadDirectory(const std::string& hostDir, DosFindWant keep,
-                                                 std::vector<std::string>& unlisted);
-
-// Finds the entry whose DOS name is the canonical name: 1 found (hostName
-// set, and *st when given), 0 none, -1 directory unreadable (errno set).
-int dosLookupName(const std::string& hostDir, const std::string& dosName, std::string& hostName,
-                  struct stat* st = nullptr);
-
-// Drops all that is kept of a directory's names, the aliases given out
-// included, for a walk that lists each directory once (--list): memory
-// then holds no names of the directories behind it.
-void dosForgetDirectory(const std::string& hostDir);
+// ---- Names ---------------------------------------------------------------
+// The DOS names of a host folder's entries, their lookups and listings:
+// platform/names/names.h.
 
 // ---- Paths (dos_paths.cpp) -------------------------------------------------
 struct DosPath {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the machine's DOS services: the drive table, path resolution,
-// DOS names of host directory entries, the handle table and the failure
-// path (errno mapping, critical errors, injected faults). Not for the system.
+// the handle table and the failure path (errno mapping, critical errors,
+// injected faults); the DOS names of host entries come from the names
+// room (platform/names/names.h). Not for the system.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -17,8 +18,6 @@
 struct stat;
 
 // ---- Text (dos_text.cpp) ---------------------------------------------------
-// ASCII a-z to A-Z, never touching the trail byte of a double-byte character.
-std::string dosUpperAscii(const std::string& s);
 // The items of text between separators (empty items kept).
 std::vector<std::string> dosSplitList(const std::string& text, char sep);
 
@@ -35,70 +34,6 @@ int dosCheckReady(int drive);
 // Forgets the drive table and the start state, so the next call reads
 // ZAMORAX_DRIVES and the host working directory again (tests).
 void dosResetDrives();
-
-// ---- Names (dos_names.cpp) -------------------------------------------------
-// A host name seen as Shift-JIS: UTF-8 converted to CP932, else valid
-// Shift-JIS bytes as they are, else invalid bytes as '_' (lossy set).
-std::string dosHostBytesToSjis(const std::string& host, bool& lossy);
-// The host name a new file of the given canonical DOS name gets: its
-// UTF-8 form when that reads back as the same DOS name, else the Shift-JIS bytes.
-std::string dosNewHostName(const std::string& dosName);
-// The FAT-style alias stem of a host name, before "~N" is added (tests).
-void dosAliasStem(const std::string& host, std::string& base, std::string& ext);
-
-// The kind of an entry whose stat gave mode.
-DosEntryKind dosEntryKindOf(unsigned mode);
-// ZAMORAX_LISTINGS_LOG names a file: each folder the machine reads is
-// added to it, one host path a line (tests: no folder is read twice).
-void dosNoteListing(const std::string& hostDir);
-// ZAMORAX_NO_DTYPE set (to anything): listings take no entry type from the
-// directory and stat every entry, as on a file system that gives none.
-bool dosIgnoresEntryTypes();
-// The entries of a host directory (without "." and "..", without names
-// stat() cannot follow), sorted by DOS name. nullptr with errno set when
-// the directory cannot be read. Valid until the next call. With keep, only
-// the entries that can share a DOS name or an alias number with an entry
-// keep takes (see dosFindFirstWhere); each of them has the DOS name the
-// whole listing gives it, and nothing is kept of the others.
-const std::vector<DosDirEntry>* dosListDirectory(const std::string& hostDir, DosFindWant keep = nullptr);
-// Finds the directory whose DOS name is the canonical name: 1 found (hostName
-// set), 0 none or not a directory, -1 directory unreadable (errno set).
-int dosLookupDirectory(const std::string& hostDir, const std::string& dosName, std::string& hostName);
-// DOS name of one host entry of a directory (for the start directory and
-// host paths); a standalone conversion when the directory cannot be listed.
-std::string dosNameOfHost(const std::string& hostDir, const std::string& hostName);
-// Drops what is known of a directory's names after the machine changed it.
-void dosDirectoryChanged(const std::string& hostDir);
-// false: lookups and names of small folders are asked name by name, as for
-// large ones, instead of listing the folder (tests).
-void dosListSmallFolders(bool allowed);
-
-// The host names an ASCII DOS name is the upper case of (its case variants,
-// in host-name order) when it has at most 6 letters and no '~'; else false.
-bool dosCaseVariants(const std::string& dosName, std::vector<std::string>& out);
-// True when dosCaseVariants gives the variants of dosName (nothing made).
-bool dosFewCaseVariants(const std::string& dosName);
-// 1 when a name of hostDir whose ASCII upper case is dosName is a symbolic
-// link, 0 when none is, as the folder's names kept from this run's reading
-// of it show (dir: its stat now); -1 when no such reading is kept.
-int dosLinkAmongKeptNames(const std::string& hostDir, const struct stat& dir, const std::string& dosName);
-// True when the directory's last change (st: its stat now) lies more than
-// 0.1 s back: a later change gives it other times.
-bool dosSettled(const struct stat& st);
-
-// ---- Folder watches (folder_watch.cpp) ----------------------------------------
-// Starts watching a folder for entries made, removed or renamed: the watch
-// (a folder watched already keeps its own), or -1 where that cannot be
-// done or would not see every change (a network share, changed elsewhere).
-int dosWatchFolder(const std::string& hostDir);
-void dosUnwatchFolder(int watch);
-// The watches whose folders have been reported changed since the last call
-// (-1: reports were lost, every folder may have changed). No system call
-// while nothing is watched.
-std::vector<int> dosChangedFolders();
-// false: no folder is watched (tests: listings then hold only while their
-// folder's times can show a change).
-void dosWatchFolders(bool allowed);
 
 // ---- Names remembered across runs (dos_remembered.cpp) -----------------------
 // True while dosFopenRemembered resolves its path.

@@ -5,6 +5,7 @@
 
 #include "lib/broken_leads.h"
 #include "platform/dos/dos_testing.h"
+#include "platform/names/folder_watch.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/dos/dos_testing.h"
+#include "platform/names/folder_watch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <set>
 
-#include "platform/dos/dos_internal.h"
+#include "platform/names/folder_watch.h"
 
 namespace {
 
