@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS services' host side, for the machine's other rooms and the
 // shell's commands: the drive table, paths resolved to host folders, the
-// DOS names of a host folder's entries, batched reads of many small files,
-// and host descriptors taken in as DOS handles and streams. The system
-// itself speaks to the DOS services through dos.h only.
+// DOS names of a host folder's entries (the names room's, included here),
+// batched reads of many small files, and host descriptors taken in as DOS
+// handles and streams. The system itself speaks to the DOS services
+// through dos.h only.
 #pragma once
 #include <cstdint>
 #include <string>
