@@ -37,15 +37,26 @@ void showInvalidDrive()
 }
 
 // The next byte typed; mouse presses before it are passed over (a click
-// outside the prompt does nothing).
-uint8_t readTypedByte()
+// outside the prompt does nothing), characters code page 932 cannot hold
+// are named on row 24 until the next key.
+uint8_t readTypedByte(ScreenState& screen)
 {
     KeyEntry press;
-    while (biosKeyWaiting() == 0 || biosWaitingMouse(press)) {
-        if (biosWaitingMouse(press))
+    std::u32string refused;
+    keySetTextRoom(1);  // a drive letter
+    for (;;) {
+        if (biosKeyWaiting() == 0)
+            continue;
+        if (biosWaitingMouse(press)) {
             biosDropKey();
+        } else if (biosWaitingRefused(refused)) {
+            biosDropKey();
+            sayRefused(screen, refused);
+        } else {
+            keySetTextRoom(-1);
+            return dosConsoleRead();
+        }
     }
-    return dosConsoleRead();
 }
 
 // The drive prompt loop: 0 when another drive is now current (currentDrive
@@ -61,7 +72,7 @@ int promptDrive(ProgramContext& ctx)
         putText(30, 13, line, AttrWhite);
         setCursorPos(32, 13);
         showCursor();
-        auto c = static_cast<signed char>(readTypedByte());
+        auto c = static_cast<signed char>(readTypedByte(ctx.screen));
         if (c >= 'a' && c <= 'z')
             c = static_cast<signed char>(c - 0x20);
         if (c >= 'A' && c <= last) {  // signed: bytes from 80h up never match

@@ -294,6 +294,10 @@ int editLine(ScreenState& screen, int col, int row, char* text, int limit, int16
         keySetTextRoom(limit - 1 - (ed.overwriteMode != 0 ? ed.field.pos : textLength(ed.field)));
         uint8_t ch = 0;
         uint16_t code = readKey(screen, &ch);
+        if (code == KeyRefused) {
+            sayRefused(screen, screen.refused);  // the text and the cursor stay
+            continue;
+        }
         if (ch == 0x1B || ch == 0x0D) {
             keySetTextRoom(-1);
             flushKeys();

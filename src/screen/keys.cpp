@@ -83,6 +83,11 @@ uint16_t readKey(ScreenState& screen, uint8_t* ch)
                 return KeyResize;
             }
         }
+        if (biosWaitingRefused(screen.refused)) {
+            biosDropKey();
+            *ch = 0;
+            return KeyRefused;
+        }
         KeyEntry press;
         if (!biosWaitingMouse(press))
             break;

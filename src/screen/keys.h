@@ -57,6 +57,10 @@ constexpr uint16_t KeyMouse = 0x00FE;
 // The terminal's rows changed while a reader that watches for it waited
 // (ScreenState::watchRows): no key, the caller lays its screen out anew.
 constexpr uint16_t KeyResize = 0x00FD;
+// Characters code page 932 cannot hold were typed or pasted into an edit
+// (only while one takes text, keySetTextRoom): no key, they are the
+// screen's refused.
+constexpr uint16_t KeyRefused = 0x00FC;
 
 // The last left click, part of the screen's state (ScreenState).
 struct MouseClick {

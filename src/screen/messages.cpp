@@ -8,7 +8,9 @@
 
 #include "platform/programs/command.h"
 #include "platform/dos/dos.h"
+#include "platform/crt/crt.h"
 #include "platform/crt/keyboard.h"
+#include "platform/text/sjis.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/stack.h"
@@ -57,6 +59,30 @@ void showMessage(ScreenState& screen, const char* text)
     flushKeys();
     clearRow(lastRow());
     forgetKeyLabels(screen.labels);
+}
+
+void sayRefused(ScreenState& screen, const std::u32string& first)
+{
+    SavedRow saved = saveRow(lastRow());
+    int16_t suppressed = screen.labels.suppressed;
+    screen.labels.suppressed = 1;
+    std::u32string refused = first;
+    for (;;) {
+        std::string note = " ";
+        for (char32_t c : refusedNote(refused, TextColumns - 2)) {
+            unsigned char bytes[2];
+            note.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(unicodeToSjis(c, bytes)));
+        }
+        note += ' ';
+        showRowText(note.c_str(), AttrRedReverse);
+        while (!biosKeyWaiting())
+            drawClock();
+        if (!biosWaitingRefused(refused))
+            break;
+        biosDropKey();
+    }
+    restoreRow(saved);
+    screen.labels.suppressed = suppressed;
 }
 
 int reportProgram(ScreenState& screen, int status, const char* line)

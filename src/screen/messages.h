@@ -2,6 +2,7 @@
 // Messages, Yes/No, fatal errors and the critical-error handler.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/dos/dos.h"
 
@@ -57,6 +58,11 @@ void showRowText(const char* text, uint8_t attr);
 // Shows text on row 24 until a key, then clears the row (the labels come
 // back with the next drawKeyLabels).
 void showMessage(ScreenState& screen, const char* text);
+// Characters code page 932 cannot hold, typed or pasted into an edit
+// (KeyRefused), named on row 24 until the next key, which is left waiting;
+// then the row is as it was. Refused characters that come meanwhile are
+// named in their turn.
+void sayRefused(ScreenState& screen, const std::u32string& refused);
 // How a program run ended (comRun's result, or comLastStatus), said on row 24
 // with showMessage unless it succeeded: "コマンドを実行できません : PROGRAM"
 // when it could not be run, "コマンドがエラーで終了しました : PROGRAM" when it

@@ -5,6 +5,8 @@
 // whoever owns the screen (the frame, inside ProgramContext) and handed by
 // reference to what draws on it, reads keys or asks a question.
 #pragma once
+#include <string>
+
 #include "screen/editor.h"
 #include "screen/keys.h"
 #include "screen/messages.h"
@@ -20,6 +22,7 @@ struct ScreenState {
     LabelLine labels;
     LineEditor editor;
     MouseClick click;  // where the last KeyMouse was
+    std::u32string refused;  // the characters of the last KeyRefused
     bool watchRows = false;  // readKey gives KeyResize when the terminal's rows change
     // Where the critical-error handler (onCriticalError, installed with
     // this object as its context) puts the box's answer.

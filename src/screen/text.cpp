@@ -125,6 +125,25 @@ void clearRow(int row)
     blankSpan(0, row, TextColumns);
 }
 
+SavedRow saveRow(int row)
+{
+    SavedRow saved;
+    saved.row = row;
+    for (int col = 0; col < TextColumns; ++col) {
+        saved.codes[col] = vramGetChar(row * TextColumns + col);
+        saved.attrs[col] = vramGetAttr(row * TextColumns + col);
+    }
+    return saved;
+}
+
+void restoreRow(const SavedRow& saved)
+{
+    for (int col = 0; col < TextColumns; ++col) {
+        vramPutChar(saved.row * TextColumns + col, saved.codes[col]);
+        vramPutAttr(saved.row * TextColumns + col, saved.attrs[col]);
+    }
+}
+
 void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr)
 {
     for (int col = left + 1; col < right; ++col)

@@ -29,6 +29,15 @@ void clearScreen(uint8_t ch, TextAttr attr);
 void putCell(int col, int row, CellCode code, TextAttr attr);
 void putText(int col, int row, const char* text, TextAttr attr);
 void clearRow(int row);
+// A row's cells as they stand, to be put back as they were (a note shown
+// for a moment over what a prompt drew there).
+struct SavedRow {
+    int row = 0;
+    CellCode codes[80] = {};
+    uint16_t attrs[80] = {};
+};
+SavedRow saveRow(int row);
+void restoreRow(const SavedRow& saved);
 // Writes width (0-80) spaces in E1h from (col, row), as clearRow does for a whole row.
 void blankSpan(int col, int row, int width);
 void drawBox(int left, int top, int right, int bottom, int style, TextAttr attr);

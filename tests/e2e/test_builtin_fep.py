@@ -152,6 +152,22 @@ class BuiltinConverter(unittest.TestCase):
         t.wait_for(lambda rows: t.cursor()[:2] == (9, t.height - 1))
         self.finish(t, "かろいぎ")
 
+    def test_a_character_shift_jis_cannot_hold_is_named_and_the_reading_kept(self):
+        t = self.start()
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK))
+        t.send_text("kaigi")
+        t.wait_for(lambda rows: self.bottom(t, rows).rstrip() == MARK + " かいぎ")
+        x = t.cursor()[:2]
+        t.send_text("😀")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " かいぎ") and
+                   self.bottom(t, rows).rstrip().endswith("シフトJISにない文字は入力出来ません : U+1F600"))
+        self.assertEqual(t.cursor()[:2], x)
+        t.send_text("ro")   # the next key: the note goes, the reading goes on
+        t.wait_for(lambda rows: self.bottom(t, rows).rstrip() == MARK + " かいぎろ")
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "│ かいぎろ" in "\n".join(rows))
+        self.written(t, "かいぎろ")
+
     def converted(self, title, romaji, word):
         """The edit of a document titled title, romaji typed and converted to word."""
         t = self.start(title)

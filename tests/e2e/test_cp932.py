@@ -146,6 +146,28 @@ class Cp932OnTerminal(FolderCase):
                 data = f.read()
             self.assertEqual((len(data), data[64:64 + len(zam.sjis(title))]), (900, zam.sjis(title)))
 
+    def test_a_pasted_character_shift_jis_cannot_hold_is_named_and_the_rest_stored(self):
+        zam.make_doc(self.path("A.JSW"), "")
+        t = start_zamorax(self, BINARY, self.dir)
+        labels = t.capture()[24]
+        t.send_keys("Enter")
+        t.wait_for("【編集タイトル】")
+        t._tmux("set-buffer", "会議😀資料")
+        t._tmux("paste-buffer", "-p")   # bracketed, as the program asked for
+        rows = t.wait_for("シフトJISにない文字は入力出来ません : U+1F600")
+        self.assertIn("会議資料", rows[11])
+        x = t.cursor()[:2]
+        t.send_keys("Left")   # the next key: the labels again, the key acts
+        t.wait_for(lambda rows: rows[24] == labels and t.cursor()[:2] == (x[0] - 2, x[1]))
+        t.press("Enter", settle=SETTLE)
+        t.wait_for("変更してもよろしいですか？")
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "【編集タイトル】" not in "".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+        with open(self.path("A.JSW"), "rb") as f:
+            self.assertEqual(f.read()[64:74], zam.sjis("会議資料") + b"\0\0")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -319,3 +319,52 @@ class Troubles(DocCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+REFUSED = "シフトJISにない文字は入力出来ません : U+1F600 U+D55C"
+
+
+class RefusedCharacters(DocCase):
+    """Characters Shift-JIS cannot hold, typed where text is taken: named on
+    row 24 until the next key, then row 24, the text and the cursor are as
+    they were and the next key acts; on the list they do nothing."""
+
+    def said(self, result):
+        """The screens before, during and after the note."""
+        at = [i for i, s in enumerate(result.screens) if REFUSED in s.row(24)]
+        self.assertTrue(at, "\n".join(s.row(24) for s in result.screens))
+        self.assertEqual(at, list(range(at[0], at[-1] + 1)))
+        return result.screens[at[0] - 1], result.screens[at[0]], result.screens[at[-1] + 1]
+
+    def check_said(self, result):
+        before, during, after = self.said(result)
+        col = during.find(REFUSED)[0]
+        self.assertEqual(during.attr(col, 24), 0x45)
+        self.assertEqual(during.cursor, before.cursor)
+        self.assertEqual((after.codes[24], after.attrs[24]), (before.codes[24], before.attrs[24]))
+        return before, after
+
+    def test_where_text_is_taken(self):
+        cases = [
+            # (what, keys, the title written); the key after the note leaves row 24 as it is
+            ("title", ["RETURN", "RIGHT", "ime:😀한", "x", "RETURN", "RETURN", "q"], "会x議"),
+            ("title, pasted", ["RETURN", "ime:y😀한z", "LEFT", "RETURN", "RETURN", "q"], "yz会議"),
+            ("search query on row 24", ["/", "会", "ime:😀한", "LEFT", "ESC", "q"], "会議"),
+            ("drive prompt", ["l", "ime:😀한", "ESC", "q"], "会議"),
+        ]
+        for what, keys, written in cases:
+            with self.subTest(what):
+                self.make("会議")
+                r = self.run_doc(keys)
+                self.assertExit(r, 0)
+                before, after = self.check_said(r)
+                self.assertEqual(self.written_title(), sj(written))
+                if what == "search query on row 24":
+                    self.assertIn("会", before.row(24))
+
+    def test_on_the_list_they_do_nothing(self):
+        self.make("会議")
+        r = self.run_doc(["😀", "q"])
+        self.assertExit(r, 0)
+        self.assertFalse(any(REFUSED in s.row(24) for s in r.screens))
+        self.assertTrue(r.screens[-2].same_as(r.screens[0]))

@@ -68,6 +68,8 @@ TEST_F(KeyReader, SpecialKeysGiveNoCharacterAndKeepTheKeysTypedAhead)
 {
     int specials = 0;
     for (int scan = 0; scan < ScanMouse; ++scan) {
+        if (scan == ScanRefused)
+            continue;  // no key (below)
         flushKeys();
         pushKey(static_cast<uint8_t>(scan), 0, "x", 1);
         pushKey(0x1D, 0, "a", 1);  // typed ahead
@@ -179,6 +181,36 @@ TEST_F(KeyReader, TheFirstWaitShowsTheLabelsAndTheClock)
     consoleInstall(nullptr);
     EXPECT_EQ(labelsFirstShown, "Titlst");
     EXPECT_NE(clockFirstShown, std::string(14, ' '));
+}
+
+// Characters code page 932 cannot hold reach the reader only while an
+// edit takes text; anywhere else they are passed over and the key behind
+// them is read, as if they had never come.
+TEST_F(KeyReader, RefusedCharactersAreAKeyOnlyWhileAnEditTakesText)
+{
+    auto pushRefused = [] {
+        KeyEntry e{ScanRefused, 0, ""};
+        e.refused = U"\U0001F600\uD55C";
+        keyQueuePush(e);
+    };
+    uint8_t ch = 0xEE;
+    pushRefused();
+    pushKey(0x1D, 0, "a", 1);
+    EXPECT_EQ(readKey(screen, &ch), 0x001D);
+    EXPECT_EQ(ch, 'a');
+    pushRefused();
+    EXPECT_EQ(dosConsoleStatus(), 0);
+    EXPECT_EQ(keyQueueCount(), 0);
+
+    keySetTextRoom(10);
+    pushRefused();
+    pushKey(0x1D, 0, "a", 1);
+    EXPECT_EQ(readKey(screen, &ch), KeyRefused);
+    EXPECT_EQ(ch, 0);
+    EXPECT_TRUE(screen.refused == U"\U0001F600\uD55C");
+    EXPECT_EQ(readKey(screen, &ch), 0x001D);  // the key behind them stays
+    EXPECT_EQ(ch, 'a');
+    keySetTextRoom(-1);
 }
 
 TEST_F(KeyReader, TextFromTheInputMethodArrivesByteByByte)

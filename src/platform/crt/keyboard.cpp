@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/crt/consoleio.h"
+#include "platform/text/sjis.h"
 
 namespace {
 
@@ -80,12 +81,25 @@ void convertTyped()
     }
 }
 
+// Entries of refused characters at the head while no edit takes text are
+// passed over (the console's decoder has logged them), and the converter
+// gets the keys behind them.
+void passOverRefused()
+{
+    while (textRoom < 0 && !queue.empty() && queue.front().entry.scan == ScanRefused) {
+        queue.pop_front();
+        if (queue.empty() && converter != nullptr)
+            convertTyped();
+    }
+}
+
 // Takes input from the console; true when the program has a key waiting.
 bool pumpInto(Pump how)
 {
     consolePump(how);
     if (converter != nullptr)
         convertTyped();
+    passOverRefused();
     return !queue.empty();
 }
 
@@ -126,6 +140,7 @@ void keySetClock(long long (*now)()) { nowMs = now != nullptr ? now : monotonicM
 int biosKeyReady()
 {
     look();
+    passOverRefused();
     if (queue.empty())
         pumpInto(Pump::Poll);
     return queue.empty() ? 0 : 1;
@@ -141,28 +156,46 @@ int biosKeyWaiting()
 uint8_t biosWaitingScan()
 {
     look();
+    passOverRefused();
     return queue.empty() ? 0 : queue.front().entry.scan;
 }
 
-uint8_t biosShiftState() { return queue.empty() ? heldShift : queue.front().entry.shift; }
+uint8_t biosShiftState()
+{
+    passOverRefused();
+    return queue.empty() ? heldShift : queue.front().entry.shift;
+}
 
 bool biosWaitingMouse(KeyEntry& out)
 {
     look();
+    passOverRefused();
     if (queue.empty() || queue.front().entry.scan != ScanMouse)
         return false;
     out = queue.front().entry;
     return true;
 }
 
+bool biosWaitingRefused(std::u32string& out)
+{
+    look();
+    passOverRefused();
+    if (queue.empty() || queue.front().entry.scan != ScanRefused)
+        return false;
+    out = queue.front().entry.refused;
+    return true;
+}
+
 void biosDropKey()
 {
+    passOverRefused();
     if (!queue.empty())
         takeHead();
 }
 
 int dosConsoleStatus()
 {
+    passOverRefused();
     if (queue.empty())
         pumpInto(Pump::Poll);
     if (afterTake && headUsed == 0)
@@ -176,6 +209,7 @@ uint8_t dosConsoleRead()
     for (;;) {
         if (converter != nullptr)
             convertTyped();
+        passOverRefused();
         if (!queue.empty())
             break;
         if (!consolePump(Pump::Wait))
@@ -186,4 +220,35 @@ uint8_t dosConsoleRead()
     if (++headUsed >= head.bytes.size())
         takeHead();
     return byte;
+}
+
+std::u32string refusedNote(const std::u32string& refused, int cells)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::u32string note = U"シフトJISにない文字は入力出来ません :";
+    int used = 0;
+    for (char32_t ch : note) {
+        unsigned char bytes[2];
+        used += unicodeToSjis(ch, bytes);  // a cell a byte
+    }
+    std::u32string said;
+    for (size_t i = 0; i < refused.size(); ++i) {
+        if (said.find(refused[i]) != std::u32string::npos)
+            continue;  // each character once
+        said += refused[i];
+        std::u32string code = U" U+";
+        int digits = refused[i] > 0xFFFFF ? 6 : refused[i] > 0xFFFF ? 5 : 4;
+        for (int d = digits - 1; d >= 0; --d)
+            code += static_cast<char32_t>(Digits[(refused[i] >> (4 * d)) & 0xF]);
+        bool more = refused.find_first_not_of(said, i + 1) != std::u32string::npos;
+        int width = static_cast<int>(code.size());
+        // Room for " …" is kept while characters are left to name.
+        if (used + width + (more ? 3 : 0) > cells) {
+            note += U" …";
+            break;
+        }
+        note += code;
+        used += width;
+    }
+    return note;
 }

@@ -21,6 +21,11 @@ constexpr uint8_t ScanMouse = 0xFE;
 // Scan code of a modifier key held (button 1) or let go (button 0), its
 // bit in shift: the console keeps the held state, no entry is queued.
 constexpr uint8_t ScanModifier = 0xFD;
+// Scan code of entries that carry characters the terminal sent which code
+// page 932 cannot hold (no PC-98 key has it; no bytes for DOS console
+// input). The program sees one only while an edit takes text (keyTextRoom()
+// >= 0), so that it can tell the user; anywhere else it is passed over.
+constexpr uint8_t ScanRefused = 0xFC;
 // Mouse buttons of an entry.
 constexpr uint8_t MouseLeft = 0;
 constexpr uint8_t MouseMiddle = 1;
@@ -72,10 +77,20 @@ struct KeyEntry {
     int16_t col = 0;
     int16_t row = 0;
     bool twice = false;
+    // The characters of an entry of scan ScanRefused, in the order they came.
+    std::u32string refused{};
     bool operator==(const KeyEntry&) const = default;
 };
 // The waiting entry when it is a mouse press (scan ScanMouse); false else.
 bool biosWaitingMouse(KeyEntry& out);
+// The characters of the waiting entry when it carries refused characters
+// (scan ScanRefused); false else.
+bool biosWaitingRefused(std::u32string& out);
+// What the user is told of refused characters on the bottom line, in at
+// most cells columns: "シフトJISにない文字は入力出来ません : U+1F600 U+D55C",
+// each character by its code (the screen draws code page 932 alone), "…"
+// after those that fit when not all do.
+std::u32string refusedNote(const std::u32string& refused, int cells);
 void keyQueuePush(const KeyEntry& entry);
 void keyQueueClear();
 int keyQueueCount();
@@ -86,7 +101,8 @@ void keySetClock(long long (*now)());
 
 // The room for text at the program's edit point, in CP932 bytes, as the
 // line editor says while it waits for keys; -1 when no edit takes text. An
-// input method tells the user before it commits more than that.
+// input method tells the user before it commits more than that. Entries of
+// refused characters wait for the program only while it is 0 or more.
 void keySetTextRoom(int bytes);
 int keyTextRoom();
 

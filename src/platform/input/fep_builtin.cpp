@@ -32,6 +32,7 @@ constexpr uint8_t ScanCtrlF6 = 0x97;
 constexpr int PageSize = 9;
 constexpr int TextColumn = 3;  // the reading starts here on the bottom line, after the mark
 constexpr int MarkCells = 2;
+constexpr int ReadingRoom = 12;  // the columns a notice leaves the reading
 
 // TextAttr bytes (bit 0 shown, 2 reverse, 3 underline, 5-7 colour).
 constexpr uint8_t AttrMark = 0xA5;       // cyan, reversed
@@ -68,6 +69,9 @@ struct State {
     int lastForm = -1;
     int formTurn = 0;
     std::u32string notice;  // about the engine, on the bottom line until the next key
+    // Characters typed or pasted that code page 932 cannot hold, said the
+    // same way (before any other notice).
+    std::u32string refused;
 };
 
 State fep;
@@ -634,11 +638,12 @@ void draw()
     OverlayLine& bottom = o.rows[0];
     std::vector<Glyph> mark;
     appendGlyphs(mark, modeMark(), AttrMark);
-    if (!fep.notice.empty() && !composing()) {
+    if ((!fep.notice.empty() || !fep.refused.empty()) && !composing()) {
         fillLine(bottom, 0, TextColumns, AttrText);
         putGlyphs(bottom, 0, MarkCells, mark, 0);
         std::vector<Glyph> text;
-        appendGlyphs(text, fep.notice, AttrNotice);
+        appendGlyphs(text, fep.refused.empty() ? fep.notice : refusedNote(fep.refused, TextColumns - TextColumn),
+                     AttrNotice);
         putGlyphs(bottom, TextColumn, TextColumns, text, 0);
         overlaySet(o);
         return;
@@ -671,17 +676,19 @@ void draw()
     }
     // Text longer than the field has room for says so at the line's end
     // before it is committed.
-    // So does an engine that gave way to another.
+    // So does an engine that gave way to another, and a character refused.
     int end = TextColumns;
     int fieldRoom = keyTextRoom();
     int bytes = static_cast<int>(sjisOf(textToCommit()).size());
     std::u32string said = fep.notice;
     if (fieldRoom >= 0 && bytes > fieldRoom)
         said = U"入りきりません：あと" + asciiText(std::to_string(fieldRoom)) + U"バイト";
+    if (!fep.refused.empty())
+        said = refusedNote(fep.refused, TextColumns - TextColumn - ReadingRoom);
     if (!said.empty()) {
         std::vector<Glyph> notice;
         appendGlyphs(notice, said, AttrNotice);
-        end = std::max(TextColumn + 12, TextColumns - widthOf(notice, 0, notice.size()));
+        end = std::max(TextColumn + ReadingRoom, TextColumns - widthOf(notice, 0, notice.size()));
         putGlyphs(bottom, end, TextColumns, notice, 0);
         --end;
     }
@@ -728,6 +735,7 @@ void builtinSetOn(bool on)
     if (!fep.started)
         return;
     fep.on = on;
+    fep.refused.clear();
     resetComposition();
     draw();
 }
@@ -741,6 +749,13 @@ void builtinKey(const KeyEntry& typed, std::vector<KeyEntry>& out)
         return;
     }
     fep.notice.clear();  // said once: the key acts as usual
+    fep.refused.clear();
+    if (typed.scan == ScanRefused) {
+        // Said until the next key; what is being composed stays as it is.
+        fep.refused = typed.refused;
+        draw();
+        return;
+    }
     char c = 0;
     bool mine = modeKey(typed);
     if (!mine && isPlainChar(typed, c))

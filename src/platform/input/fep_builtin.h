@@ -15,6 +15,9 @@
 // reading); F6-F10 turn the reading or the current segment into hiragana,
 // katakana, half-width katakana, full-width letters, half-width letters.
 // Any other key commits what is there and then goes to the program.
+// Characters code page 932 cannot hold (an entry of scan ScanRefused) are
+// named on the bottom line until the next key, which acts as usual; what is
+// being composed stays as it is, and the program gets nothing.
 // While on, CTRL+f.6 / f.7 / f.9 / f.10 choose the mode あ / カ / Ａ / A.
 #pragma once
 #include <vector>

@@ -11,7 +11,10 @@
 //                    a single character (q, Q, 1, /) as that key,
 //                    "text:..." UTF-8 typed key by key (non-ASCII characters
 //                    as one input-method entry each), "ime:..." one
-//                    input-method entry with all the CP932 bytes,
+//                    input-method entry with all the CP932 bytes (what
+//                    CP932 cannot hold, here and in the others, comes as
+//                    the terminal's decoder gives it: one entry naming it,
+//                    after the text of the same line),
 //                    "shift:down" / "shift:up" the held SHIFT with no key,
 //                    blank lines and "#" comments ignored.
 //   ZAMORAX_SCREENS  file the screen is appended to each time a scripted key

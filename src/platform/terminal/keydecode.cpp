@@ -159,14 +159,38 @@ KeyEntry modifiedKey(int code, int modifiers, bool& known)
 }
 
 // Appends the CP932 bytes of a character; control characters (C0, DEL, C1)
-// and characters CP932 cannot hold are dropped.
-void appendText(std::string& out, char32_t ch)
+// are dropped, characters CP932 cannot hold go to refused (when given).
+void appendText(std::string& out, char32_t ch, std::u32string* refused)
 {
     if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F))
         return;
     unsigned char bytes[2];
     int n = unicodeToSjis(ch, bytes);
+    if (n == 0 && refused != nullptr)
+        *refused += ch;
     out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+}
+
+// The text of utf8 in CP932 bytes (appendText), bytes that are no UTF-8 left out.
+std::string textBytes(const std::string& utf8, std::u32string* refused)
+{
+    std::string bytes;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        char32_t ch = s[i];
+        int len = 1;
+        if (s[i] >= 0x80) {
+            len = utf8Decode(s + i, n - i, ch);
+            if (len <= 0) {
+                ++i;
+                continue;
+            }
+        }
+        appendText(bytes, ch, refused);
+        i += static_cast<size_t>(len);
+    }
+    return bytes;
 }
 
 constexpr char PasteEnd[] = "\x1b[201~";
@@ -180,6 +204,7 @@ struct Step {
     bool hasKey;
     KeyEntry entry;
     bool pasteStart;
+    std::u32string refused = {};  // characters CP932 cannot hold among them
 };
 
 Step none(size_t used) { return Step{used, false, {}, false}; }
@@ -282,6 +307,11 @@ Step kittyKey(const std::vector<std::vector<int>>& fields, size_t used)
     std::string plain = "\x1b[" + std::to_string(code) + ";" + std::to_string(mods < 1 ? 1 : mods) + "u";
     Step step = decodeCsi(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
     step.used = used;
+    // A text CP932 cannot hold whose key is no key either: refused.
+    unsigned char bytes[2];
+    if (!step.hasKey && text >= 0xA0 && (bits & (Ctrl | Grph)) == 0 &&
+        unicodeToSjis(static_cast<char32_t>(text), bytes) == 0)
+        step.refused = static_cast<char32_t>(text);
     return step;
 }
 
@@ -526,6 +556,7 @@ Step decodeAt(const unsigned char* s, size_t n)
     }
     // A run of non-ASCII characters: one input-method entry.
     std::string bytes;
+    std::u32string refused;
     size_t i = 0;
     while (i < n && s[i] >= 0x80) {
         char32_t ch = 0;
@@ -539,12 +570,12 @@ Step decodeAt(const unsigned char* s, size_t n)
             ++i;
             continue;
         }
-        appendText(bytes, ch);
+        appendText(bytes, ch, &refused);
         i += static_cast<size_t>(len);
     }
-    if (bytes.empty())
-        return none(i);
-    return one(i, key(ScanText, 0, std::move(bytes)));
+    Step step = bytes.empty() ? none(i) : one(i, key(ScanText, 0, std::move(bytes)));
+    step.refused = std::move(refused);
+    return step;
 }
 
 // Bytes that decode to no key, for the log.
@@ -554,11 +585,17 @@ void logUndecoded(const char* bytes, size_t n, const char* note)
         logLine("key", "undecoded " + logWord(std::string(bytes, n)) + note);
 }
 
+// The text of utf8 as an entry of out, unless nothing of it is left.
+void pushText(KeyDecoder& d, const std::string& utf8, std::vector<KeyEntry>& out)
+{
+    std::string bytes = textBytes(utf8, &d.refused);
+    if (!bytes.empty())
+        out.push_back(key(ScanText, 0, std::move(bytes)));
+}
+
 void finishPaste(KeyDecoder& d, std::vector<KeyEntry>& out)
 {
-    KeyEntry e;
-    if (textEntry(d.paste, e))
-        out.push_back(std::move(e));
+    pushText(d, d.paste, out);
     d.paste.clear();
     d.inPaste = false;
 }
@@ -575,9 +612,7 @@ void handOnPaste(KeyDecoder& d, std::vector<KeyEntry>& out)
     }
     if (cut > 0 && static_cast<unsigned char>(d.paste[cut - 1]) >= 0xC0)
         --cut;  // a lead byte whose character is not whole yet
-    KeyEntry e;
-    if (textEntry(d.paste.substr(0, cut), e))
-        out.push_back(std::move(e));
+    pushText(d, d.paste.substr(0, cut), out);
     d.paste.erase(0, cut);
 }
 
@@ -610,29 +645,16 @@ char layoutCharacter(uint8_t scan, bool shift)
 
 bool textEntry(const std::string& utf8, KeyEntry& out)
 {
-    std::string bytes;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    size_t n = utf8.size();
-    for (size_t i = 0; i < n;) {
-        char32_t ch = s[i];
-        int len = 1;
-        if (s[i] >= 0x80) {
-            len = utf8Decode(s + i, n - i, ch);
-            if (len <= 0) {
-                ++i;
-                continue;
-            }
-        }
-        appendText(bytes, ch);
-        i += static_cast<size_t>(len);
-    }
+    std::string bytes = textBytes(utf8, nullptr);
     if (bytes.empty())
         return false;
     out = key(ScanText, 0, std::move(bytes));
     return true;
 }
 
-void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntry>& out)
+namespace {
+
+void decodeBytes(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntry>& out)
 {
     std::string buf = std::move(d.pending);
     d.pending.clear();
@@ -670,6 +692,7 @@ void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntr
             d.pending.assign(buf, pos, n - pos);
             return;
         }
+        d.refused += step.refused;
         if (step.hasKey)
             out.push_back(std::move(step.entry));
         else if (!step.pasteStart)
@@ -680,6 +703,19 @@ void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntr
         }
         pos += step.used;
     }
+}
+
+}  // namespace
+
+void decodeKeys(KeyDecoder& d, const char* data, size_t len, std::vector<KeyEntry>& out)
+{
+    decodeBytes(d, data, len, out);
+    if (d.inPaste || d.refused.empty())
+        return;
+    KeyEntry e = key(ScanRefused, 0);
+    e.refused = std::move(d.refused);
+    d.refused.clear();
+    out.push_back(std::move(e));
 }
 
 void decodeFlush(KeyDecoder& d, std::vector<KeyEntry>& out)

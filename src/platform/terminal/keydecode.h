@@ -17,6 +17,8 @@ struct KeyDecoder {
     // a sequence too: what waits is always the start of a sequence, kept
     // until the rest arrives, however long that takes.
     bool escapeIsSequence = false;
+    // Characters CP932 cannot hold, typed or pasted, not reported yet.
+    std::u32string refused;
 };
 
 // Decodes bytes; complete keys are appended to out, an incomplete sequence
@@ -25,7 +27,11 @@ struct KeyDecoder {
 // starts no sequence (CSI, SS3) is the ESC key: ESC ESC is two ESCs, ESC and
 // a letter are ESC and the letter, never ALT+letter. No sequence takes more
 // than 32 bytes, and a long paste is handed on in pieces of at most 64 KiB,
-// so what waits stays small whatever arrives.
+// so what waits stays small whatever arrives. Characters CP932 cannot hold
+// are left out of the text they came in (and logged as above when nothing
+// else came with them); the keys of the same bytes stay as they are, and one
+// entry of scan ScanRefused after them names those characters (after a
+// paste's end for those in a paste).
 void decodeKeys(KeyDecoder& decoder, const char* data, size_t len, std::vector<KeyEntry>& out);
 // Input went quiet (about 25 ms): a pending lone ESC is the ESC key, ESC [
 // and ESC O are ESC and that key, any other incomplete sequence is dropped

@@ -68,6 +68,16 @@ KeyEntry decodedKey(const std::string& bytes)
     return keys.empty() ? KeyEntry{} : keys.front();
 }
 
+// One non-ASCII character as the terminal's decoder gives it when typed:
+// its text entry, or the entry that refuses it; false for neither.
+bool typedEntry(const std::string& utf8, KeyEntry& out)
+{
+    if (textEntry(utf8, out))
+        return true;
+    out = decodedKey(utf8);
+    return out.scan == ScanRefused;
+}
+
 bool startsWith(const std::string& s, const char* prefix)
 {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -158,7 +168,7 @@ bool parseScriptLine(const std::string& raw, std::vector<ScriptStep>& out, std::
             }
             ScriptStep step;
             std::string one = line.substr(i, static_cast<size_t>(len));
-            bool ok = ch < 0x80 ? asciiKeyEntry(one[0], step.entry) : textEntry(one, step.entry);
+            bool ok = ch < 0x80 ? asciiKeyEntry(one[0], step.entry) : typedEntry(one, step.entry);
             if (!ok) {
                 error = "\"" + one + "\" cannot be typed";
                 return false;
@@ -169,12 +179,20 @@ bool parseScriptLine(const std::string& raw, std::vector<ScriptStep>& out, std::
         return true;
     }
     if (startsWith(line, "ime:")) {
-        ScriptStep step;
-        if (!textEntry(line.substr(4), step.entry)) {
-            error = "nothing of \"" + line.substr(4) + "\" is in CP932";
+        // As a paste: its text, then an entry naming what CP932 cannot hold.
+        KeyDecoder d;
+        std::vector<KeyEntry> keys;
+        std::string paste = "\x1b[200~" + line.substr(4) + "\x1b[201~";
+        decodeKeys(d, paste.data(), paste.size(), keys);
+        if (keys.empty()) {
+            error = "\"" + line.substr(4) + "\" holds no character";
             return false;
         }
-        out.push_back(step);
+        for (KeyEntry& k : keys) {
+            ScriptStep step;
+            step.entry = std::move(k);
+            out.push_back(step);
+        }
         return true;
     }
     size_t first = line.find_first_not_of(" \t");
@@ -192,7 +210,7 @@ bool parseScriptLine(const std::string& raw, std::vector<ScriptStep>& out, std::
     const auto* s = reinterpret_cast<const unsigned char*>(item.data());
     char32_t ch = 0;
     if (s[0] >= 0x80 && utf8Decode(s, item.size(), ch) == static_cast<int>(item.size())) {
-        if (!textEntry(item, step.entry)) {
+        if (!typedEntry(item, step.entry)) {
             error = "\"" + item + "\" cannot be typed";
             return false;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/crt/keyboard.h"
+#include "platform/text/sjis.h"
 
 // No console is open in these tests: the queue holds what is pushed.
 TEST(Keyboard, ConsoleInputTakesTheBytesOfTheHeadEntry)
@@ -143,4 +144,30 @@ TEST(Keyboard, StaleRepeatsOfAMovementKeyAreMerged)
         EXPECT_EQ(takeAll(), c.acted) << c.what;
     }
     keySetClock(nullptr);
+}
+
+// What the user is told of refused characters: each once, by its code, as
+// many as fit, "…" when not all do.
+TEST(Keyboard, TheNoteOfRefusedCharacters)
+{
+    auto note = [](const std::u32string& chars, int cells) {
+        std::string s;
+        for (char32_t c : refusedNote(chars, cells))
+            appendUtf8(s, c);
+        return s;
+    };
+    const std::string words = reinterpret_cast<const char*>(u8"シフトJISにない文字は入力出来ません :");
+    const struct {
+        std::u32string chars;
+        int cells;
+        const char8_t* tail;
+    } cases[] = {
+        {U"\U0001F600", 78, u8" U+1F600"},
+        {U"\uD55C\u20A9\U0001F600\uD55C", 78, u8" U+D55C U+20A9 U+1F600"},
+        {U"\U0010FFFD", 78, u8" U+10FFFD"},
+        {U"\uD55C\u20A9\U0001F600", 37 + 14 + 3, u8" U+D55C U+20A9 …"},
+        {U"\uD55C\u20A9", 37 + 14, u8" U+D55C U+20A9"},  // the last fits without the room for "…"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(note(c.chars, c.cells), words + reinterpret_cast<const char*>(c.tail)) << c.cells;
 }

@@ -344,6 +344,32 @@ TEST_F(Builtin, AnEngineThatDoesNotAnswerIsSaidOnce)
     EXPECT_EQ(got(), sjis(u8"か"));
 }
 
+// Characters code page 932 cannot hold are named on the bottom line until
+// the next key, which acts as usual; the program gets nothing for them and
+// a reading under way stays as it is.
+TEST_F(Builtin, RefusedCharactersAreNamedUntilTheNextKey)
+{
+    KeyEntry refused{ScanRefused, 0, ""};
+    refused.refused = U"\U0001F600";
+    const std::string note = utf8(u8"シフトJISにない文字は入力出来ません : U+1F600");
+    press(refused);
+    EXPECT_EQ(got(), "");
+    EXPECT_EQ(line(0), utf8(u8"あ ") + note);
+    type("kaigi");
+    EXPECT_EQ(line(0), utf8(u8"あ かいぎ"));
+    press(refused);
+    EXPECT_EQ(got(), "");
+    EXPECT_EQ(line(0).rfind(utf8(u8"あ かいぎ"), 0), 0u) << line(0);
+    EXPECT_EQ(line(0).size() - line(0).find(note), note.size());  // at the line's end
+    press(Return);
+    EXPECT_EQ(got(), sjis(u8"かいぎ"));
+    EXPECT_EQ(line(0), utf8(u8"あ"));
+    builtinSetOn(false);
+    press(refused);  // off: the program's to tell
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], refused);
+}
+
 TEST_F(Builtin, KeysPassUnchangedWhenIdleOrOff)
 {
     for (const KeyEntry& k : {Return, Esc, Left, f(6), Space, Tab}) {

@@ -27,6 +27,10 @@ std::string show(const std::vector<KeyEntry>& keys)
             std::snprintf(buf, sizeof buf, " %02X", b);
             s += buf;
         }
+        for (char32_t c : k.refused) {
+            std::snprintf(buf, sizeof buf, " U+%04X", static_cast<unsigned>(c));
+            s += buf;
+        }
         s += "]";
     }
     return s;
@@ -38,6 +42,14 @@ struct Case {
 };
 
 KeyEntry k(uint8_t shift, uint8_t scan, std::string bytes = {}) { return KeyEntry{scan, shift, bytes}; }
+
+// The entry that names characters CP932 cannot hold.
+KeyEntry refused(std::u32string chars)
+{
+    KeyEntry e{ScanRefused, 0, ""};
+    e.refused = std::move(chars);
+    return e;
+}
 
 void expectAll(const std::vector<Case>& cases)
 {
@@ -212,8 +224,7 @@ TEST(KeyDecode, TextBecomesOneInputMethodEntry)
         {utf8(u8"漢字"), {k(0, 0xFF, "漢字")}},
         {utf8(u8"ｱ"), {k(0, 0xFF, "ｱ")}},
         {utf8(u8"a漢"), {k(0, 0x1D, "a"), k(0, 0xFF, "漢")}},
-        {utf8(u8"漢") + "\xF0\x9F\x98\x80" + utf8(u8"字"), {k(0, 0xFF, "漢字")}},   // CP932 has no emoji: dropped
-        {"\xF0\x9F\x98\x80", {}},
+        {utf8(u8"漢") + "\xF0\x9F\x98\x80" + utf8(u8"字"), {k(0, 0xFF, "漢字"), refused(U"😀")}},
         {"\xff\xfe", {}},                           // not UTF-8: dropped
         {"\xC2\x85", {}},                      // C1 control
     });
@@ -250,6 +261,38 @@ TEST(KeyDecode, BracketedPasteIsTextWithoutLineBreaks)
     KeyEntry whole;
     ASSERT_TRUE(textEntry(sent, whole));
     EXPECT_EQ(got, whole.bytes);
+}
+
+// Characters CP932 cannot hold are left out of their text and named by one
+// entry after the keys of the same input (a paste's after its end): every
+// key and every character CP932 holds arrives as before, in order.
+TEST(KeyDecode, CharactersCp932CannotHoldAreNamedAfterTheKeys)
+{
+    const std::string paste = "\x1b[200~", end = "\x1b[201~";
+    expectAll({
+        {utf8(u8"😀"), {refused(U"😀")}},
+        {utf8(u8"한₩"), {refused(U"한₩")}},
+        {utf8(u8"a😀b漢"), {k(0, 0x1D, "a"), k(0, 0x2D, "b"), k(0, 0xFF, "漢"), refused(U"😀")}},
+        {utf8(u8"😀") + "\x1b[A" + utf8(u8"한"), {k(0, 0x3A), refused(U"😀한")}},
+        {paste + utf8(u8"会議😀資料") + end + "q", {k(0, 0xFF, "会議資料"), k(0, 0x10, "q"), refused(U"😀")}},
+        {paste + utf8(u8"😀") + end, {refused(U"😀")}},
+        {paste + utf8(u8"〜😀") + end + utf8(u8"한"), {k(0, 0xFF, "～"), refused(U"😀한")}},
+        {"\x1b[128512;1;128512u", {refused(U"😀")}},  // the kitty protocol's text of a key
+        {"\x1b[128512;3;128512u", {}},                // with ALT: no text, no key
+    });
+    // A paste is named only once it ends, after all its text, however many
+    // reads and pieces it takes.
+    KeyDecoder d;
+    std::vector<KeyEntry> out;
+    std::string first = paste + std::string(70 * 1024, 'a') + utf8(u8"😀") + "b";
+    decodeKeys(d, first.data(), first.size(), out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].scan, ScanText);
+    std::string second = utf8(u8"한c") + end;
+    decodeKeys(d, second.data(), second.size(), out);
+    ASSERT_EQ(out.size(), 3u);
+    const std::vector<KeyEntry> last = {k(0, 0xFF, "c"), refused(U"😀한")};
+    EXPECT_EQ(show({out[1], out[2]}), show(last));
 }
 
 TEST(KeyDecode, UnknownSequencesAreDroppedWhole)
@@ -399,7 +442,7 @@ TEST(KeyDecode, BytesThatGiveNoKeyAreLoggedAndTheKeysAroundThemKept)
         {"a\x1b[99~b", {k(0, 0x1D, "a"), k(0, 0x2D, "b")}, {"key undecoded \\x1B[99~"}},
         {"\x1b[?1;2c\x1b[A", {k(0, 0x3A)}, {"key undecoded \\x1B[?1;2c"}},
         {"\x1c" "q", {k(0, 0x10, "q")}, {"key undecoded \\x1C"}},
-        {utf8(u8"😀"), {}, {utf8(u8"key undecoded 😀")}},  // no CP932 character
+        {utf8(u8"😀"), {refused(U"😀")}, {utf8(u8"key undecoded 😀")}},  // no CP932 character
         {"\xff", {}, {"key undecoded \\xFF"}},
         {"\x1b[1;", {}, {"key undecoded \\x1B[1; (incomplete)"}},  // then quiet
         {"\x1b[1;5A\x1b[", {k(0x10, 0x3A), k(0, 0x00, "\x1b"), k(0, 0x1B, "[")}, {}},

@@ -100,7 +100,19 @@ TEST(Script, LinesOfTheKeyFile)
     EXPECT_EQ(steps[5].entry, (KeyEntry{0x82, 0x01, ""}));
     EXPECT_EQ(steps[6].entry, (KeyEntry{0xFF, 0, "字"}));
 
-    const char* bad[] = {"BOGUS", "F11", "X-Q", "text:\xff", "ime:\xf0\x9f\x98\x80"};
+    // What CP932 cannot hold comes as the terminal gives it: named after the text.
+    const std::string pasted = utf8(u8"ime:漢😀字"), typed = utf8(u8"한");
+    ASSERT_TRUE(parseScriptLine(pasted, steps, error));
+    ASSERT_TRUE(parseScriptLine(typed, steps, error));
+    ASSERT_EQ(steps.size(), 10u);
+    EXPECT_EQ(steps[7].entry, (KeyEntry{0xFF, 0, "漢字"}));
+    KeyEntry refused{ScanRefused, 0, ""};
+    refused.refused = U"\U0001F600";
+    EXPECT_EQ(steps[8].entry, refused);
+    refused.refused = U"\uD55C";
+    EXPECT_EQ(steps[9].entry, refused);
+
+    const char* bad[] = {"BOGUS", "F11", "X-Q", "text:\xff", "ime:\t\x01"};
     for (const char* line : bad) {
         error.clear();
         EXPECT_FALSE(parseScriptLine(line, steps, error)) << line;
