@@ -362,7 +362,13 @@ class RefusedCharacters(DocCase):
                 if what == "search query on row 24":
                     self.assertIn("会", before.row(24))
 
-    def test_on_the_list_they_do_nothing(self):
+    def test_outside_an_edit_they_do_nothing(self):
+        # A message waiting for a key stays: they are no key.
+        r = self.run_doc(["ime:😀한", "RETURN", "q", "RETURN"])
+        self.assertExit(r, 0)
+        empty = "対象ファイルがありません。何かキーを押してください"
+        self.assertEqual([empty in s.row(24) for s in r.screens[:4]], [True] * 3 + [False])
+        # The list stays as it was.
         self.make("会議")
         r = self.run_doc(["😀", "q"])
         self.assertExit(r, 0)
