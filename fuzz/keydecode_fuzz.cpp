@@ -2,7 +2,9 @@
 // Fuzz target: terminal input bytes to key entries. The bytes are decoded
 // whole and again cut where the first byte says; both must give the same
 // keys (a sequence split across reads is still one key; text may come in
-// more entries), and text (typed or pasted) never carries a control byte.
+// more entries; the entries naming characters CP932 cannot hold come after
+// the keys of each read, so only the characters they name, in order, must
+// be the same), and text (typed or pasted) never carries a control byte.
 // Where no byte can continue a sequence (no [ or O), every ESC byte is one
 // ESC key (unless the first byte says the terminal speaks the kitty
 // protocol, where a last lone ESC waits for the rest of its sequence).
@@ -29,12 +31,14 @@ std::vector<KeyEntry> decodeInChunks(const uint8_t* data, size_t size, size_t st
 }
 
 // Text that arrives in one read is one entry, in several reads several:
-// runs of text entries are compared as one.
-std::vector<KeyEntry> joinText(const std::vector<KeyEntry>& keys)
+// runs of text entries are compared as one, the refused characters apart.
+std::vector<KeyEntry> joinText(const std::vector<KeyEntry>& keys, std::u32string& refused)
 {
     std::vector<KeyEntry> out;
     for (const KeyEntry& k : keys) {
-        if (k.scan == ScanText && !out.empty() && out.back().scan == ScanText)
+        if (k.scan == ScanRefused)
+            refused += k.refused;
+        else if (k.scan == ScanText && !out.empty() && out.back().scan == ScanText)
             out.back().bytes += k.bytes;
         else
             out.push_back(k);
@@ -44,8 +48,9 @@ std::vector<KeyEntry> joinText(const std::vector<KeyEntry>& keys)
 
 bool sameKeys(const std::vector<KeyEntry>& x, const std::vector<KeyEntry>& y)
 {
-    std::vector<KeyEntry> a = joinText(x), b = joinText(y);
-    if (a.size() != b.size())
+    std::u32string refusedX, refusedY;
+    std::vector<KeyEntry> a = joinText(x, refusedX), b = joinText(y, refusedY);
+    if (a.size() != b.size() || refusedX != refusedY)
         return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (!(a[i] == b[i]))
