@@ -131,6 +131,8 @@ def shown(data, rows=25, cols=80):
         i += 1
         if ch == "\r":
             c, pending = 0, False
+        elif ch == "\b":
+            c, pending = max(0, c - 1), False
         elif ch == "\n":
             r, pending = min(rows - 1, r + 1), False
         elif ch >= " ":

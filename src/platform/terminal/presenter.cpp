@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/cellview.h"
@@ -185,7 +186,7 @@ void layoutShown(const uint16_t* codes, const uint16_t* attrs, int termRow, Term
 // The rows the overlay covers now, and those it covered when it changed:
 // drawn whole through the shadow, which sends only what differs.
 void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint64_t dirty, bool all,
-                     std::string& out)
+                     std::vector<TermRowCells>& out)
 {
     std::vector<int> covered;
     for (int termRow = overlayBottomRow() - OverlayLines + 1; termRow <= overlayBottomRow(); ++termRow)
@@ -199,9 +200,14 @@ void drawOverlayRows(const uint16_t* codes, const uint16_t* attrs, uint64_t dirt
         bool changed = all || overlayVersion() != overlayDrawnVersion || (row >= 0 && (dirty & (uint64_t{1} << row)));
         if (!changed || termRow >= screenOut.rows)
             continue;
-        TermCell cells[TextColumns];
-        layoutShown(codes, attrs, termRow, cells);
-        termOutRow(screenOut, termRow, cells, out);
+        bool listed = false;
+        for (const TermRowCells& r : out)
+            listed = listed || r.termRow == termRow;
+        if (listed)
+            continue;
+        out.emplace_back();
+        out.back().termRow = termRow;
+        layoutShown(codes, attrs, termRow, out.back().cells);
     }
     overlayDrawnVersion = overlayVersion();
     overlayDrawnRows = covered;
@@ -318,6 +324,8 @@ int presenterOpen(int outFd, int inFd, const char* termType)
     outputFd = outFd;
     inputFd = inFd;
     haveStartModes = tcgetattr(inFd, &startModes) == 0;
+    // LF goes straight down only in the raw modes.
+    screenOut.shortMoves = haveStartModes && capability("cud1") == "\n" && capability("cub1") == "\b";
     if (!querySize(screenOut.rows, screenOut.cols)) {
         screenOut.rows = TextRows;
         screenOut.cols = TextColumns;
@@ -381,16 +389,18 @@ void presenterDraw()
         all = true;
         clearScreenNow(out);
     }
+    std::vector<TermRowCells> shownRows;
     for (int row = 0; row < crtRows(); ++row) {
         int termRow = terminalRowOf(row);
         if ((rows & (uint64_t{1} << row)) == 0 || termRow < 0 || termRow >= screenOut.rows ||
             overlayLineAt(termRow) != nullptr)
             continue;
-        TermCell cells[TextColumns];
-        layoutRow(codes, attrs, row, ambiguousWide, cells);
-        termOutRow(screenOut, termRow, cells, out);
+        shownRows.emplace_back();
+        shownRows.back().termRow = termRow;
+        layoutRow(codes, attrs, row, ambiguousWide, shownRows.back().cells);
     }
-    drawOverlayRows(codes, attrs, rows, all, out);
+    drawOverlayRows(codes, attrs, rows, all, shownRows);
+    termOutRows(screenOut, std::move(shownRows), out);
     placeCursor(out);
     writeOut(out);
     crtNotePresented();

@@ -93,11 +93,12 @@ bool mouseRefused()
     return env != nullptr && std::strcmp(env, "0") == 0;
 }
 
-// The program's input modes on the terminal: bracketed paste, and mouse
-// reports when wanted. Async-signal-safe when off.
-void inputModesOn()
+// The program's input modes on the terminal: bracketed paste (unless it is
+// on already), and mouse reports when wanted. Async-signal-safe when off.
+void inputModesOn(bool pasteOn = false)
 {
-    writeText(PasteOn);
+    if (!pasteOn)
+        writeText(PasteOn);
     writeText(keysOn);
     if (mouseWanted) {
         writeText(MouseOn);
@@ -386,7 +387,7 @@ int terminalOpen()
     mouseWanted = !mouseRefused();
     writeText(PasteOn);
     presenterSetAmbiguousWide(probeTerminal());
-    inputModesOn();
+    inputModesOn(true);
     presenterRepaint();
     crtMarkAllDirty();
     crtSetPresentHook(terminalPresent);

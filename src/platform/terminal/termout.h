@@ -45,6 +45,9 @@ struct TermOut {
     // Erasing to the end of a row (eraseLine) leaves blanks on the black
     // background set (back-colour erase); "" where the terminal has none.
     std::string eraseLine;
+    // LF moves the cursor down in its column (the output is raw) and BS
+    // back one column: one-byte moves where the terminal type has them.
+    bool shortMoves = false;
     std::vector<ShownCell> shown;  // TextColumns wide, as many rows as the terminal (at least TextRows), at its left
     int curRow = -1;           // where the terminal's cursor stands; -1 not known
     int curCol = -1;           // TextColumns after the last column was written
@@ -63,6 +66,17 @@ void termOutBlankRendition(TermOut& t);
 // show cells; only changed cells are sent, and a wide character is always
 // written whole, from its left column.
 void termOutRow(TermOut& t, int termRow, const TermCell cells[TextColumns], std::string& out);
+// One terminal row and the cells it should show.
+struct TermRowCells {
+    int termRow;
+    TermCell cells[TextColumns];
+};
+// Appends what brings the rows (distinct terminal rows) to show their cells:
+// as termOutRow each, top to bottom, or, where it is shorter, with the few
+// cells of a colour set between cells of another (a frame's upright lines
+// between texts, the blank between two reversed labels) written first as
+// blanks in the colour around them and then on their own, a colour at a time.
+void termOutRows(TermOut& t, std::vector<TermRowCells> rows, std::string& out);
 // Appends the shortest move of the terminal's cursor to (row, col); with
 // printing, a character is written there next (a move onto the next row
 // may then be left to the terminal's margin).
