@@ -5,11 +5,18 @@ type the tests and users run it in: the real binary on a pty at 80 x 25
 with TERM set (the width probe answered narrow), every byte from the start
 until the list screen is complete and the program waits for a key.
 
-The floor is the screen itself: the UTF-8 bytes of its 25 x 80 cells (a
-wide character once), as a small terminal of our own (auto margins, the
-newline glitch, back-colour erase) shows them after those bytes; "ratio"
-is bytes / that. A terminal type with back-colour erase gets its blanks
-from the clear and can go below 1.
+The floor is the least any program must send for the screen's characters
+under that terminal type (its terminfo entry), as a small terminal of our
+own (auto margins, the newline glitch, back-colour erase) shows them after
+the bytes; "ratio" is bytes / floor. Every cell's character must be written
+(a wide one once, in its UTF-8 bytes), except that
+  - with back-colour erase (bce) a run of blanks comes from the clear, and
+    costs at least the one byte of a move past it (nothing at the end);
+    without it an erase leaves the terminal's own background, not the
+    black the screen asks for, so each blank is written;
+  - with rep a run of one character costs at least 3 bytes (CSI b).
+Colours, moves and the clear are not counted: the floor is below what can
+be reached.
 
   one document    a folder of one document (the start-up benchmark's)
   a full page     40 documents with titles of every length
@@ -26,6 +33,7 @@ import re
 import select
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -148,6 +156,35 @@ def shown(data, rows=25, cols=80):
     return ["".join(row) for row in grid]
 
 
+def capabilities(term):
+    """(bce, rep) of the terminal type's terminfo entry."""
+    try:
+        entry = subprocess.run(["infocmp", "-1", term], capture_output=True, text=True).stdout
+    except OSError:
+        return False, False
+    names = {line.strip().split("=")[0].rstrip(",") for line in entry.splitlines()}
+    return "bce" in names, "rep" in names
+
+
+def floor(rows, bce, rep):
+    """The least bytes that bring the characters of rows to a terminal of
+    those capabilities (see above)."""
+    cells = [ch for row in rows for ch in row if ch != ""]
+    total = 0
+    i = 0
+    while i < len(cells):
+        j = i
+        while j < len(cells) and cells[j] == cells[i]:
+            j += 1
+        written = (j - i) * len(cells[i].encode())
+        if cells[i] == " " and bce:
+            total += 1 if j < len(cells) else 0
+        else:
+            total += min(written, 3) if rep else written
+        i = j
+    return total
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--zamorax", default=os.path.join(HERE, "..", "build", "zamorax"))
@@ -172,17 +209,17 @@ def main():
             terms, folders = ["screen-256color"], {"one document": folders["one document"]}
         load = os.getloadavg()
         print("first screen at 80 x 25 (load %.2f %.2f %.2f)" % load)
-        print("  %-14s %-16s %7s %8s %7s" % ("folder", "TERM", "bytes", "cells", "ratio"))
+        print("  %-14s %-16s %7s %8s %7s" % ("folder", "TERM", "bytes", "floor", "ratio"))
         for label, (folder, title) in folders.items():
             for term in terms:
                 data = first_screen(zamorax, folder, term, root)
                 rows = shown(data)
                 if title not in "".join(rows) or "Help" not in rows[24]:
                     raise RuntimeError("the screen under %s does not show the list:\n%s" % (term, "\n".join(rows)))
-                floor = sum(len(row.encode()) for row in rows)
-                ratio = len(data) / floor
+                least = floor(rows, *capabilities(term))
+                ratio = len(data) / least
                 name = "first screen, %s, %s" % (label, term)
-                print("  %-14s %-16s %7d %8d %6.2fx  %s" % (label, term, len(data), floor, ratio,
+                print("  %-14s %-16s %7d %8d %6.2fx  %s" % (label, term, len(data), least, ratio,
                                                           "met" if ratio <= 1.1 else "MISSED " + name))
                 if ratio > 1.1:
                     missed.append(name)

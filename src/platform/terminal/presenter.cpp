@@ -326,6 +326,7 @@ int presenterOpen(int outFd, int inFd, const char* termType)
     haveStartModes = tcgetattr(inFd, &startModes) == 0;
     // LF goes straight down only in the raw modes.
     screenOut.shortMoves = haveStartModes && capability("cud1") == "\n" && capability("cub1") == "\b";
+    screenOut.repeat = !capability("rep").empty();
     if (!querySize(screenOut.rows, screenOut.cols)) {
         screenOut.rows = TextRows;
         screenOut.cols = TextColumns;

@@ -278,11 +278,24 @@ static void writeRuns(TermOut& t, int termRow, const ShownCell want[TextColumns]
                 continue;
             }
             renditionFor(t, lookFor(t, want, k, end, apart), out);
+            size_t at = out.size();
             appendUtf8(out, want[k].ch);
             shown[k] = want[k];
             if (want[k].width == 2)
                 shown[k + 1] = want[k + 1];
             t.curCol += want[k].width;
+            if (t.repeat && want[k].width == 1) {  // the same cell again: REP where that is shorter
+                int same = 0;
+                while (k + 1 + same < end && want[k + 1 + same] == want[k] && !(apart != nullptr && apart[k + 1 + same]))
+                    ++same;
+                std::string rep = "\x1b[" + std::to_string(same) + "b";
+                if (same > 0 && rep.size() < (out.size() - at) * static_cast<size_t>(same)) {
+                    out += rep;
+                    std::fill(shown + k + 1, shown + k + 1 + same, want[k]);
+                    t.curCol += same;
+                    k += same;
+                }
+            }
         }
         c = end;
     }

@@ -2,7 +2,8 @@
 // Terminal output composed from what the terminal shows and what it should
 // show: a pure function from a shadow of the screen and the rows laid out by
 // cellview to the bytes that bring the terminal there. ECMA-48 sequences
-// (CUP, CUF, SGR, CR LF), which every terminal type in use speaks.
+// (CUP, CUF, SGR, CR LF), which every terminal type in use speaks, and LF,
+// BS and REP where the terminal type has them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,6 +49,8 @@ struct TermOut {
     // LF moves the cursor down in its column (the output is raw) and BS
     // back one column: one-byte moves where the terminal type has them.
     bool shortMoves = false;
+    // CSI n b repeats the character before it n times (rep).
+    bool repeat = false;
     std::vector<ShownCell> shown;  // TextColumns wide, as many rows as the terminal (at least TextRows), at its left
     int curRow = -1;           // where the terminal's cursor stands; -1 not known
     int curCol = -1;           // TextColumns after the last column was written

@@ -179,6 +179,7 @@ struct Screen {
     int row = 0, col = 0;
     bool pending = false;
     Cell pen;
+    char32_t last = 0;  // the last character written, for REP
 
     // After a clear with the black background (bce) or none.
     explicit Screen(bool bce)
@@ -210,6 +211,7 @@ struct Screen {
             pending = false;
         }
         ASSERT_LT(row, 25) << "written below the screen";
+        last = ch;
         int w = glyphColumns(ch);
         cells[static_cast<size_t>(row * 80 + col)] = Cell{ch, pen.fg, pen.bg, pen.reverse, pen.underline};
         if (w == 2)
@@ -253,6 +255,9 @@ struct Screen {
                 } else if (final == U'C') {
                     col = std::min(79, col + std::max(1, ps[0]));
                     pending = false;
+                } else if (final == U'b') {
+                    for (int n = std::max(1, ps[0]); n > 0; --n)
+                        put(last);
                 } else if (final == U'K') {
                     for (int c = col; c < 80; ++c)
                         cells[static_cast<size_t>(row * 80 + c)] = Cell{U' ', -1, pen.bg, false, false};
@@ -327,11 +332,12 @@ std::vector<TermRowCells> rowsOf(const std::vector<Row>& screen, const std::vect
     return rows;
 }
 
-TermOut terminalOf(bool bce, bool shortMoves)
+TermOut terminalOf(bool bce, bool shortMoves, bool repeat = false)
 {
     TermOut t = cleared(bce);
     t.wrapsAtMargin = true;
     t.shortMoves = shortMoves;
+    t.repeat = repeat;
     if (bce)
         t.eraseLine = "\x1b[K";
     return t;
@@ -366,16 +372,32 @@ TEST(TermOut, CellsBetweenAnotherColourAreWrittenApart)
     EXPECT_EQ(out, "\x1b[0;93;40;7m ab \x1b[C cd \x1b[C ef ");
 }
 
+// A run of one cell goes as the character and REP where the terminal type
+// has it and that is shorter.
+TEST(TermOut, RunsOfOneCellAreRepeated)
+{
+    std::string line = utf8(u8"━");
+    for (bool repeat : {false, true}) {
+        TermOut t = terminalOf(true, true, repeat);
+        std::string out;
+        termOutRows(t, rowsOf({Row().text(0, U"━━━━━━━━━━━━", Cyan).text(12, U"aab")}, {0}), out);
+        std::string lines;
+        for (int k = 0; k < 12; ++k)
+            lines += line;
+        EXPECT_EQ(out, "\x1b[0;96;40m" + (repeat ? line + "\x1b[11b" : lines) + "\x1b[97maab") << repeat;
+    }
+}
+
 // Whatever is set apart, the screen ends as the cells say, cell for cell
 // and colour for colour, never in more bytes than row by row: a first
 // screen and changes to some of its rows, with and without back-colour
-// erase and the one-byte moves.
+// erase, the one-byte moves and REP.
 TEST(TermOut, RowsTogetherShowTheCellsInNoMoreBytes)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
-        bool bce = seed % 2 == 0, shortMoves = seed % 4 < 2;
-        TermOut t = terminalOf(bce, shortMoves);
+        bool bce = seed % 2 == 0, shortMoves = seed % 4 < 2, repeat = seed % 8 < 4;
+        TermOut t = terminalOf(bce, shortMoves, repeat);
         Screen shown(bce);
         std::vector<Row> screen(25);
         std::vector<int> all;
