@@ -442,6 +442,32 @@ bool setApart(std::vector<RowPlan>& plans, int most)
     return any;
 }
 
+// Sets apart the narrow cells left of the last column that are written
+// alone, a move before them and after them (an upright line on rows of
+// blanks the clear left; a run passes over up to MergeGap cells): down their column they take a short move each.
+// false: none.
+bool setApartAlone(std::vector<RowPlan>& plans)
+{
+    bool any = false;
+    for (RowPlan& p : plans) {
+        for (int c = 0; c < TextColumns - 1; ++c) {
+            if (!p.changed[c] || p.apart[c] || p.want[c].width != 1)
+                continue;
+            int left = c, right = c + 1;  // the unchanged cells on either side, up to what a run passes over
+            while (left > 0 && !p.changed[left - 1] && c - left <= MergeGap)
+                --left;
+            while (right < TextColumns && !p.changed[right] && right - c - 1 <= MergeGap)
+                ++right;
+            if ((left == 0 || c - left > MergeGap) && (right == TextColumns || right - c - 1 > MergeGap)) {
+                p.apart[c] = true;
+                p.pass[c] = p.want[c].look;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
 // The cells set apart, a look at a time (in the order the looks first
 // come), down each column or along each row.
 void writeApart(TermOut& t, const std::vector<RowPlan>& plans, bool byColumn, std::string& out)
@@ -504,19 +530,23 @@ void termOutRows(TermOut& t, std::vector<TermRowCells> rows, std::string& out)
     std::string best;
     for (const RowPlan& p : plans)
         writeRow(bestState, p, best);
-    for (int most : {1, 2, 4}) {
-        std::vector<RowPlan> trial = plans;
-        if (!setApart(trial, most))
-            continue;
-        for (bool byColumn : {true, false}) {
-            TermOut state = t;
-            std::string bytes;
-            for (const RowPlan& p : trial)
-                writeRow(state, p, bytes);
-            writeApart(state, trial, byColumn, bytes);
-            if (bytes.size() < best.size()) {
-                best = std::move(bytes);
-                bestState = std::move(state);
+    for (int most : {0, 1, 2, 4}) {
+        for (bool alone : {false, true}) {
+            std::vector<RowPlan> trial = plans;
+            bool some = most > 0 && setApart(trial, most);
+            some = (alone && setApartAlone(trial)) || some;
+            if (!some)
+                continue;
+            for (bool byColumn : {true, false}) {
+                TermOut state = t;
+                std::string bytes;
+                for (const RowPlan& p : trial)
+                    writeRow(state, p, bytes);
+                writeApart(state, trial, byColumn, bytes);
+                if (bytes.size() < best.size()) {
+                    best = std::move(bytes);
+                    bestState = std::move(state);
+                }
             }
         }
     }

@@ -372,6 +372,21 @@ TEST(TermOut, CellsBetweenAnotherColourAreWrittenApart)
     EXPECT_EQ(out, "\x1b[0;93;40;7m ab \x1b[C cd \x1b[C ef ");
 }
 
+// Cells each reached by a move of its own (upright lines on rows the clear
+// left blank) go down their columns.
+TEST(TermOut, CellsAloneGoDownTheirColumn)
+{
+    std::vector<Row> screen(3);
+    for (Row& r : screen)
+        r.text(0, U"┃", Cyan).text(14, U"┃", Cyan).text(78, U"┃", Cyan);
+    TermOut t = terminalOf(true, true);
+    std::string out;
+    termOutRows(t, rowsOf(screen, {0, 1, 2}), out);
+    std::string bar = utf8(u8"┃"), down = "\n\b" + bar;
+    EXPECT_EQ(out, "\x1b[0;96;40m" + bar + "\r\n" + bar + "\r\n" + bar + "\x1b[1;15H" + bar + down + down + "\x1b[1;79H" +
+                       bar + down + down);
+}
+
 // A run of one cell goes as the character and REP where the terminal type
 // has it and that is shorter.
 TEST(TermOut, RunsOfOneCellAreRepeated)
