@@ -530,13 +530,18 @@ void termOutRows(TermOut& t, std::vector<TermRowCells> rows, std::string& out)
     std::string best;
     for (const RowPlan& p : plans)
         writeRow(bestState, p, best);
+    std::vector<std::vector<bool>> tried;  // the cells set apart by each way tried
     for (int most : {0, 1, 2, 4}) {
         for (bool alone : {false, true}) {
             std::vector<RowPlan> trial = plans;
             bool some = most > 0 && setApart(trial, most);
             some = (alone && setApartAlone(trial)) || some;
-            if (!some)
+            std::vector<bool> apart;
+            for (const RowPlan& p : trial)
+                apart.insert(apart.end(), p.apart, p.apart + TextColumns);
+            if (!some || std::find(tried.begin(), tried.end(), apart) != tried.end())
                 continue;
+            tried.push_back(std::move(apart));
             for (bool byColumn : {true, false}) {
                 TermOut state = t;
                 std::string bytes;
