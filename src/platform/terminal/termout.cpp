@@ -159,15 +159,14 @@ void consider(std::string& best, std::string way)
 
 }  // namespace
 
-void termOutMove(TermOut& t, int row, int col, std::string& out, bool printing)
+namespace {
+
+// The shortest bytes that move the cursor to (row, col) ("" where it is
+// there, or where a character written now goes there through the margin).
+std::string moveTo(const TermOut& t, int row, int col, bool printing)
 {
-    if (t.curRow == row && t.curCol == col)
-        return;
-    if (printing && throughMargin(t, row, col)) {
-        t.curRow = row;
-        t.curCol = 0;
-        return;
-    }
+    if ((t.curRow == row && t.curCol == col) || (printing && throughMargin(t, row, col)))
+        return std::string();
     std::string best = cup(row, col);
     if (t.curRow >= 0 && t.curCol >= 0) {
         bool inRow = t.curCol < TextColumns;  // not waiting at the margin
@@ -185,7 +184,14 @@ void termOutMove(TermOut& t, int row, int col, std::string& out, bool printing)
             }
         }
     }
-    out += best;
+    return best;
+}
+
+}  // namespace
+
+void termOutMove(TermOut& t, int row, int col, std::string& out, bool printing)
+{
+    out += moveTo(t, row, col, printing);
     t.curRow = row;
     t.curCol = col;
 }
@@ -253,13 +259,15 @@ static void writeRuns(TermOut& t, int termRow, const ShownCell want[TextColumns]
             }
             break;
         }
-        if (apart != nullptr) {  // no run ends on a cell set apart, nor starts on one unless the cursor is there
+        if (apart != nullptr) {  // no run ends on a cell set apart
             int from = c;
             while (end > c && apart[end - 1])
                 --end;
-            bool there = (t.curRow == termRow && t.curCol == c) || throughMargin(t, termRow, c);
-            while (!there && c < end && apart[c])
-                ++c;
+            int past = c;  // the first cell not set apart: moved to, or reached over blanks where that is shorter
+            while (past < end && apart[past])
+                ++past;
+            if (moveTo(t, termRow, past, true).size() <= moveTo(t, termRow, c, true).size() + static_cast<size_t>(past - c))
+                c = past;
             if (c == end) {
                 c = std::max(end, from + 1);
                 continue;
