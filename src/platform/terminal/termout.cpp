@@ -157,10 +157,6 @@ void consider(std::string& best, std::string way)
         best = std::move(way);
 }
 
-}  // namespace
-
-namespace {
-
 // The shortest bytes that move the cursor to (row, col) ("" where it is
 // there, or where a character written now goes there through the margin).
 std::string moveTo(const TermOut& t, int row, int col, bool printing)
