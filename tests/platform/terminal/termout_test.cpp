@@ -291,8 +291,9 @@ struct Screen {
             ASSERT_EQ(got.ch, w.ch) << "row " << r << " column " << c;
             bool reversed = (w.attr & 0x04) != 0, underlined = (w.attr & 0x08) != 0;
             ASSERT_TRUE(got.bg && got.reverse == reversed && got.underline == underlined) << r << " " << c;
-            if (w.ch != U' ' || reversed || underlined)
+            if (w.ch != U' ' || reversed || underlined) {
                 ASSERT_EQ(got.fg, Ansi[w.attr >> 5]) << "row " << r << " column " << c;
+            }
         }
     }
 };
