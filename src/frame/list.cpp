@@ -77,6 +77,9 @@ void enterRow(ListRun& run)
                       },
                       &run.frame};
         browseArchive(run.ctx, run.cursor, loop);
+        // A search from the view went to a document: its folder is shown next.
+        if (run.frame.appMode == ModePath)
+            run.leave = true;
     } else if (row->kind == KindDirectory) {
         if (changeDirectory(run.ctx, row->name) != 0) {
             drawKeyLabels(run.ctx.screen.labels, run.ctx.list.archiveMode, 0, 1);
@@ -203,7 +206,8 @@ void titleListCommand(ListRun& run)
     }
 }
 
-// "/": the title search; a result gone to is shown by the mode loop.
+// "/": the title search; a result gone to is shown by the mode loop (from
+// the archive view, once the view and the directory list have been left).
 void searchCommand(ListRun& run)
 {
     if (searchTitlesOnScreen(run.frame) == 1) {
@@ -311,7 +315,7 @@ const ListKey ListKeys[] = {
     {KeyT, titleListCommand, titleListCommand},
     {KeyShiftF1, titleListCommand, titleListCommand},
     {KeyF, toggleIndicator, toggleIndicator},
-    {KeySlash, searchCommand, doNothing},
+    {KeySlash, searchCommand, searchCommand},
     {KeyCtrlR, refreshCommand, doNothing},
     {KeyQ, quitProgram, leaveArchive},
     {KeyEsc, askExit, leaveArchive},

@@ -301,12 +301,14 @@ int showResults(ProgramContext& ctx, const std::string& query, Results& results)
     ListState& list = ctx.list;
     std::vector<FileEntry*> entries = results.entries();
     int count = static_cast<int>(entries.size());
-    // The list's page is the results' while they are shown.
-    int16_t savedTop = list.dir.top, savedPage = list.dir.pageNo;
+    // The page of the list shown (the folder's or the archive view's) is
+    // the results' while they are shown.
+    int16_t* pageNo = currentPageNo(list);
+    int16_t savedPage = *pageNo;
     int16_t* savedCurrentTop = list.currentTop;
     int16_t top = 0;
     list.currentTop = &top;
-    list.dir.pageNo = 1;
+    *pageNo = 1;
     clearListArea();
     showPathLine(query, results.found.size());
     drawPage(entries.data(), 0, count);
@@ -351,8 +353,7 @@ int showResults(ProgramContext& ctx, const std::string& query, Results& results)
         flushKeys();
     }
     list.currentTop = savedCurrentTop;
-    list.dir.top = savedTop;
-    list.dir.pageNo = savedPage;
+    *pageNo = savedPage;
     return went;
 }
 

@@ -3,15 +3,23 @@
 on the bottom row, the query typed there brings the results up in the
 list's frame (a folder not indexed yet indexed first), ESC gives the list
 back as it was, RETURN goes to the document's folder with the cursor on
-it."""
+it; from the archive view the same, ESC giving the view back where it was
+and RETURN leaving it for the result."""
 import os
 import shutil
+import sys
 import tempfile
 import unittest
 
 import needs
 import zam
 from tmuxterm import start_zamorax
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "archive"))
+sys.path.insert(0, os.path.join(HERE, "..", "golden"))
+import archkit  # noqa: E402
+from goldkit import terminal_grid  # noqa: E402  (cells, their colours and the cursor)
 
 
 @needs.for_class(lambda: needs.tool("tmux"))
@@ -79,6 +87,70 @@ class SearchInTerminal(unittest.TestCase):
         self.assertIn(" 2/2", rows[1])
         screen.send_keys("Escape")
         self.assertEqual(screen.settled(), before)
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
+
+    def test_from_the_archive_view_esc_gives_it_back_and_return_leaves_it(self):
+        # PACKED.LZH: 20 members, two pages; its third row from the end is the one sought.
+        with open(os.path.join(self.folder, "PACKED.LZH"), "wb") as f:
+            f.write(b"".join(archkit.level1_member(b"P%02d.JSW" % i, archkit.document("圧縮した文書 %02d" % i))
+                             for i in range(18))
+                    + archkit.level1_member(b"PLAN.JSW", archkit.document("定例会議の計画"))
+                    + archkit.level1_member(b"P18.JSW", archkit.document("圧縮した文書 18")) + b"\0")
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        # The rows: 1998, MEMO.JSW, PACKED.LZH.
+        screen.press("Down", "Down", "Enter")
+        screen.wait_for(lambda rows: "Melt" in rows[24] and "P00" in rows[3])
+        screen.press("PageDown", "Down")
+        view = screen.settled()
+        self.assertIn("P17.JSW", view[3])
+        self.assertIn(" 2/2", view[1])
+        view_cells = terminal_grid(screen)
+
+        rows = self.search(screen, "定例会議")
+        rows = screen.settled()
+        self.assertIn("（4件）", rows[1])
+        self.assertIn(" 1/1", rows[1])   # the results' page, not the view's
+        self.assertIn("ESC : 検索前に戻る", rows[24])
+        screen.send_keys("Escape")
+        self.assertEqual(screen.settled(), view)
+        self.assertEqual(terminal_grid(screen), view_cells)
+        # The view goes on as it was: its keys act there.
+        screen.press("Down")
+        self.assertIn("PLAN.JSW", screen.settled()[3])
+
+        # RETURN on a document elsewhere: the view is left for its folder.
+        self.search(screen, "定例会議")
+        screen.settled()
+        # By folder: the member (in A:\\) first, then 1998\\KAIGI's.
+        screen.press("Down", "Down")
+        self.assertIn("A:\\1998\\KAIGI\\GIJI01.JSW", screen.capture()[3])
+        screen.send_keys("Enter")
+        rows = screen.wait_for(lambda rows: "A:\\1998\\KAIGI" in rows[1] and "GIJI01" in rows[3])
+        self.assertIn("Logdsk", screen.settled()[24])
+        # ESC here is the directory list's: the quit question, not a way back.
+        screen.send_keys("Escape")
+        screen.wait_for("終了しますか")
+        screen.send_keys("Enter")
+        self.assertEqual(screen.wait_exit(), 0)
+
+    def test_from_the_archive_view_return_on_a_member_opens_its_archive_on_it(self):
+        with open(os.path.join(self.folder, "PACKED.LZH"), "wb") as f:
+            f.write(archkit.level1_member(b"MAP.JSH", archkit.document("本社の地図"))
+                    + archkit.level1_member(b"PLAN.JSW", archkit.document("定例会議の計画")) + b"\0")
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        screen.press("Down", "Down", "Enter")
+        screen.wait_for(lambda rows: "Melt" in rows[24] and "MAP.JSH" in rows[3])
+        self.search(screen, "計画")
+        screen.settled()
+        screen.send_keys("Enter")
+        rows = screen.wait_for(lambda rows: "PLAN.JSW" in rows[3] and "Melt" in rows[24])
+        # One ESC leaves the archive (the view was left before it was opened
+        # again): the folder, the cursor on the archive.
+        screen.send_keys("Escape")
+        rows = screen.wait_for(lambda rows: "PACKED.LZH" in rows[3] and "Logdsk" in rows[24])
+        self.assertEqual(rows[1].split(":", 1)[1].split()[0], "A:\\")
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 
