@@ -258,8 +258,7 @@ void showFoundInfo(ProgramContext& ctx, std::vector<FileEntry*>& entries, Result
 // The hint of the results on the bottom row, where the key labels stand in a list.
 void showHint()
 {
-    clearRow(lastRow());
-    putText(2, lastRow(), "RETURN : 文書のディレクトリへ    ESC : 検索前に戻る", AttrHint);
+    showRowText(" RETURN : 文書のディレクトリへ    ESC : 検索前に戻る ", AttrHint);
 }
 
 // Goes to the folder of a found row: 1 done (seekName, seekMember set),
@@ -295,8 +294,9 @@ int goTo(ProgramContext& ctx, Found& f)
 }
 
 // The results in the list's frame until RETURN goes to one (1) or ESC or
-// Q returns (0).
-int showResults(ProgramContext& ctx, const std::string& query, Results& results)
+// Q returns (0); the notes of the search are said over them first.
+int showResults(ProgramContext& ctx, const std::string& query, Results& results,
+                const std::vector<std::string>& notes)
 {
     ListState& list = ctx.list;
     std::vector<FileEntry*> entries = results.entries();
@@ -312,13 +312,16 @@ int showResults(ProgramContext& ctx, const std::string& query, Results& results)
     clearListArea();
     showPathLine(query, results.found.size());
     drawPage(entries.data(), 0, count);
-    showHint();
+    showFoundInfo(ctx, entries, results, 0);
+    drawListLine(entries.data(), 0, 1, AttrWhite, FirstListRow);
+    for (const std::string& note : notes)
+        showMessage(ctx.screen, note.c_str());
     if (results.tooMany) {
         char text[80];
         std::snprintf(text, sizeof text, "該当する文書が多いため、%d件目以降を表示出来ません", DirCapacity + 1);
         showMessage(ctx.screen, text);
-        showHint();
     }
+    showHint();
     int16_t cursor = 0, row = 0;
     int went = 0;
     for (bool done = false; !done;) {
@@ -422,22 +425,26 @@ int searchTitlesOnScreen(FrameState& frame)
     if (!searched) {
         showMessage(ctx.screen, troubleText(index));
     } else {
+        // What the search met, said over the results (over the list when none were found).
+        std::vector<std::string> notes;
+        char text[80];
         if (listener.stopped || listener.problems > 0) {
-            char text[80];
             std::snprintf(text, sizeof text, listener.stopped ? "索引作りを中止しました（%lld件まで）"
                                                               : "読めないファイルがありました（%lld件）",
                           (long long)(listener.stopped ? counts.files : listener.problems));
-            showMessage(ctx.screen, text);
+            notes.push_back(text);
         }
         if (outcome.dropped > 0) {
-            char text[80];
             std::snprintf(text, sizeof text, "見つからなくなった文書 %lld 件を除きました", (long long)outcome.dropped);
-            showMessage(ctx.screen, text);
+            notes.push_back(text);
         }
-        if (results.found.empty())
-            showMessage(ctx.screen, "該当する文書がありません");
-        else
-            went = showResults(ctx, query, results);
+        if (results.found.empty()) {
+            notes.push_back("該当する文書がありません");
+            for (const std::string& note : notes)
+                showMessage(ctx.screen, note.c_str());
+        } else {
+            went = showResults(ctx, query, results, notes);
+        }
     }
     screen.restore();
     if (went == 0)

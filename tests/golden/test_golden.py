@@ -171,6 +171,19 @@ def crowded_archive():
     return members(*[(f"M{i:03d}.JSW", f"文書{i}") for i in range(513)]) + b"\0"
 
 
+def indexed(*gone):
+    """Drive A: in the title index (where the state folder keeps it), then
+    the files named gone removed from it."""
+    def setup(f):
+        done = zam.subprocess.run([zam.binary(), "--index", f.a], capture_output=True, text=True,
+                                  env=dict(os.environ, **f.env))
+        if done.returncode != 0:
+            raise AssertionError(f"--index failed: {done.stderr}")
+        for name in gone:
+            os.remove(os.path.join(f.a, name))
+    return setup
+
+
 def unwritable_state(f):
     """The remembered answers cannot be written: the state folder is a file."""
     path = os.path.join(f.root, "statefile")
@@ -249,6 +262,7 @@ CLEAR = on("REPORT.JSW") + ["d", "SPACE"]
 VIEW = on("REPORT.JSW") + ["v"]
 TITLES = ["t", "RETURN"]
 EMPTY = only()
+SEARCH = ["/", "text:の", "RETURN"]
 
 CASES = [
     # The frame and the list
@@ -266,6 +280,19 @@ CASES = [
     Case("archive_view_member", "the cursor on the second member", None, ARCHIVE + ["DOWN"]),
     Case("archive_shift_labels", "the archive view's labels while SHIFT is held", None, ARCHIVE + ["shift:down"],
          terminal=False),
+    # The title search
+    Case("search_query", "/: the query is asked on row 24", None, ["/"]),
+    Case("search_query_typed", "the query typed", None, SEARCH[:-1]),
+    Case("search_indexing", "the count while the folders the index lacks are read", None, SEARCH, terminal=False),
+    Case("search_results", "a page of titles found: the path line says it is a search",
+         [many_documents(20), indexed()], SEARCH),
+    Case("search_results_folder", "a document found in a folder: its whole DOS path", indexed(),
+         SEARCH + ["DOWN", "DOWN"]),
+    Case("search_results_member", "an archive member found: the archive's path and the member",
+         indexed(), ["/", "text:第", "RETURN", "DOWN"]),
+    Case("search_dropped", "a file gone since it was indexed is dropped: said over the results",
+         indexed("MEMO.JAW"), SEARCH),
+    Case("search_none", "nothing found", indexed(), ["/", "text:見当たらない", "RETURN"]),
     # Help
     Case("help_page1", "the first help page", None, ["h"]),
     Case("help_page2", "the second help page", None, ["h", "SPACE"]),
