@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Appends a section listing the directory's documents and their titles to
+// Appends a section listing the directory's documents and their titles (or a
+// section a folder of other rows: a search's) to
 // ZAMLST.$$$ in the TMP directory (or the current directory), and says
 // where it went.
 #include "commands/titlelist.h"
@@ -52,10 +53,10 @@ DosFile* openListFile(CriticalAnswer& critical, const char* path, bool* abandone
 }
 
 // false when the text could not be written.
-bool writeHeader(const ProgramContext& ctx, DosFile* f)
+bool writeHeader(const char* directory, DosFile* f)
 {
     char pattern[16];
-    snprintf(pattern, sizeof pattern, "%.2s\\*.*", ctx.list.currentPath);
+    snprintf(pattern, sizeof pattern, "%.2s\\*.*", directory);
     // A search with the volume attribute alone finds the label and nothing else.
     DosFindData found = {};
     bool labelled = dosFindFirst(pattern, AttrVolume, &found) == 0;
@@ -64,9 +65,9 @@ bool writeHeader(const ProgramContext& ctx, DosFile* f)
 
     char line[PathSize + 64];
     if (labelled)
-        snprintf(line, sizeof line, "\n===== Ｖolume : %s     Ｄirectory : %s =====\n\n", found.name, ctx.list.currentPath);
+        snprintf(line, sizeof line, "\n===== Ｖolume : %s     Ｄirectory : %s =====\n\n", found.name, directory);
     else
-        snprintf(line, sizeof line, "\n===== Ｖolume : なし     Ｄirectory : %s =====\n\n", ctx.list.currentPath);
+        snprintf(line, sizeof line, "\n===== Ｖolume : なし     Ｄirectory : %s =====\n\n", directory);
     return dosFputs(line, f) >= 0;
 }
 
@@ -90,17 +91,21 @@ bool listFileExists(const char* path)
     return there;
 }
 
-// The section after what the file held: whole, or not at all and said. A
+// The sections after what the file held: whole, or not at all and said. A
 // file that was there is cut back to its old end; one this run created is
 // removed. true when written.
-bool writeSection(ProgramContext& ctx, DosFile* f, const char* path, bool existed)
+bool writeSections(ProgramContext& ctx, const std::vector<TitleSection>& sections, DosFile* f, const char* path,
+                   bool existed)
 {
     long start = dosFseek(f, 0, 2) == 0 ? dosFtell(f) : -1;
-    bool ok = start >= 0 && writeHeader(ctx, f);
-    for (int i = 0; ok && i < ctx.list.dir.count; i++) {
-        const FileEntry* e = ctx.list.dir.entries[i];
-        if (e->kind != KindDirectory && e->kind != KindArchive)
-            ok = writeDocumentLine(f, e);
+    bool ok = start >= 0;
+    for (const TitleSection& section : sections) {
+        ok = ok && writeHeader(section.directory, f);
+        for (int i = 0; ok && i < section.count; i++) {
+            const FileEntry* e = section.entries[i];
+            if (e->kind != KindDirectory && e->kind != KindArchive)
+                ok = writeDocumentLine(f, e);
+        }
     }
     ok = ok && dosFflush(f) == 0;
     if (!ok && start >= 0)
@@ -130,6 +135,11 @@ void showWhereWritten(const char* path)
 
 int writeTitleList(ProgramContext& ctx)
 {
+    return writeTitleList(ctx, {{ctx.list.currentPath, ctx.list.dir.entries, ctx.list.dir.count}});
+}
+
+int writeTitleList(ProgramContext& ctx, const std::vector<TitleSection>& sections)
+{
     bool written = false;
     char path[PathSize + 16];
     SavedScreen screen(ctx.screen);
@@ -141,7 +151,7 @@ int writeTitleList(ProgramContext& ctx)
         bool existed = listFileExists(path);
         DosFile* f = openListFile(ctx.screen.critical, path, &abandoned);
         if (f) {
-            written = writeSection(ctx, f, path, existed);
+            written = writeSections(ctx, sections, f, path, existed);
         } else if (!abandoned) {
             showMessage(ctx.screen, "リストファイルがオープンできません");
         }

@@ -40,6 +40,7 @@ struct ListRun {
     uint16_t key;
     bool leave;
     bool note;   // a command's note stands on row 24 until the next key
+    int rows;    // the screen's rows the page was laid out for
 };
 
 using ListAction = void (*)(ListRun&);
@@ -78,7 +79,7 @@ void enterRow(ListRun& run)
                       &run.frame};
         browseArchive(run.ctx, run.cursor, loop);
         // A search from the view went to a document: its folder is shown next.
-        if (run.frame.appMode == ModePath)
+        if (run.frame.appMode != ModeList)
             run.leave = true;
     } else if (row->kind == KindDirectory) {
         if (changeDirectory(run.ctx, row->name) != 0) {
@@ -207,11 +208,13 @@ void titleListCommand(ListRun& run)
 }
 
 // "/": the title search; a result gone to is shown by the mode loop (from
-// the archive view, once the view and the directory list have been left).
+// the archive view, once the view and the directory list have been left),
+// in a frame drawn anew: the window may have changed its rows while a
+// screen of the old ones lay below.
 void searchCommand(ListRun& run)
 {
     if (searchTitlesOnScreen(run.frame) == 1) {
-        run.frame.appMode = ModePath;
+        run.frame.appMode = ModeFrame;
         run.leave = true;
     }
 }
@@ -436,6 +439,7 @@ void redrawListScreen(ProgramContext& ctx, FileEntry** entries, int count)
 void layOutAgain(ListRun& run)
 {
     ProgramContext& ctx = run.ctx;
+    run.rows = crtRows();
     int rows = pageRows();
     auto top = static_cast<int16_t>(run.cursor / rows * rows);
     *ctx.list.currentTop = top;
@@ -451,7 +455,7 @@ void layOutAgain(ListRun& run)
 void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
 {
     ProgramContext& ctx = frame.program;
-    ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false, false};
+    ListRun run{frame, ctx, entries, countRef, 0, 0, 0, false, false, crtRows()};
     if (ctx.list.archiveMode == 0 && ctx.list.returnToParent == 1) {
         run.cursor = ctx.list.savedCursor;
         run.row = static_cast<int16_t>(ctx.list.savedCursor - ctx.list.savedTop);
@@ -460,7 +464,9 @@ void runListScreen(FrameState& frame, FileEntry** entries, int16_t* countRef)
     while (!run.leave) {
         if (takeLostScreen(ctx.screen) == 1)
             redrawListScreen(ctx, entries, *countRef);
-        if (fitScreenToWindow(ctx.settings))
+        // The rows changed here, or in a screen run from here (the archive
+        // view, the search's results) that gave back a screen of the old ones.
+        if (fitScreenToWindow(ctx.settings) || run.rows != crtRows())
             layOutAgain(run);
         showInfo(ctx, entries, run.cursor, *countRef);
         drawListLine(entries, run.cursor, 1, AttrWhite, FirstListRow + run.row);

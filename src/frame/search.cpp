@@ -18,6 +18,7 @@
 #include "index/store.h"
 #include "index/update.h"
 #include "commands/titlelist.h"
+#include "frame/startup.h"
 #include "platform/crt/keyboard.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/memory.h"
@@ -293,53 +294,97 @@ int goTo(ProgramContext& ctx, Found& f)
     return 1;
 }
 
-// The results in the list's frame until RETURN goes to one (1) or ESC or
-// Q returns (0); the notes of the search are said over them first.
-int showResults(ProgramContext& ctx, const std::string& query, Results& results,
-                const std::vector<std::string>& notes)
+// The title list of the results: a section for each folder (an archive's
+// members under the archive's path), in the order of their first rows.
+int writeResultsList(ProgramContext& ctx, Results& results)
 {
-    ListState& list = ctx.list;
-    std::vector<FileEntry*> entries = results.entries();
-    int count = static_cast<int>(entries.size());
-    // The page of the list shown (the folder's or the archive view's) is
-    // the results' while they are shown.
-    int16_t* pageNo = currentPageNo(list);
-    int16_t savedPage = *pageNo;
-    int16_t* savedCurrentTop = list.currentTop;
-    int16_t top = 0;
-    list.currentTop = &top;
-    *pageNo = 1;
-    clearListArea();
-    showPathLine(query, results.found.size());
-    drawPage(entries.data(), 0, count);
-    showFoundInfo(ctx, entries, results, 0);
-    drawListLine(entries.data(), 0, 1, AttrWhite, FirstListRow);
-    for (const std::string& note : notes)
-        showMessage(ctx.screen, note.c_str());
-    if (results.tooMany) {
-        char text[80];
-        std::snprintf(text, sizeof text, "該当する文書が多いため、%d件目以降を表示出来ません", DirCapacity + 1);
-        showMessage(ctx.screen, text);
+    std::vector<std::string> places;
+    std::vector<std::vector<FileEntry*>> rows;
+    for (Found& f : results.found) {
+        std::string place = dosPathOf(f);
+        if (f.member.empty()) {
+            size_t slash = place.rfind('\\');
+            place = place.substr(0, slash == 2 ? 3 : slash);
+        }
+        size_t i = 0;
+        while (i < places.size() && places[i] != place)
+            ++i;
+        if (i == places.size()) {
+            places.push_back(place);
+            rows.emplace_back();
+        }
+        rows[i].push_back(f.row);
     }
-    showHint();
-    int16_t cursor = 0, row = 0;
+    std::vector<TitleSection> sections;
+    for (size_t i = 0; i < places.size(); ++i)
+        sections.push_back({places[i].c_str(), rows[i].data(), static_cast<int>(rows[i].size())});
+    return writeTitleList(ctx, sections);
+}
+
+// The results on the screen, from the first page: the list's state while
+// they are shown, and what their loop keeps.
+struct ResultsRun {
+    ProgramContext& ctx;
+    const std::string& query;
+    Results& results;
+    std::vector<FileEntry*> entries;
+    int count;
+    int16_t top = 0;
+    int16_t cursor = 0;
+    int16_t row = 0;
+    bool note = false;   // the title list's note stands on the bottom row until the next key
     int went = 0;
-    for (bool done = false; !done;) {
-        showFoundInfo(ctx, entries, results, cursor);
-        drawListLine(entries.data(), cursor, 1, AttrWhite, FirstListRow + row);
-        uint8_t ch = 0;
-        uint16_t key = readKey(ctx.screen, &ch);
+    bool done = false;
+
+    // The whole screen again: after a dialog that could not save the screen
+    // below it, or the window's change of rows (the page that holds the
+    // cursor, its page size now).
+    void drawAll()
+    {
+        int rows = pageRows();
+        top = static_cast<int16_t>(cursor / rows * rows);
+        *currentPageNo(ctx.list) = static_cast<int16_t>(top / rows + 1);
+        row = static_cast<int16_t>(cursor - top);
+        note = false;
+        paintFrame();
+        showPathLine(query, results.found.size());
+        drawPage(entries.data(), top, count);
+        showHint();
+    }
+
+    // A click on a row of the page puts the cursor there; a double click on
+    // the cursor row is RETURN.
+    void click()
+    {
+        const MouseClick& at = ctx.screen.click;
+        int line = at.row - FirstListRow;
+        int target = cursor - row + line;
+        if (line < 0 || line >= pageRows() || at.col >= 79 || target >= count)
+            return;
+        if (target == cursor) {
+            if (at.twice)
+                act(KeyReturn);
+            return;
+        }
+        drawListLine(entries.data(), cursor, 0, markAttr(entries[size_t(cursor)]->mark), FirstListRow + row);
+        cursor = static_cast<int16_t>(target);
+        row = static_cast<int16_t>(line);
+    }
+
+    void act(uint16_t key)
+    {
         switch (key) {
         case KeyRollUp: case KeyRollDown: case KeyUp: case KeyDown:
         case KeyLeft: case KeyRight: case KeyHome:
-            moveCursor(list, entries.data(), &cursor, &row, key, count);
+            moveCursor(ctx.list, entries.data(), &cursor, &row, key, count);
             break;
         case KeyF:
             ctx.settings.FPMODE = ctx.settings.FPMODE == 0 ? 1 : 0;
             break;
         case KeyT: case KeyShiftF1:
-            writeTitleList(ctx);
-            showHint();
+            note = writeResultsList(ctx, results) == 1;
+            if (!note)
+                showHint();
             break;
         case KeyReturn:
             went = goTo(ctx, results.found[size_t(cursor)]);
@@ -350,14 +395,61 @@ int showResults(ProgramContext& ctx, const std::string& query, Results& results,
         case KeyEsc: case KeyQ:
             done = true;
             break;
+        case KeyMouse:
+            click();
+            break;
         default:
             break;
         }
+    }
+};
+
+// The results in the list's frame until RETURN goes to one (1) or ESC or
+// Q returns (0); the notes of the search are said over them first.
+int showResults(ProgramContext& ctx, const std::string& query, Results& results,
+                const std::vector<std::string>& notes)
+{
+    ListState& list = ctx.list;
+    ResultsRun run{ctx, query, results, results.entries(), static_cast<int>(results.found.size())};
+    // The page of the list shown (the folder's or the archive view's) is
+    // the results' while they are shown.
+    int16_t* pageNo = currentPageNo(list);
+    int16_t savedPage = *pageNo;
+    int16_t* savedCurrentTop = list.currentTop;
+    list.currentTop = &run.top;
+    *pageNo = 1;
+    clearListArea();
+    showPathLine(query, results.found.size());
+    drawPage(run.entries.data(), 0, run.count);
+    showFoundInfo(ctx, run.entries, results, 0);
+    drawListLine(run.entries.data(), 0, 1, AttrWhite, FirstListRow);
+    for (const std::string& note : notes)
+        showMessage(ctx.screen, note.c_str());
+    if (results.tooMany) {
+        char text[80];
+        std::snprintf(text, sizeof text, "該当する文書が多いため、%d件目以降を表示出来ません", DirCapacity + 1);
+        showMessage(ctx.screen, text);
+    }
+    showHint();
+    while (!run.done) {
+        if (takeLostScreen(ctx.screen) == 1 || fitScreenToWindow(ctx.settings))
+            run.drawAll();
+        showFoundInfo(ctx, run.entries, results, run.cursor);
+        drawListLine(run.entries.data(), run.cursor, 1, AttrWhite, FirstListRow + run.row);
+        uint8_t ch = 0;
+        ctx.screen.watchRows = true;
+        uint16_t key = readKey(ctx.screen, &ch);
+        ctx.screen.watchRows = false;
+        if (run.note) {
+            run.note = false;
+            showHint();
+        }
+        run.act(key);
         flushKeys();
     }
     list.currentTop = savedCurrentTop;
     *pageNo = savedPage;
-    return went;
+    return run.went;
 }
 
 // Writes a title's file into the index when the index holds its folder.

@@ -6,12 +6,14 @@
 // indexed first (a count on row 24; ESC stops). The titles found on the
 // current drive come up in the list's own frame, the path line saying it
 // is a search: each row a document (its name and title), the information
-// line its whole DOS path; the cursor and page keys, F and T act as in the
-// list. RETURN goes to the folder of the row with the cursor on it (for an
-// archive member: opens the archive with the cursor on the member), from
-// the archive view too, which is left for it; ESC (or Q) returns to the
-// list or the view as it was. Each title is checked against its file
-// before it is shown, and the file once more before it is gone to.
+// line its whole DOS path; the cursor and page keys, F, the mouse and a
+// change of the window's rows act as in the list, T writes the results'
+// title list (a section a folder). RETURN goes to the folder of the row
+// with the cursor on it (for an archive member: opens the archive with the
+// cursor on the member), from the archive view too, which is left for it;
+// ESC (or Q) returns to the list or the view as it was. Each title is
+// checked against its file before it is shown, and the file once more
+// before it is gone to.
 #pragma once
 #include "frame/frame.h"
 

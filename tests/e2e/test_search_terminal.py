@@ -91,6 +91,41 @@ class SearchInTerminal(unittest.TestCase):
         self.assertEqual(screen.wait_exit(), 0)
 
 
+    def test_the_results_follow_the_window_and_the_mouse_as_the_list_does(self):
+        many = os.path.join(self.folder, "MANY")
+        os.makedirs(many)
+        for i in range(37):
+            zam.make_doc(os.path.join(many, "KAI%02d.JSW" % i), "定例会議　その%d" % i)
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        self.search(screen, "定例会議")
+        screen.settled()
+        screen.press("PageDown", "Down")   # the 18th of 40: KAI14
+        # 80 x 40: a page of 31 rows; the cursor's row is on the first now.
+        screen._tmux("resize-window", "-x", "80", "-y", "40")
+        screen.height = 40
+        rows = screen.wait_for(lambda rows: "RETURN" in rows[39] and rows[38].startswith("┗"))
+        self.assertIn(" 1/2", rows[1])
+        self.assertIn("（40件）", rows[1])
+        self.assertIn("KAI27", rows[37].replace(" ", ""))
+        self.assertIn("A:\\MANY\\KAI14.JSW", rows[3])
+        # A click on a row puts the cursor there; a double click goes to it.
+        screen.click(30, 9)
+        screen.wait_for(lambda rows: "A:\\1998\\KAIGI\\GIJI02.JSW" in rows[3])
+        screen.settled()
+        screen.send_keys("Escape")
+        # The list below was of 25 rows: it is laid out again for 40.
+        rows = screen.wait_for(lambda rows: "Help" in rows[39] and rows[38].startswith("┗")
+                               and "PATH :A:\\ " in rows[1])
+        self.assertNotIn("Help", rows[24])
+        self.search(screen, "定例会議", bottom=39)
+        screen.settled()
+        screen.click(30, 8)
+        screen.click(30, 8)
+        rows = screen.wait_for(lambda rows: "PATH :A:\\1998\\KAIGI" in rows[1] and "INFO :GIJI01" in rows[3])
+        self.assertIn("Help", screen.settled()[39])
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
     def test_from_the_archive_view_esc_gives_it_back_and_return_leaves_it(self):
         # PACKED.LZH: 20 members, two pages; its third row from the end is the one sought.
         with open(os.path.join(self.folder, "PACKED.LZH"), "wb") as f:
@@ -151,6 +186,27 @@ class SearchInTerminal(unittest.TestCase):
         screen.send_keys("Escape")
         rows = screen.wait_for(lambda rows: "PACKED.LZH" in rows[3] and "Logdsk" in rows[24])
         self.assertEqual(rows[1].split(":", 1)[1].split()[0], "A:\\")
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
+    def test_a_result_gone_to_from_a_view_the_window_grew_in_is_drawn_whole(self):
+        with open(os.path.join(self.folder, "PACKED.LZH"), "wb") as f:
+            f.write(archkit.level1_member(b"MAP.JSH", archkit.document("本社の地図")) + b"\0")
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        screen.press("Down", "Down", "Enter")
+        screen.wait_for(lambda rows: "Melt" in rows[24] and "MAP.JSH" in rows[3])
+        screen._tmux("resize-window", "-x", "80", "-y", "40")
+        screen.height = 40
+        screen.wait_for(lambda rows: "Melt" in rows[39])
+        self.search(screen, "定例会議", bottom=39)
+        screen.settled()
+        screen.send_keys("Enter")
+        rows = screen.wait_for(lambda rows: "PATH :A:\\1998\\KAIGI" in rows[1] and "Help" in rows[39])
+        rows = screen.settled()
+        # The frame of 40 rows, not the directory's screen of 25 saved below the view.
+        self.assertTrue(rows[38].startswith("┗"), "\n".join(rows))
+        self.assertTrue(all(row.startswith("┃") for row in rows[5:38]), "\n".join(rows))
+        self.assertNotIn("Help", rows[24])
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """ZAMORAX at 80 x 24, 80 x 25 and 120 x 40 with WINDOW = 0: the journey
 of listing, paging, editing a title, opening an archive, help and quit, and
-a resize in the middle of a dialog. On 24 rows the ruled line under the path
+a resize in the middle of a dialog or of the archive view. On 24 rows the ruled line under the path
 (row 2 of the screen) is not shown; a wider terminal shows the screen at its
 left, and WINDOW = 0 keeps the 25-row screen at the top of a taller one.
 On a taller terminal the list fills the window: pages of more rows."""
@@ -140,6 +140,24 @@ class Sizes(unittest.TestCase):
         t.send_keys("Right")  # to "No", typed on the smaller screen
         t.send_keys("Enter")
         rows = t.wait_for(lambda rs: "終了しますか？" not in "".join(rs) and "D05     .JSW" in rs[10])
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_resize_in_the_archive_view_lays_the_list_out_again_after_it(self):
+        t = start_zamorax(self, BINARY, self.dir, width=80, height=25)
+        t.send_keys("PageDown")   # the second page: PACK.LZH alone
+        t.wait_for("INFO :PACK.LZH")
+        t.send_keys("Enter")
+        t.wait_for("INNER")
+        t._tmux("resize-window", "-x", "80", "-y", "40")
+        t.height = 40
+        t.wait_for(lambda rs: "Melt" in rs[39] and rs[38].startswith("┗"))
+        t.send_keys("Escape")
+        # The list saved when the view opened was of 25 rows: drawn again for 40.
+        rows = t.wait_for(lambda rs: "Help" in rs[39] and rs[38].startswith("┗") and "INFO :PACK.LZH" in rs[3])
+        self.assertIn(" 1/1  Page", rows[1])
+        self.assertIn("D01     .JSW", rows[7])
+        self.assertNotIn("Help", rows[24])
         t.send_keys("q")
         self.assertEqual(t.wait_exit(), 0)
 

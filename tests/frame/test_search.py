@@ -96,6 +96,26 @@ class Results(SearchCase):
         self.assertEqual([name for name, _ in self.rows(second)], ["N16.JSW", "N17.JSW", "N18.JSW", "N19.JSW"])
         self.assertEqual(indicator(files), "   20 Files")
 
+    def test_t_lists_the_results_by_folder_and_says_where_until_the_next_key(self):
+        self.index()
+        r = self.run_search(["/", "text:定例会議", "RETURN", "t", "RETURN", "DOWN", "ESC", "q"],
+                            env={"TMP": None, "TMPDIR": None})
+        self.assertExit(r)
+        _, question, noted, moved = self.from_results(r, "定例会議")[:4]
+        self.assertIn("リストファイルを出力します", question)
+        self.assertEqual(noted.row(QUERY_ROW).strip(), "リストファイルを出力しました : A:\\ZAMLST.$$$")
+        # The next key takes the note away and acts.
+        self.assertIn("ESC : 検索前に戻る", moved.row(QUERY_ROW))
+        self.assertEqual(info(moved).rstrip(), "A:\\OLD\\N17.JSW")
+
+        def section(folder, name, title):
+            return (b"\r\n===== " + zam.sjis("Ｖolume : なし     Ｄirectory : ") + folder.encode()
+                    + b" =====\r\n\r\n" + name + zam.sjis(title) + b"\r\n")
+        with open(self.path("ZAMLST.$$$"), "rb") as f:
+            self.assertEqual(f.read(), section("A:\\", b"GIJI01  .JSW  ", "第1回　定例会議　議事録")
+                             + section("A:\\OLD", b"N17     .JSW  ", "古い定例会議の記録")
+                             + section("A:\\OLD\\PACKED.LZH", b"PLAN    .JSW  ", "定例会議の計画"))
+
     def test_nothing_found_is_said_and_the_list_goes_on(self):
         self.index()
         r = self.run_search(["/", "text:存在しない題名", "RETURN", "RETURN", "q"])
