@@ -20,8 +20,6 @@
 
 namespace {
 
-// Folders looked at or read ahead of the one written.
-constexpr size_t FoldersAhead = 64;
 // A folder of no more files to read is read by the call that looks at it
 // (folders go side by side); a larger one by calls of FilesPerCall each.
 constexpr size_t FilesReadAlong = 256;
@@ -267,7 +265,7 @@ private:
 
     bool startMore()
     {
-        while (ahead_.size() < FoldersAhead && !todo_.empty()) {
+        while (ahead_.size() < runner_.foldersAhead() && !todo_.empty()) {
             auto t = std::make_unique<FolderTask>();
             t->path = todo_.back();
             todo_.pop_back();

@@ -26,6 +26,8 @@ public:
     virtual Ticket start(size_t count, std::function<void(size_t)> work) = 0;
     virtual bool done(const Ticket& ticket) = 0;
     virtual void wait(const Ticket& ticket) = 0;
+    // Folders the walk may look at and read ahead of the one it writes.
+    virtual size_t foldersAhead() const { return 64; }
 };
 
 // Runs each call in start, on the calling thread.
@@ -34,6 +36,9 @@ public:
     Ticket start(size_t count, std::function<void(size_t)> work) override;
     bool done(const Ticket&) override { return true; }
     void wait(const Ticket&) override {}
+    // Each folder read as it is written: on one thread reading ahead gains
+    // nothing, and the listener hears of every folder as soon as it is done.
+    size_t foldersAhead() const override { return 1; }
 };
 
 struct UpdateCounts {

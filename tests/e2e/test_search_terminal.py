@@ -6,9 +6,11 @@ back as it was, RETURN goes to the document's folder with the cursor on
 it; from the archive view the same, ESC giving the view back where it was
 and RETURN leaving it for the result."""
 import os
+import re
 import shutil
 import sys
 import tempfile
+import time
 import unittest
 
 import needs
@@ -20,6 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "archive"))
 sys.path.insert(0, os.path.join(HERE, "..", "golden"))
 import archkit  # noqa: E402
 from goldkit import terminal_grid  # noqa: E402  (cells, their colours and the cursor)
+from test_index_shell import slow_io_shim  # noqa: E402
 
 
 @needs.for_class(lambda: needs.tool("tmux"))
@@ -90,6 +93,42 @@ class SearchInTerminal(unittest.TestCase):
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 
+
+    def test_a_slow_first_index_counts_from_its_first_folder_and_esc_stops_it(self):
+        # 70 folders of 10 documents, every open and read of them 5 ms: some
+        # 7 seconds of reading (as on a network share).
+        tree = os.path.join(self.folder, "SLOW")
+        for f in range(70):
+            os.makedirs(os.path.join(tree, "F%02d" % f))
+            for i in range(10):
+                zam.make_doc(os.path.join(tree, "F%02d" % f, "D%02d.JSW" % i), "遅い文書")
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index, LD_PRELOAD=slow_io_shim(),
+                               SLOW_IO_DIR=tree, SLOW_IO_US="5000",
+                               ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        screen.send_keys("/")
+        screen.wait_for(lambda rows: rows[24].startswith("題名の検索："))
+        screen.send_text("遅い")
+        screen.wait_for("遅い")
+        screen.send_keys("Enter")
+        counting = lambda rows: "題名の索引を作っています" in rows[24]
+        first = screen.wait_for(counting)[24]
+        # The count grows folder by folder (none is read far ahead of the
+        # one written), and ESC is seen within a second or so.
+        began = time.time()
+        screen.wait_for(lambda rows: counting(rows) and rows[24] != first)
+        self.assertLess(time.time() - began, 1.5)
+        began = time.time()
+        screen.send_keys("Escape")
+        rows = screen.wait_for(lambda rows: "索引作りを中止しました" in rows[24])
+        self.assertLess(time.time() - began, 2.5)
+        self.assertLess(int(re.search(r"（(\d+)件まで）", rows[24]).group(1)), 700)
+        screen.send_keys("Enter")
+        # What was read stays: the titles of the folders read before the stop, or none.
+        rows = screen.wait_for(lambda rows: "該当する文書がありません" in rows[24] or "検索 : 遅い" in rows[1])
+        screen.send_keys("Escape" if "検索 : 遅い" in rows[1] else "Enter")
+        screen.wait_for(lambda rows: "Help" in rows[24])
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
 
     def test_the_results_follow_the_window_and_the_mouse_as_the_list_does(self):
         many = os.path.join(self.folder, "MANY")

@@ -283,6 +283,8 @@ CASES = [
     # The title search
     Case("search_query", "/: the query is asked on row 24", None, ["/"]),
     Case("search_query_typed", "the query typed", None, SEARCH[:-1]),
+    # The console's key script ends while the count looks for an ESC; on a
+    # terminal the few files are read before the pane could show it.
     Case("search_indexing", "the count while the folders the index lacks are read", None, SEARCH, terminal=False),
     Case("search_results", "a page of titles found: the path line says it is a search",
          [many_documents(20), indexed()], SEARCH),
