@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -153,18 +154,22 @@ struct Found {
     std::string member;  // an archive member's file name; "" for a document
 };
 
+void releaseRow(FileEntry* row)
+{
+    sysFree(row->name);
+    sysFree(row->title);
+    sysFree(row->member);
+    sysFree(row);
+}
+
 // The rows of a search, released with it.
 struct Results {
     std::vector<Found> found;
     bool tooMany = false;
     ~Results()
     {
-        for (Found& f : found) {
-            sysFree(f.row->name);
-            sysFree(f.row->title);
-            sysFree(f.row->member);
-            sysFree(f.row);
-        }
+        for (Found& f : found)
+            releaseRow(f.row);
     }
     std::vector<FileEntry*> entries() const
     {
@@ -263,16 +268,18 @@ void showHint()
 }
 
 // Goes to the folder of a found row: 1 done (seekName, seekMember set),
-// 0 it cannot be gone to (said).
+// 0 it cannot be gone to, -1 its file is gone (both said).
 int goTo(ProgramContext& ctx, Found& f)
 {
     struct stat st;
     std::string dos = dosPathOf(f);
-    if (stat(f.host.c_str(), &st) != 0 || dos.empty()) {
+    int there = stat(f.host.c_str(), &st);
+    bool gone = there != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (there != 0 || dos.empty()) {
         char text[96];
         std::snprintf(text, sizeof text, "ファイルが見つかりません : %s", f.row->name);
         showMessage(ctx.screen, text);
-        return 0;
+        return gone ? -1 : 0;
     }
     size_t slash = dos.rfind('\\');
     std::string folder = dos.substr(0, slash == 2 ? 3 : slash);  // "A:\\" for the root
@@ -325,6 +332,7 @@ int writeResultsList(ProgramContext& ctx, Results& results)
 // they are shown, and what their loop keeps.
 struct ResultsRun {
     ProgramContext& ctx;
+    TitleIndex& index;
     const std::string& query;
     Results& results;
     std::vector<FileEntry*> entries;
@@ -350,6 +358,32 @@ struct ResultsRun {
         showPathLine(query, results.found.size());
         drawPage(entries.data(), top, count);
         showHint();
+    }
+
+    // The row under the cursor is gone from its folder: from the results
+    // and the index too. The page that holds the cursor (on the row after
+    // it, or the last) is drawn again.
+    void dropRow()
+    {
+        Found& f = results.found[size_t(cursor)];
+        // A failure leaves the index's row, which the next search finds gone.
+        refreshFile(index, f.host);
+        index.clearError();
+        releaseRow(f.row);
+        results.found.erase(results.found.begin() + cursor);
+        entries = results.entries();
+        count = static_cast<int>(entries.size());
+        if (count == 0)
+            return;
+        if (cursor >= count)
+            cursor = static_cast<int16_t>(count - 1);
+        int rows = pageRows();
+        top = static_cast<int16_t>(cursor / rows * rows);
+        *currentPageNo(ctx.list) = static_cast<int16_t>(top / rows + 1);
+        row = static_cast<int16_t>(cursor - top);
+        clearListArea();
+        showPathLine(query, results.found.size());
+        drawPage(entries.data(), top, count);
     }
 
     // A click on a row of the page puts the cursor there; a double click on
@@ -388,7 +422,10 @@ struct ResultsRun {
             break;
         case KeyReturn:
             went = goTo(ctx, results.found[size_t(cursor)]);
-            done = went == 1;
+            if (went == -1)
+                dropRow();
+            done = went == 1 || count == 0;
+            went = went == 1 ? 1 : 0;
             if (!done)
                 showHint();
             break;
@@ -405,12 +442,13 @@ struct ResultsRun {
 };
 
 // The results in the list's frame until RETURN goes to one (1) or ESC or
-// Q returns (0); the notes of the search are said over them first.
-int showResults(ProgramContext& ctx, const std::string& query, Results& results,
+// Q returns, or the last is found gone (0); the notes of the search are
+// said over them first.
+int showResults(ProgramContext& ctx, TitleIndex& index, const std::string& query, Results& results,
                 const std::vector<std::string>& notes)
 {
     ListState& list = ctx.list;
-    ResultsRun run{ctx, query, results, results.entries(), static_cast<int>(results.found.size())};
+    ResultsRun run{ctx, index, query, results, results.entries(), static_cast<int>(results.found.size())};
     // The page of the list shown (the folder's or the archive view's) is
     // the results' while they are shown.
     int16_t* pageNo = currentPageNo(list);
@@ -535,7 +573,7 @@ int searchTitlesOnScreen(FrameState& frame)
             for (const std::string& note : notes)
                 showMessage(ctx.screen, note.c_str());
         } else {
-            went = showResults(ctx, query, results, notes);
+            went = showResults(ctx, index, query, results, notes);
         }
     }
     screen.restore();

@@ -69,6 +69,34 @@ class SearchInTerminal(unittest.TestCase):
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 
+    def test_return_on_a_file_gone_since_drops_it_and_the_last_gives_the_list_back(self):
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        before = screen.settled()
+        self.search(screen, "定例会議")
+        screen.settled()
+        deep = os.path.join(self.folder, "1998", "KAIGI")
+        os.remove(os.path.join(deep, "GIJI01.JSW"))
+        screen.press("Down")
+        screen.send_keys("Enter")
+        screen.wait_for(lambda rows: "ファイルが見つかりません : GIJI01.JSW" in rows[24])
+        screen.send_keys("Space")
+        rows = screen.wait_for(lambda rows: "（2件）" in rows[1] and "ESC : 検索前に戻る" in rows[24])
+        self.assertEqual([r.split("┃")[1].replace(" ", "") for r in rows[7:10]], ["GIJI00.JSW", "GIJI02.JSW", ""])
+        self.assertIn("A:\\1998\\KAIGI\\GIJI02.JSW", rows[3])   # the row after it
+        for name in ("GIJI02.JSW", "GIJI00.JSW"):
+            os.remove(os.path.join(deep, name))
+            screen.send_keys("Enter")
+            screen.wait_for(lambda rows: "ファイルが見つかりません : " + name in rows[24])
+            screen.send_keys("Space")
+        # None left: the list as the search found it.
+        screen.wait_for(lambda rows: rows == before)
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+        listed = zam.subprocess.run([zam.binary(), "--index", self.folder], capture_output=True, text=True,
+                                    env=dict(os.environ, ZAMORAX_INDEX=self.index))
+        # The index forgot them at once: the update finds nothing more gone.
+        self.assertIn(" 0 dropped", listed.stdout)
+
     def test_a_taller_window_asks_on_its_last_row_and_pages_its_rows(self):
         # 80 x 40: a page is rows 7 to 37, 31 lines; 40 results are two pages.
         many = os.path.join(self.folder, "MANY")
