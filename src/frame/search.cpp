@@ -34,7 +34,10 @@
 
 namespace {
 
-constexpr int QueryColumn = 13;
+// The query's prompt leaves the bottom row's first cells to the mark of the
+// built-in input method, which stands there while it is on.
+constexpr int PromptColumn = 3;
+constexpr int QueryColumn = PromptColumn + 13;
 constexpr int QuerySize = 61;  // the editor's limit: 60 bytes and a NUL
 constexpr int InfoWidth = 55;  // the information line, columns 9 to 63
 constexpr int PathColumn = 9;  // the path line's room (startup.cpp)
@@ -46,7 +49,7 @@ std::string askQuery(ProgramContext& ctx)
 {
     ctx.screen.labels.suppressed = 1;
     clearRow(lastRow());
-    putText(0, lastRow(), "題名の検索：", AttrYellow);
+    putText(PromptColumn, lastRow(), "題名の検索：", AttrYellow);
     char query[QuerySize] = {};
     int16_t modified = 0;
     fepOn();

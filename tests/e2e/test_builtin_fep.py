@@ -52,15 +52,18 @@ class BuiltinConverter(unittest.TestCase):
         for i in range(1, 16):
             zam.make_doc(os.path.join(self.docs, f"GIJI{i:02}.JSW"), f"第{i}回　定例会議")
 
+    def launch(self, **env):
+        # No driver forced and no graphical session: the converter is chosen
+        # (on Anthy, whose conversions these cases hold).
+        return start_zamorax(self, BINARY, self.docs, ZAMORAX_FEP="", DISPLAY="",
+                             WAYLAND_DISPLAY="", SSH_CONNECTION="", SSH_TTY="", HOME=self.home,
+                             ZAMORAX_FEP_ENGINE="anthy", **env)
+
     def start(self, title=""):
         self.doc = zam.make_doc(os.path.join(self.docs, "A.JSW"), title)
         with open(self.doc, "rb") as f:
             self.original = f.read()
-        # No driver forced and no graphical session: the converter is chosen
-        # (on Anthy, whose conversions these cases hold).
-        t = start_zamorax(self, BINARY, self.docs, ZAMORAX_FEP="", DISPLAY="",
-                          WAYLAND_DISPLAY="", SSH_CONNECTION="", SSH_TTY="", HOME=self.home,
-                          ZAMORAX_FEP_ENGINE="anthy")
+        t = self.launch()
         t.send_keys("Enter")  # A.JSW is the first document
         t.wait_for("【編集タイトル】")
         return t
@@ -179,6 +182,25 @@ class BuiltinConverter(unittest.TestCase):
 
     def written(self, t, title):
         written(self, t, title)
+
+    def test_a_search_query_typed_in_romaji_beside_the_mark(self):
+        # The query's prompt leaves the mark its cells; the reading and the
+        # conversion take the bottom row while they last, as over the labels.
+        t = self.launch(ZAMORAX_INDEX=os.path.join(self.root, "index.db"))
+        t.send_keys("/")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 題名の検索："))
+        t.send_text("teirei")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " ていれい"))
+        t.send_keys("Space")
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 定例"))
+        t.send_keys("Enter")  # commits the conversion into the query
+        t.wait_for(lambda rows: self.bottom(t, rows).startswith(MARK + " 題名の検索： 定例"))
+        t.send_keys("Enter")
+        t.wait_for(lambda rows: "検索 : 定例  （15件）" in rows[1])
+        t.send_keys("Escape")
+        t.wait_for(lambda rows: self.bottom(t, rows).rstrip().endswith("Help"))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
 
     def test_escape_twice_leaves_the_title_as_it_was(self):
         t = self.converted("題名", "kaigiroku", "会議録")

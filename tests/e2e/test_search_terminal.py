@@ -39,7 +39,7 @@ class SearchInTerminal(unittest.TestCase):
 
     def search(self, screen, query, bottom=24):
         screen.send_keys("/")
-        screen.wait_for(lambda rows: rows[bottom].startswith("題名の検索："))
+        screen.wait_for(lambda rows: rows[bottom].startswith("   題名の検索："))
         screen.send_text(query)
         screen.wait_for(query)
         screen.send_keys("Enter")
@@ -134,7 +134,7 @@ class SearchInTerminal(unittest.TestCase):
                                SLOW_IO_DIR=tree, SLOW_IO_US="5000",
                                ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
         screen.send_keys("/")
-        screen.wait_for(lambda rows: rows[24].startswith("題名の検索："))
+        screen.wait_for(lambda rows: rows[24].startswith("   題名の検索："))
         screen.send_text("遅い")
         screen.wait_for("遅い")
         screen.send_keys("Enter")
