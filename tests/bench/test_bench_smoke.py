@@ -34,6 +34,7 @@ SMOKE = {
     "list_bench.py": (["--smoke", "--build", BUILD], {}, ["time"]),
     "pack_melt_bench.py": (["--smoke", "--build", BUILD], {}, []),
     "startup_bench.py": (["--smoke", "--zamorax", BINARY], {}, []),
+    "startup_load_bench.py": (["--smoke", "--build", BUILD], {}, []),
 }
 
 

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A whole start on a folder of 1,024 documents: the program started there
+with the scripted console (key file "q"), which loads the folder, draws the
+first page of titles and quits, against its floor (load_floor.c: list the
+folder; open, read bytes 64 to 127 of and close each document). Rounds
+interleaved (the order turns each round), medians of wall time and of CPU
+time (user + system of the child, from wait4):
+
+    python3 bench/startup_load_bench.py [--build DIR] [--runs N] [--dir DIR] [--smoke]
+
+  zamorax            the program as it starts by default
+  zamorax, per call  the same with ZAMORAX_NO_URING=1 (each document opened
+                     and read by its own system calls)
+
+Each run's screen file must show the first page's titles, and the floor
+must have read every title, or the benchmark stops. The folder is made in
+DIR (default /var/tmp, which changes less than /tmp on a machine that runs
+tests), with the settings, state and cache folders of the runs beside it.
+
+--smoke is a few rounds: a check that the benchmark works.
+
+Targets: wall and CPU each <= 1.3x the floor's. A missed target prints
+MISSED and its name; the exit status is then 1 (0 under --smoke).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DOCUMENTS = 1024
+KINDS = ("JSW", "JAW", "JBW", "CTL", "JSH", "JAH", "JAC")
+TARGET = 1.3
+
+
+def title(i):
+    return "平成十年度　事業報告書 第%d号" % i
+
+
+def make_folder(docs):
+    os.makedirs(docs)
+    for i in range(DOCUMENTS):
+        data = bytearray(2048)
+        t = title(i).encode("cp932")
+        data[64:64 + len(t)] = t
+        with open(os.path.join(docs, "D%04d.%s" % (i, KINDS[i % len(KINDS)])), "wb") as f:
+            f.write(bytes(data))
+
+
+def run_once(argv, cwd, env, out):
+    """(wall seconds, CPU seconds) of one run in cwd, its standard output to
+    out. posix_spawn has no folder to start in before Python 3.13, so the
+    parent's own is changed around it."""
+    here = os.getcwd()
+    with open(out, "wb") as f:
+        os.chdir(cwd)
+        try:
+            t0 = time.perf_counter()
+            pid = os.posix_spawn(argv[0], argv, env, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+                (os.POSIX_SPAWN_DUP2, f.fileno(), 1)])
+        finally:
+            os.chdir(here)
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - t0
+    if status != 0:
+        raise RuntimeError(f"{argv[0]} ended with status {status:#x}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+
+def check_screen(screens):
+    """The screen file shows the first page: its first and sixteenth titles."""
+    with open(screens, encoding="utf-8", errors="replace") as f:
+        text = f.read().replace("\u2060", "")  # the dump's word joiners after wide cells
+    for i in (0, 15):
+        if title(i) not in text:
+            raise RuntimeError(f"the first page was not drawn: no {title(i)!r} in {screens}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(HERE, "..", "build"))
+    ap.add_argument("--runs", type=int, default=300)
+    ap.add_argument("--dir", default="/var/tmp")
+    ap.add_argument("--smoke", action="store_true")
+    args = ap.parse_args()
+    if args.smoke:
+        args.runs = 3
+    build = os.path.abspath(args.build)
+    zamorax = os.path.join(build, "zamorax")
+    floor = os.path.join(build, "bench", "load_floor")
+    root = tempfile.mkdtemp(prefix="zamstartload", dir=args.dir)
+    ok = True
+    try:
+        docs = os.path.join(root, "docs")
+        make_folder(docs)
+        keys = os.path.join(root, "keys")
+        with open(keys, "w") as f:
+            f.write("q\n")
+        screens = os.path.join(root, "screens")
+        out = os.path.join(root, "out")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("ZAMORAX_")}
+        env.update(LC_ALL="C.UTF-8", ZAMORAX_SCRIPT=keys, ZAMORAX_SCREENS=screens, ZAMORAX_DRIVES="A=" + docs,
+                   XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_STATE_HOME=os.path.join(root, "state"),
+                   XDG_CACHE_HOME=os.path.join(root, "cache"), ZAMORAX_ETC=os.path.join(root, "etc"))
+        cases = {
+            "floor": ([floor, docs], docs, env),
+            "zamorax": ([zamorax], docs, env),
+            "zamorax, per call": ([zamorax], docs, dict(env, ZAMORAX_NO_URING="1")),
+        }
+        names = list(cases)
+        wall = {n: [] for n in names}
+        cpu = {n: [] for n in names}
+        load = os.getloadavg()
+        for i in range(args.runs + 1):
+            for name in names[i % len(names):] + names[:i % len(names)]:
+                argv, cwd, case_env = cases[name]
+                w, c = run_once(argv, cwd, case_env, out)
+                if name == "floor":
+                    with open(out) as f:
+                        read = f.read().strip()
+                    if read != str(DOCUMENTS):
+                        raise RuntimeError(f"the floor read {read} titles, not {DOCUMENTS}")
+                else:
+                    check_screen(screens)
+                if i > 0:  # the first round warms the caches
+                    wall[name].append(w)
+                    cpu[name].append(c)
+        print(f"start on {DOCUMENTS:,} documents, first page, quit: {args.runs} rounds, medians "
+              f"(load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} before, "
+              f"{os.getloadavg()[0]:.2f} after, {os.cpu_count()} CPUs)")
+        floor_wall = statistics.median(wall["floor"])
+        floor_cpu = statistics.median(cpu["floor"])
+        for name in names:
+            w, c = statistics.median(wall[name]), statistics.median(cpu[name])
+            line = f"  {name:18} wall {w * 1000:6.2f} ms  CPU {c * 1000:6.2f} ms"
+            if name != "floor":
+                missed = [what for what, ratio in (("wall", w / floor_wall), ("CPU", c / floor_cpu))
+                          if ratio > TARGET]
+                line += (f"   {w / floor_wall:.2f}x wall, {c / floor_cpu:.2f}x CPU (target <= {TARGET}x)"
+                         + "".join(f"  MISSED {name} {what}" for what in missed))
+                if name == "zamorax" and missed:
+                    ok = False
+            print(line)
+    finally:
+        shutil.rmtree(root, True)
+    print("targets: " + ("met" if ok else "MISSED"))
+    return 0 if ok or args.smoke else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
