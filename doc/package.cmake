@@ -43,8 +43,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5 | ibus")
-# The built-in input method links libkkc and Anthy (their data come with
-# their libraries); Mozc, the best of the three, runs as a child process.
+# The built-in input method's modules link libkkc and Anthy (their data
+# come with their libraries; dpkg-shlibdeps reads the modules too); Mozc,
+# the best of the three, runs as a child process.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mozc-server, mozc-data, emacs-mozc-bin")
 set(CPACK_STRIP_FILES ON)
 # Only what running needs: the program, its archiver, man pages and docs.

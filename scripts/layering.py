@@ -13,9 +13,16 @@ on:
     not link, directly or through others (an upward or sideways include);
   - an include of another folder's internal header (*_internal.h);
   - a file under src/ that includes one under tools/;
-  - a bundled tool (lha, jstxt) that links curses or a conversion engine.
+  - a bundled tool (lha, jstxt) that links curses or a conversion engine;
+  - a conversion engine's library linked by anything but a module (a
+    library loaded at run time) of the input room: the program maps none
+    of them when it starts;
+  - a module that includes a header of the project other than the
+    boundary its room lends it: a header of the room's folder that has no
+    .cpp of its own (a module links none of the project's libraries).
 A header belongs to the library that compiles the .cpp of its name, else to
-the libraries of its folder (any of them may be linked to use it).
+the libraries of its folder (any of them may be linked to use it). A
+module's room is the library of the folder above the module's own.
 """
 import json
 import os
@@ -27,6 +34,8 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 BUNDLED_TOOLS = ("lha", "jstxt")
 FORBIDDEN_IN_TOOLS = re.compile(r"ncurses|tinfo|anthy|kkc|mozc", re.I)
+ENGINE_LIBRARY = re.compile(r"anthy|kkc", re.I)
+INPUT_ROOM = "src/platform/input"
 
 
 def configure(source, scratch):
@@ -42,18 +51,20 @@ def configure(source, scratch):
 
 
 def read_targets(reply, source):
-    """name -> {"sources": [paths relative to source], "includes": [abs dirs], "link": [fragments]}."""
+    """name -> {"module": loaded at run time, "sources": [paths relative to
+    source], "includes": [abs dirs], "link": [fragments]}."""
     index = json.load(open(os.path.join(reply, sorted(f for f in os.listdir(reply)
                                                        if f.startswith("codemodel-v2-"))[0])))
     targets = {}
     for entry in index["configurations"][0]["targets"]:
         t = json.load(open(os.path.join(reply, entry["jsonFile"])))
-        if t["type"] not in ("STATIC_LIBRARY", "EXECUTABLE"):
+        if t["type"] not in ("STATIC_LIBRARY", "EXECUTABLE", "MODULE_LIBRARY"):
             continue
         includes = []
         for group in t.get("compileGroups", []):
             includes += [i["path"] for i in group.get("includes", [])]
         targets[t["name"]] = {
+            "module": t["type"] == "MODULE_LIBRARY",
             "sources": [s["path"] for s in t.get("sources", []) if not os.path.isabs(s["path"])],
             "includes": includes,
             "link": [f["fragment"] for f in t.get("link", {}).get("commandFragments", [])],
@@ -151,6 +162,11 @@ def check(source):
     def owners(header):
         return by_stem.get(header) or by_folder.get(os.path.dirname(header), set())
 
+    def rooms_of(users):
+        """The libraries that load these modules: those of the folder above each's own."""
+        return {room for u in users if targets[u]["module"] for s in targets[u]["sources"]
+                for room in by_folder.get(os.path.dirname(os.path.dirname(s)), set())}
+
     # Every file a target compiles, and every header of its folders, checked
     # as that target's (a header with a .cpp of its own as that one's).
     files = {}
@@ -179,6 +195,10 @@ def check(source):
             own = owners(inc)
             if not own:
                 continue
+            if any(targets[u]["module"] for u in users):
+                if not (own & rooms_of(users) and inc not in by_stem):
+                    faults.append(f"{where}: a module includes what its room does not lend it")
+                continue
             blocked = sorted(u for u in users if u not in own and not own & closure(edges, u))
             # A header of no .cpp of its own serves whichever library of its
             # folder uses it: one that may include it is enough.
@@ -188,6 +208,12 @@ def check(source):
         for fragment in targets.get(tool, {}).get("link", []):
             if FORBIDDEN_IN_TOOLS.search(fragment):
                 faults.append(f"{tool} links {fragment}")
+    for name, t in sorted(targets.items()):
+        in_room = t["module"] and all(s.startswith(INPUT_ROOM + "/") for s in t["sources"])
+        for fragment in t["link"]:
+            if ENGINE_LIBRARY.search(fragment) and not in_room and name not in BUNDLED_TOOLS:
+                faults.append(f"{name} links {fragment}: a conversion engine is linked only by a module "
+                              "of the input room")
     return faults
 
 

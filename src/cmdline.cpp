@@ -50,9 +50,12 @@ int runVersion(const CommandLine& cmd)
     // The built-in input method's engines found here, in the order they are
     // tried (the first that answers converts).
     std::string engines;
-    for (const std::string& name : kanaconvEnginesFound())
+    std::vector<std::string> faults;
+    for (const std::string& name : kanaconvEnginesFound(&faults))
         engines += " " + name;
     std::printf("Conversion engines:%s\n", engines.empty() ? " none" : engines.c_str());
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "zamorax: %s\n", fault.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

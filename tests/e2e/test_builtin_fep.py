@@ -5,7 +5,7 @@ what the screen shows, written as Shift-JIS; the same with the terminal
 resized during the conversion; a reading edited at a caret moved by the
 arrows; ESC twice leaves the title as it was; each engine (Mozc run as the
 unprivileged test user when the tests run as root) and the one that takes
-over when a forced one does not answer."""
+over when a forced one does not answer or its module is missing."""
 import os
 import re
 import shutil
@@ -17,6 +17,7 @@ import zam
 from tmuxterm import start_zamorax
 
 BINARY = zam.binary()
+LIBEXEC = os.environ.get("ZAMORAX_LIBEXEC") or os.path.join(os.path.dirname(BINARY), "libexec", "zamorax")
 MARK = "あ"
 
 
@@ -307,23 +308,37 @@ class EachEngine(unittest.TestCase):
     def test_anthy(self):
         self.convert_and_write(self.start("anthy"), ".anthy")
 
+    def silent_mozc(self):
+        """PATH with a Mozc helper that ends at once: a Mozc that does not answer."""
+        bindir = os.path.join(self.root, "bin")
+        os.makedirs(bindir)
+        with open(os.path.join(bindir, "mozc_emacs_helper"), "w") as f:
+            f.write("#!/bin/sh\nexit 1\n")
+        os.chmod(os.path.join(bindir, "mozc_emacs_helper"), 0o755)
+        return bindir + ":" + os.environ["PATH"]
+
     def test_a_forced_engine_that_does_not_answer_is_said_and_the_next_converts(self):
         env = {}
         if os.geteuid() == 0:
             said = "Mozc: mozc_server does not run as root: libkkc で変換します"
         else:
-            # A helper that ends at once stands for a Mozc that does not answer.
-            bindir = os.path.join(self.root, "bin")
-            os.makedirs(bindir)
-            with open(os.path.join(bindir, "mozc_emacs_helper"), "w") as f:
-                f.write("#!/bin/sh\nexit 1\n")
-            os.chmod(os.path.join(bindir, "mozc_emacs_helper"), 0o755)
-            env["PATH"] = bindir + ":" + os.environ["PATH"]
+            env["PATH"] = self.silent_mozc()
             said = "Mozc: mozc_emacs_helper did not answer: libkkc で変換します"
         t = self.start("mozc", **env)
         rows = t.wait_for(lambda rows: rows[t.height - 1].startswith(MARK + " Mozc"))
         self.assertEqual(rows[t.height - 1].rstrip(), MARK + " " + said)
         self.convert_and_write(t, ".config/libkkc")
+
+
+    def test_an_engine_whose_module_is_missing_is_said_and_the_next_converts(self):
+        # The bundled tools folder without libkkc's module (Anthy's there).
+        libexec = os.path.join(self.root, "libexec")
+        os.makedirs(libexec)
+        shutil.copy(os.path.join(LIBEXEC, "engine-anthy.so"), libexec)
+        t = self.start("kkc", PATH=self.silent_mozc(), ZAMORAX_LIBEXEC=libexec)
+        rows = t.wait_for(lambda rows: rows[t.height - 1].startswith(MARK + " libkkc"))
+        self.assertEqual(rows[t.height - 1].rstrip(), MARK + " libkkc: engine-kkc.so is missing: Anthy で変換します")
+        self.convert_and_write(t, ".anthy")
 
 
 if __name__ == "__main__":

@@ -20,6 +20,10 @@ def project_version():
         return re.search(r"project\(zamorax VERSION ([0-9.]+)", f.read()).group(1)
 
 
+def zam_libexec():
+    return os.environ.get("ZAMORAX_LIBEXEC") or os.path.join(os.path.dirname(zam.binary()), "libexec", "zamorax")
+
+
 def run(args, **env):
     full = dict(os.environ, **env)
     return subprocess.run([zam.binary(), *args], capture_output=True, text=True, stdin=subprocess.DEVNULL,
@@ -44,6 +48,13 @@ class Options(unittest.TestCase):
         self.assertEqual(lines[-1], "Conversion engines: " + " ".join(mozc + ["kkc", "anthy"]))
         r = run(["--version"], PATH="/nonexistent", LIBKKC_DATA_PATH="/nonexistent")
         self.assertEqual(r.stdout.splitlines()[-1], "Conversion engines: anthy")
+        # An engine whose module is missing from the bundled tools folder is
+        # left out, and said.
+        with tempfile.TemporaryDirectory() as d:
+            shutil.copy(os.path.join(zam_libexec(), "engine-anthy.so"), d)
+            r = run(["--version"], PATH="/nonexistent", ZAMORAX_LIBEXEC=d)
+        self.assertEqual((r.returncode, r.stdout.splitlines()[-1]), (0, "Conversion engines: anthy"))
+        self.assertEqual(r.stderr, "zamorax: kkc: engine-kkc.so is missing\n")
 
     def test_wrong_command_lines_say_why_and_point_to_help_with_status_2(self):
         with tempfile.TemporaryDirectory() as d:

@@ -42,7 +42,9 @@ class DebianPackage(unittest.TestCase):
     def test_depends_names_the_linked_libraries_and_nothing_of_the_tests(self):
         self.assertEqual(control_field(self.deb, "Package"), "zamorax")
         depends = control_field(self.deb, "Depends")
-        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "liburing2", "libsqlite3-0"):
+        # (libkkc2 and libanthy1 from the engines' modules, which the program loads)
+        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "libkkc2", "liburing2",
+                    "libsqlite3-0"):
             self.assertIn(lib, depends)
         for name in FORBIDDEN:
             self.assertNotIn(name, depends + " ")
@@ -50,11 +52,16 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("./usr/bin/zamorax", contents)
         self.assertIn("./usr/libexec/zamorax/lha", contents)
         self.assertIn("./usr/libexec/zamorax/jstxt", contents)
+        self.assertIn("./usr/libexec/zamorax/engine-kkc.so", contents)
+        self.assertIn("./usr/libexec/zamorax/engine-anthy.so", contents)
         self.assertNotIn("./usr/bin/lha", contents)
 
-    def test_the_unpacked_binary_tells_its_version(self):
-        r = subprocess.run([os.path.join(self.root, "usr/bin/zamorax"), "--version"], capture_output=True, text=True)
-        self.assertEqual(r.returncode, 0, r.stderr)
+    def test_the_unpacked_binary_tells_its_version_and_loads_its_engines(self):
+        env = {k: v for k, v in os.environ.items() if k != "ZAMORAX_LIBEXEC"}
+        r = subprocess.run([os.path.join(self.root, "usr/bin/zamorax"), "--version"], capture_output=True, text=True,
+                           env=env)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertRegex(r.stdout.splitlines()[-1], r"^Conversion engines: (mozc )?kkc anthy$")
         upstream = control_field(self.deb, "Version").rsplit("-", 1)[0]
         self.assertEqual(r.stdout.splitlines()[0], f"zamorax {upstream}")
         self.assertIn("GPL-3.0-or-later", r.stdout)

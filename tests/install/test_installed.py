@@ -16,9 +16,10 @@ from installkit import decoy_lha, files_below, install, make_docs
 from tmuxterm import start_zamorax
 
 SOURCE = os.environ.get("ZAMORAX_SOURCE", os.path.join(os.path.dirname(__file__), "..", ".."))
-LAYOUT = ["bin/zamorax", "libexec/zamorax/jstxt", "libexec/zamorax/lha", "share/doc/zamorax/README.md",
-          "share/doc/zamorax/ZAM.CFG", "share/doc/zamorax/copyright", "share/man/man1/zamorax-jstxt.1.gz", "share/man/man1/zamorax-lha.1.gz",
-          "share/man/man1/zamorax.1.gz"]
+LAYOUT = ["bin/zamorax", "libexec/zamorax/engine-anthy.so", "libexec/zamorax/engine-kkc.so",
+          "libexec/zamorax/jstxt", "libexec/zamorax/lha", "share/doc/zamorax/README.md",
+          "share/doc/zamorax/ZAM.CFG", "share/doc/zamorax/copyright", "share/man/man1/zamorax-jstxt.1.gz",
+          "share/man/man1/zamorax-lha.1.gz", "share/man/man1/zamorax.1.gz"]
 
 
 def read(path):

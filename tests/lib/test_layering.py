@@ -24,6 +24,13 @@ PROJECT = {
         target_link_libraries(high PUBLIC mid)
         add_executable(lha tools/lha/main.cpp)
         target_link_libraries(lha PRIVATE low)
+        add_library(input STATIC src/platform/input/input.cpp)
+        target_include_directories(input PUBLIC src)
+        add_library(engine MODULE src/platform/input/modules/engine.cpp)
+        target_include_directories(engine PRIVATE src)
+        target_link_libraries(engine PRIVATE anthy)
+        add_executable(program src/main.cpp)
+        target_link_libraries(program PRIVATE high input)
         """,
     "src/low/low.h": "#pragma once\n",
     "src/low/low_internal.h": "#pragma once\n",
@@ -32,6 +39,14 @@ PROJECT = {
     "src/mid/mid.cpp": '#include "mid/mid.h"\n',
     "src/high/high.cpp": '#include "mid/mid.h"\n#include "low/low.h"\n',
     "tools/lha/main.cpp": '#include "low/low.h"\nint main() {}\n',
+    # The input room, and a module of it that links an engine and includes
+    # only the boundary (a header of no code of its own).
+    "src/platform/input/input.h": "#pragma once\n",
+    "src/platform/input/input.cpp": '#include "platform/input/input.h"\n',
+    "src/platform/input/boundary.h": "#pragma once\n",
+    "src/platform/input/modules/engine.cpp": '#include "platform/input/boundary.h"\n',
+    "src/main.cpp": '#include "high/high.h"\nint main() {}\n',
+    "src/high/high.h": "#pragma once\n",
 }
 
 
@@ -72,6 +87,12 @@ class Layering(unittest.TestCase):
              "src/ includes tools/"),
             ("a tool linking curses", {"CMakeLists.txt": cmake + "target_link_libraries(lha PRIVATE ncursesw)\n"},
              "lha links -lncursesw"),
+            ("the program linking an engine", {"CMakeLists.txt": cmake + "target_link_libraries(input PUBLIC kkc)\n"},
+             "program links -lkkc: a conversion engine is linked only by a module of the input room"),
+            ("a module including what has code of its own",
+             {"src/platform/input/modules/engine.cpp": '#include "platform/input/input.h"\n'},
+             'src/platform/input/modules/engine.cpp: #include "platform/input/input.h": '
+             "a module includes what its room does not lend it"),
         ]
         for name, changes, fault in cases:
             with self.subTest(name):

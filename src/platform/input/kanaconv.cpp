@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/input/engine.h"
+#include "platform/input/engine_module.h"
 #include "platform/sys/log.h"
 #include "platform/text/sjis.h"
 
@@ -70,8 +71,9 @@ bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const En
             return true;
         }
         tried += std::string("; ") + kinds[i]->name + ": " + why;
-        // A forced engine, or one that is there but will not run, is said.
-        if (notice.empty() && (kinds[i] == forced || kinds[i]->installed()))
+        // A forced engine, or one that is there but will not run (its module
+        // missing among them), is said.
+        if (notice.empty() && (kinds[i] == forced || kinds[i]->installed() || engineModuleFailed(kinds[i]->name)))
             notice = kinds[i]->label + textOf(": ") + engineUtf32(why.c_str());
     }
     engineKind = nullptr;
@@ -255,12 +257,16 @@ std::u32string kanaconvTakeNotice()
     return out;
 }
 
-std::vector<std::string> kanaconvEnginesFound()
+std::vector<std::string> kanaconvEnginesFound(std::vector<std::string>* faults)
 {
     std::vector<std::string> out;
-    for (const EngineKind& k : Kinds)
+    for (const EngineKind& k : Kinds) {
+        std::string why;
         if ((engineKind == &k && engine != nullptr) || k.installed())
             out.push_back(k.name);
+        else if (faults != nullptr && engineModuleFailed(k.name, &why))
+            faults->push_back(k.name + (": " + why));
+    }
     return out;
 }
 

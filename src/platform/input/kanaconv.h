@@ -28,8 +28,9 @@ const char* kanaconvEngine();
 // engine that does not answer, Mozc under root, an engine that stopped):
 // the text, then "" until something new happens.
 std::u32string kanaconvTakeNotice();
-// The engines installed on the machine, best first.
-std::vector<std::string> kanaconvEnginesFound();
+// The engines installed on the machine, best first; in *faults, "NAME: why"
+// for each engine of the program whose module could not be loaded.
+std::vector<std::string> kanaconvEnginesFound(std::vector<std::string>* faults = nullptr);
 // Converts a reading (hiragana and other characters of code page 932) into
 // segments, each with its candidates, the engine's first choice first.
 // Characters of the reading that are not kana come out as typed. false when

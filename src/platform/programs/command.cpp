@@ -463,3 +463,5 @@ int comFindProgram(const char* commandLine)
     logNotRun(words, "not found");  // the caller runs nothing: the line that would have run
     return 0;
 }
+
+std::string comBundledDir() { return bundledDir(); }

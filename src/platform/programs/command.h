@@ -7,6 +7,8 @@
 // is passed as its host path, every other word converted to UTF-8. The
 // terminal is handed to the program while it runs.
 #pragma once
+#include <string>
+
 #include "platform/dos/dos.h"
 
 // A program that could not be found or started (no message is shown: the
@@ -40,3 +42,7 @@ int comLastStatus();
 // 1 when the first word of the line names a program that can be run ("cls"
 // included), else 0 (a "not found" run line of the log); nothing is run.
 int comFindProgram(const char* commandLine);
+// The host folder of the bundled tools (and the engines' modules):
+// ZAMORAX_LIBEXEC when set, else libexec/zamorax beside the binary as
+// installed or as built; "" when there is none.
+std::string comBundledDir();

@@ -10,6 +10,7 @@
 #include "platform/input/engine.h"
 #include "platform/input/engines.h"
 #include "platform/input/kanaconv.h"
+#include "platform/programs/command.h"
 #include "platform/sys/log.h"
 
 using namespace std::string_literals;
@@ -283,6 +284,33 @@ TEST_F(KanaConvAlone, WithoutItsDictionaryAnthyGivesWayToTheNext)
         if (notice.rfind(U"Anthy: Anthy's dictionary (anthy-common) is missing: ", 0) != 0)
             leave(2);
         leave(kanaconvConvert(U"にほんご", segs) ? 0 : 3);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// libkkc's module missing from the bundled tools folder: said as an engine
+// that will not run, though none was forced; Anthy converts.
+TEST_F(KanaConvAlone, AnEngineWhoseModuleIsMissingIsSaid)
+{
+    auto child = [] {
+        freshEngineHome();
+        std::string tools = std::string(::testing::TempDir()) + "zamnokkc";
+        std::filesystem::create_directories(tools);
+        std::filesystem::copy_file(comBundledDir() + "/engine-anthy.so",
+                                   tools + "/engine-anthy.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        setenv("ZAMORAX_LIBEXEC", tools.c_str(), 1);
+        setenv("PATH", "/nonexistent", 1);  // no Mozc
+        if (kanaconvOpen() != 0 || std::string(kanaconvEngine()) != "anthy")
+            leave(1);
+        if (kanaconvTakeNotice() != U"libkkc: engine-kkc.so is missing: Anthy で変換します")
+            leave(2);
+        std::vector<std::string> faults;
+        if (kanaconvEnginesFound(&faults) != std::vector<std::string>{"anthy"} ||
+            faults != std::vector<std::string>{"kkc: engine-kkc.so is missing"})
+            leave(3);
+        std::vector<Segment> segs;
+        leave(kanaconvConvert(U"にほんご", segs) ? 0 : 4);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/input/engine.h"
+#include "platform/input/engine_module.h"
 
 namespace {
 
@@ -82,9 +82,7 @@ private:
     int segments = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Engine> openAnthyEngine(std::string& why)
+std::unique_ptr<Engine> openEngine(std::string& why)
 {
     if (anthyUp) {
         why = "Anthy is open already";
@@ -108,7 +106,7 @@ std::unique_ptr<Engine> openAnthyEngine(std::string& why)
     return std::make_unique<AnthyEngine>(context);
 }
 
-bool anthyInstalled()
+bool engineInstalled()
 {
     anthy_set_logger(quietLogger, 0);
     if (anthyUp)
@@ -118,3 +116,7 @@ bool anthyInstalled()
     anthy_quit();
     return true;
 }
+
+}  // namespace
+
+ZAMORAX_ENGINE_MODULE(openEngine, engineInstalled)

@@ -10,8 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/input/engine.h"
-#include "platform/text/kanaforms.h"
+#include "platform/input/engine_module.h"
 
 namespace {
 
@@ -196,8 +195,8 @@ private:
         seg.reading = engineUtf32(d.input.c_str());
         for (const std::string& t : texts)
             seg.candidates.push_back(engineUtf32(t.c_str()));
-        seg.candidates.push_back(toHiragana(seg.reading));
-        seg.candidates.push_back(toKatakana(seg.reading));
+        seg.candidates.push_back(engineHiragana(seg.reading));
+        seg.candidates.push_back(engineKatakana(seg.reading));
         return seg;
     }
 
@@ -216,9 +215,7 @@ void dropError(GError*& error)
     error = nullptr;
 }
 
-}  // namespace
-
-std::unique_ptr<Engine> openKkcEngine(std::string& why)
+std::unique_ptr<Engine> openEngine(std::string& why)
 {
     kkc_init();
     GError* error = nullptr;
@@ -242,7 +239,7 @@ std::unique_ptr<Engine> openKkcEngine(std::string& why)
                                        user);
 }
 
-bool kkcInstalled()
+bool engineInstalled()
 {
     kkc_init();
     KkcLanguageModelMetadata* found = kkc_language_model_metadata_find(ModelName);
@@ -251,3 +248,7 @@ bool kkcInstalled()
     g_object_unref(found);
     return true;
 }
+
+}  // namespace
+
+ZAMORAX_ENGINE_MODULE(openEngine, engineInstalled)
