@@ -13,8 +13,10 @@ time (user + system of the child, from wait4):
   zamorax, per call  the same with ZAMORAX_NO_URING=1 (each document opened
                      and read by its own system calls)
 
-Each run's screen file must show the first page's titles, and the floor
-must have read every title, or the benchmark stops. The folder is made in
+Before the rounds and after them one run of each must show the first
+page's titles in its screen file (the floor: have read every title), or the
+benchmark stops; the timed runs write no screen file (the program draws
+into its planes all the same) and must end with status 0. The folder is made in
 DIR (default /var/tmp, which changes less than /tmp on a machine that runs
 tests), with the settings, state and cache folders of the runs beside it.
 
@@ -51,25 +53,29 @@ def make_folder(docs):
             f.write(bytes(data))
 
 
-def run_once(argv, cwd, env, out):
-    """(wall seconds, CPU seconds) of one run in cwd, its standard output to
-    out. posix_spawn has no folder to start in before Python 3.13, so the
-    parent's own is changed around it."""
+def run_once(argv, cwd, env):
+    """(wall seconds, CPU seconds, standard output) of one run in cwd. Its
+    output goes to a pipe (a file rewritten each run would cost the file
+    system's flush on close). posix_spawn has no folder to start in before
+    Python 3.13, so the parent's own is changed around it."""
     here = os.getcwd()
-    with open(out, "wb") as f:
-        os.chdir(cwd)
-        try:
-            t0 = time.perf_counter()
-            pid = os.posix_spawn(argv[0], argv, env, file_actions=[
-                (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-                (os.POSIX_SPAWN_DUP2, f.fileno(), 1)])
-        finally:
-            os.chdir(here)
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - t0
+    read_end, write_end = os.pipe()
+    os.chdir(cwd)
+    try:
+        t0 = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=[
+            (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+            (os.POSIX_SPAWN_DUP2, write_end, 1), (os.POSIX_SPAWN_CLOSE, read_end)])
+    finally:
+        os.chdir(here)
+        os.close(write_end)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - t0
+    with os.fdopen(read_end, "rb") as f:
+        out = f.read()
     if status != 0:
         raise RuntimeError(f"{argv[0]} ended with status {status:#x}")
-    return wall, usage.ru_utime + usage.ru_stime
+    return wall, usage.ru_utime + usage.ru_stime, out
 
 
 def check_screen(screens):
@@ -101,10 +107,8 @@ def main():
         keys = os.path.join(root, "keys")
         with open(keys, "w") as f:
             f.write("q\n")
-        screens = os.path.join(root, "screens")
-        out = os.path.join(root, "out")
         env = {k: v for k, v in os.environ.items() if not k.startswith("ZAMORAX_")}
-        env.update(LC_ALL="C.UTF-8", ZAMORAX_SCRIPT=keys, ZAMORAX_SCREENS=screens, ZAMORAX_DRIVES="A=" + docs,
+        env.update(LC_ALL="C.UTF-8", ZAMORAX_SCRIPT=keys, ZAMORAX_DRIVES="A=" + docs,
                    XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_STATE_HOME=os.path.join(root, "state"),
                    XDG_CACHE_HOME=os.path.join(root, "cache"), ZAMORAX_ETC=os.path.join(root, "etc"))
         cases = {
@@ -113,23 +117,32 @@ def main():
             "zamorax, per call": ([zamorax], docs, dict(env, ZAMORAX_NO_URING="1")),
         }
         names = list(cases)
+
+        def check(when):
+            """Each case does the whole job: the floor reads every title, the
+            program draws the first page (its screen file, written only by
+            these runs: the timed ones draw into the planes alone)."""
+            for name, (argv, cwd, case_env) in cases.items():
+                if name == "floor":
+                    read = run_once(argv, cwd, case_env)[2].decode().strip()
+                    if read != str(DOCUMENTS):
+                        raise RuntimeError(f"{when}: the floor read {read} titles, not {DOCUMENTS}")
+                    continue
+                screens = os.path.join(root, "screens")
+                run_once(argv, cwd, dict(case_env, ZAMORAX_SCREENS=screens))
+                check_screen(screens)
+                os.unlink(screens)
+
+        check("before the rounds")
         wall = {n: [] for n in names}
         cpu = {n: [] for n in names}
         load = os.getloadavg()
-        for i in range(args.runs + 1):
+        for i in range(args.runs):
             for name in names[i % len(names):] + names[:i % len(names)]:
-                argv, cwd, case_env = cases[name]
-                w, c = run_once(argv, cwd, case_env, out)
-                if name == "floor":
-                    with open(out) as f:
-                        read = f.read().strip()
-                    if read != str(DOCUMENTS):
-                        raise RuntimeError(f"the floor read {read} titles, not {DOCUMENTS}")
-                else:
-                    check_screen(screens)
-                if i > 0:  # the first round warms the caches
-                    wall[name].append(w)
-                    cpu[name].append(c)
+                w, c, _ = run_once(*cases[name])
+                wall[name].append(w)
+                cpu[name].append(c)
+        check("after the rounds")
         print(f"start on {DOCUMENTS:,} documents, first page, quit: {args.runs} rounds, medians "
               f"(load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} before, "
               f"{os.getloadavg()[0]:.2f} after, {os.cpu_count()} CPUs)")
