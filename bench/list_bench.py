@@ -12,9 +12,7 @@ title, close), runs interleaved, medians of wall time and of CPU time (user
               folders (every name an alias): peak RSS only, which must not
               grow with the number of files
   -j N        the 10,000 documents with every open, openat and pread of the
-              tree waiting SLOW_IO_US (LD_PRELOAD slow_io.so); with
-              ZAMORAX_NO_URING, since the shim cannot slow the batched reads
-              of -j 1 (io_uring), which would then seem to wait for nothing
+              tree waiting SLOW_IO_US (LD_PRELOAD slow_io.so)
 
 Each tree is listed the default way (as many files at once as there are
 processors, at most 16) and with -j 1.
@@ -162,7 +160,7 @@ def main():
         for label, tree in (("10k long", short_long), ("100k long", long_long)):
             compare(label, 1, {"zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
                                "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)})
-        slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us), ZAMORAX_NO_URING="1")
+        slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
         r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), {
             "floor": ([floor, small], slow),
             "zamorax -j 1": ([zamorax, "--list", "-r", "-j", "1", small], slow),

@@ -4,18 +4,11 @@
 //   LoadDocuments/Mapped   loadDirectory on 1023 documents and "..", drive
 //                          A: mapped to the folder's parent
 //   LoadDocuments/Root     the same with the default mapping A: = /
-//   LoadDocuments/MappedPerCall, /RootPerCall   the same with each document
-//                          opened and read by its own calls (ZAMORAX_NO_URING)
 //   FloorDocuments         list the folder (entry types from readdir), then
 //                          open, pread 64 bytes at 64, close each document
 //   FloorDocumentsStat     the same with a stat of every entry
 //   FloorDocumentsFstat    the floor with an fstat of each open document
 //                          (the date and size of its row)
-//   FloorDocumentsUring    the floor by io_uring: per document a statx of
-//                          its name and a linked openat (direct slot), read
-//                          of 64 bytes at 64, close; 64 documents a submission
-//   FloorDocumentsUringStatx   the same with each statx made as a system call
-//   FloorDocumentsUringNoStat  the same without statx
 //   LoadAmong/N            1023 documents among N other files (N from
 //                          ZAMBENCH_OTHERS, 100,000 unless set)
 //   FloorAmong, FloorAmongStat   the two floors on that folder
@@ -31,7 +24,6 @@
 // directory and removed at the end.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <liburing.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -161,95 +153,8 @@ int floorLoad(const std::string& dir, bool statAll, bool fstatDocs = false)
     return rows;
 }
 
-// The floor by batched submission: the documents of a listing taken
-// UringBatch at a time, each as a linked openat into a direct slot, read
-// of 64 bytes at 64 and close, the batch in one io_uring_enter. The date
-// and size: a statx of the name (AT_SYMLINK_NOFOLLOW) in the batch (which
-// the kernel hands to its worker threads), a plain statx before the
-// document is queued, or none.
-constexpr unsigned UringBatch = 64;
-enum class UringStat { InBatch, Direct, None };
-
-struct UringFloor {
-    io_uring ring;
-    bool ready = false;
-    UringFloor()
-    {
-        ready = io_uring_queue_init(UringBatch * 4, &ring, 0) == 0 &&
-                io_uring_register_files_sparse(&ring, UringBatch) == 0;
-    }
-    ~UringFloor()
-    {
-        if (ready)
-            io_uring_queue_exit(&ring);
-    }
-};
-
-int floorLoadUring(UringFloor& u, const std::string& dir, UringStat how)
-{
-    DIR* d = ::opendir(dir.c_str());
-    int dfd = ::dirfd(d);
-    int rows = 0;
-    static char names[UringBatch][256];
-    static char titles[UringBatch][64];
-    static struct statx stats[UringBatch];
-    unsigned pending = 0;
-    bool failed = false;
-    // Every completion of the batch; rows counts the reads that succeeded.
-    auto flush = [&] {
-        if (pending == 0)
-            return;
-        unsigned expected = pending * (how == UringStat::InBatch ? 4 : 3);
-        if (io_uring_submit_and_wait(&u.ring, expected) < 0)
-            failed = true;
-        for (unsigned seen = 0; !failed && seen < expected; ++seen) {
-            io_uring_cqe* cqe;
-            if (io_uring_wait_cqe(&u.ring, &cqe) != 0) {
-                failed = true;
-                break;
-            }
-            if (cqe->user_data == 1 && cqe->res >= 0)
-                ++rows;
-            io_uring_cqe_seen(&u.ring, cqe);
-        }
-        pending = 0;
-    };
-    while (dirent* e = ::readdir(d)) {
-        if (e->d_type != DT_REG || !isDocumentName(e->d_name))
-            continue;
-        unsigned i = pending++;
-        std::strcpy(names[i], e->d_name);
-        io_uring_sqe* sqe;
-        if (how == UringStat::Direct)
-            benchmark::DoNotOptimize(::statx(dfd, names[i], AT_SYMLINK_NOFOLLOW,
-                                             STATX_TYPE | STATX_SIZE | STATX_MTIME, &stats[i]));
-        if (how == UringStat::InBatch) {
-            sqe = io_uring_get_sqe(&u.ring);
-            io_uring_prep_statx(sqe, dfd, names[i], AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME,
-                                &stats[i]);
-            sqe->user_data = 0;
-        }
-        sqe = io_uring_get_sqe(&u.ring);
-        io_uring_prep_openat_direct(sqe, dfd, names[i], O_RDONLY | O_NOFOLLOW | O_NONBLOCK, 0, i);
-        sqe->flags |= IOSQE_IO_LINK;
-        sqe->user_data = 0;
-        sqe = io_uring_get_sqe(&u.ring);
-        io_uring_prep_read(sqe, static_cast<int>(i), titles[i], sizeof titles[i], 64);
-        sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_LINK;
-        sqe->user_data = 1;
-        sqe = io_uring_get_sqe(&u.ring);
-        io_uring_prep_close_direct(sqe, i);
-        sqe->user_data = 0;
-        if (pending == UringBatch)
-            flush();
-    }
-    flush();
-    ::closedir(d);
-    return failed ? -1 : rows;
-}
-
-// The process's user and system CPU time (all its threads, io_uring's
-// workers among them) over a benchmark's iterations, per iteration in ms.
+// The process's user and system CPU time (all its threads) over a
+// benchmark's iterations, per iteration in ms.
 struct CpuSplit {
     rusage start{};
     CpuSplit() { ::getrusage(RUSAGE_SELF, &start); }
@@ -279,13 +184,8 @@ bool startMachine(const std::string& mapping, const std::string& startDir)
 
 // Each load as a first one: what the machine knows of the folder's names
 // is dropped before it, so the folder is read again.
-void loadIn(benchmark::State& state, const std::string& mapping, const char* folder, bool perCall = false)
+void loadIn(benchmark::State& state, const std::string& mapping, const char* folder)
 {
-    // The documents opened and read one by one, as without io_uring.
-    if (perCall)
-        ::setenv("ZAMORAX_NO_URING", "1", 1);
-    else
-        ::unsetenv("ZAMORAX_NO_URING");
     std::string dir = root + "/" + folder;
     if (!startMachine(mapping, dir)) {
         state.SkipWithError("cannot start the machine in the folder");
@@ -306,8 +206,6 @@ void loadIn(benchmark::State& state, const std::string& mapping, const char* fol
 
 void LoadDocumentsMapped(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS"); }
 void LoadDocumentsRoot(benchmark::State& state) { loadIn(state, "A=/", "DOCS"); }
-void LoadDocumentsMappedPerCall(benchmark::State& state) { loadIn(state, "A=" + root, "DOCS", true); }
-void LoadDocumentsRootPerCall(benchmark::State& state) { loadIn(state, "A=/", "DOCS", true); }
 void LoadAmong(benchmark::State& state) { loadIn(state, "A=" + root, "AMONG"); }
 
 void floorIn(benchmark::State& state, const char* folder, bool statAll, bool fstatDocs = false)
@@ -323,24 +221,6 @@ void floorIn(benchmark::State& state, const char* folder, bool statAll, bool fst
 void FloorDocuments(benchmark::State& state) { floorIn(state, "DOCS", false); }
 void FloorDocumentsFstat(benchmark::State& state) { floorIn(state, "DOCS", false, true); }
 void FloorDocumentsStat(benchmark::State& state) { floorIn(state, "DOCS", true); }
-void uringFloorIn(benchmark::State& state, UringStat how)
-{
-    UringFloor u;
-    if (!u.ready) {
-        state.SkipWithError("io_uring is not available");
-        return;
-    }
-    int rows = 0;
-    CpuSplit cpu;
-    for (auto _ : state)
-        rows = floorLoadUring(u, root + "/DOCS", how);
-    cpu.report(state);
-    state.counters["rows"] = rows;
-}
-
-void FloorDocumentsUring(benchmark::State& state) { uringFloorIn(state, UringStat::InBatch); }
-void FloorDocumentsUringStatx(benchmark::State& state) { uringFloorIn(state, UringStat::Direct); }
-void FloorDocumentsUringNoStat(benchmark::State& state) { uringFloorIn(state, UringStat::None); }
 void FloorAmong(benchmark::State& state) { floorIn(state, "AMONG", false); }
 void FloorAmongStat(benchmark::State& state) { floorIn(state, "AMONG", true); }
 
@@ -451,14 +331,9 @@ void PeakMemoryAmong(benchmark::State& state) { peakMemoryIn(state, "AMONG"); }
 
 BENCHMARK(LoadDocumentsMapped)->Name("LoadDocuments/Mapped")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadDocumentsRoot)->Name("LoadDocuments/Root")->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadDocumentsMappedPerCall)->Name("LoadDocuments/MappedPerCall")->Unit(benchmark::kMillisecond);
-BENCHMARK(LoadDocumentsRootPerCall)->Name("LoadDocuments/RootPerCall")->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocumentsStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorDocumentsFstat)->Unit(benchmark::kMillisecond);
-BENCHMARK(FloorDocumentsUring)->Unit(benchmark::kMillisecond);
-BENCHMARK(FloorDocumentsUringStatx)->Unit(benchmark::kMillisecond);
-BENCHMARK(FloorDocumentsUringNoStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAmong)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorAmong)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorAmongStat)->Unit(benchmark::kMillisecond);

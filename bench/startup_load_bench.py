@@ -9,10 +9,6 @@ time (user + system of the child, from wait4):
 
     python3 bench/startup_load_bench.py [--build DIR] [--runs N] [--dir DIR] [--smoke]
 
-  zamorax            the program as it starts by default
-  zamorax, per call  the same with ZAMORAX_NO_URING=1 (each document opened
-                     and read by its own system calls)
-
 Before the rounds and after them one run of each must show the first
 page's titles in its screen file (the floor: have read every title), or the
 benchmark stops; the timed runs write no screen file (the program draws
@@ -114,7 +110,6 @@ def main():
         cases = {
             "floor": ([floor, docs], docs, env),
             "zamorax": ([zamorax], docs, env),
-            "zamorax, per call": ([zamorax], docs, dict(env, ZAMORAX_NO_URING="1")),
         }
         names = list(cases)
 
@@ -150,14 +145,13 @@ def main():
         floor_cpu = statistics.median(cpu["floor"])
         for name in names:
             w, c = statistics.median(wall[name]), statistics.median(cpu[name])
-            line = f"  {name:18} wall {w * 1000:6.2f} ms  CPU {c * 1000:6.2f} ms"
+            line = f"  {name:8} wall {w * 1000:6.2f} ms  CPU {c * 1000:6.2f} ms"
             if name != "floor":
                 missed = [what for what, ratio in (("wall", w / floor_wall), ("CPU", c / floor_cpu))
                           if ratio > TARGET]
                 line += (f"   {w / floor_wall:.2f}x wall, {c / floor_cpu:.2f}x CPU (target <= {TARGET}x)"
                          + "".join(f"  MISSED {name} {what}" for what in missed))
-                if name == "zamorax" and missed:
-                    ok = False
+                ok = ok and not missed
             print(line)
     finally:
         shutil.rmtree(root, True)

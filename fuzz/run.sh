@@ -36,8 +36,10 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-saniti
        "${defines[@]}")
 # (sources are compiled without -Wall: warnings are the normal build's business)
 system_flags=(-finput-charset=UTF-8 -fexec-charset=CP932)
-ncurses="$(pkg-config --cflags ncursesw) $(pkg-config --cflags kkc-1.0)"
-ncurses_libs="$(pkg-config --libs ncursesw) $(pkg-config --libs anthy) $(pkg-config --libs kkc-1.0) $(pkg-config --libs liburing)"  # the machine's libraries
+ncurses="$(pkg-config --cflags ncursesw)"
+# the machine's libraries (the conversion engines are modules of their own,
+# src/platform/input/modules/, which no target here loads)
+ncurses_libs="$(pkg-config --libs ncursesw)"
 
 # Every source but main.cpp, into one archive the targets link against (so
 # each takes only what it needs). clang cannot make Shift-JIS literals

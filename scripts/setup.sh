@@ -6,7 +6,7 @@
 # benchmarks and fuzzing need.
 set -euo pipefail
 set_name=${1:-test}
-run=(g++ cmake make pkg-config libncurses-dev liblhasa-dev liburing-dev libsqlite3-dev python3 libanthy-dev
+run=(g++ cmake make pkg-config libncurses-dev liblhasa-dev libsqlite3-dev python3 libanthy-dev
      anthy-common libkkc-dev libkkc-data libglib2.0-dev libgee-0.8-dev libjson-glib-dev)
 package=("${run[@]}" scdoc dpkg-dev file lintian)
 test=("${package[@]}" libgtest-dev libgmock-dev libbenchmark-dev tmux lhasa libarchive-tools jlha-utils

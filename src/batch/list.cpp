@@ -81,10 +81,9 @@ struct ReadScratch {
 
 // Reads one file and formats its lines where it is read (on a thread of
 // the pool, or on the writing thread) with that thread's scratch; pathText
-// is its path as written. A document the machine's batched reads read
-// (read->ok, the bytes of AnyTitleField) is taken from there.
+// is its path as written.
 void readFile(int dirFd, const FileJob& job, const std::string& folderText, const std::string& pathText, bool json,
-              ReadScratch& scratch, PathResult& result, const DosBatchFile* read = nullptr)
+              ReadScratch& scratch, PathResult& result)
 {
     std::vector<TitleRecord>& records = scratch.records;
     std::vector<ReadProblem>& problems = scratch.problems;
@@ -92,8 +91,6 @@ void readFile(int dirFd, const FileJob& job, const std::string& folderText, cons
     problems.clear();
     if (job.kind == PathArchive) {
         readArchive(dirFd, *job.name, scratch.decoder, records, problems);
-    } else if (read != nullptr && read->ok) {
-        records.push_back(documentRecord(*job.name, read->bytes, read->got, read->size, read->mtime));
     } else {
         readDocument(dirFd, *job.name, records, problems);
     }
@@ -235,26 +232,11 @@ void readFiles(Listing& state, UniqueFd dir, std::string notes, const std::strin
         writeReady(state, true);
         if (!notes.empty())
             sayNow(state, notes);
-        // The documents are read DosBatchFiles at a time in one submission
-        // where the machine batches reads (one thread only: its ring is one).
-        DosBatchFile batch[DosBatchFiles];
-        bool batched = false;
         PathResult result;
-        for (size_t i = 0; i < files.size(); ++i) {
-            size_t slot = i % DosBatchFiles;
-            if (slot == 0 && files.size() - i >= 2 && files[i].kind == PathDocument) {
-                size_t count = std::min(files.size() - i, size_t(DosBatchFiles));
-                for (size_t k = 0; k < count; ++k)
-                    batch[k].name = files[i + k].kind == PathDocument ? files[i + k].name->c_str() : nullptr;
-                batched = dosBatchRead(dirFd, batch, unsigned(count), AnyTitleField.titleOffset,
-                                       unsigned(AnyTitleField.titleLength));
-            } else if (slot == 0) {
-                batched = false;
-            }
+        for (const FileJob& job : files) {
             result.lines.clear();
             result.errors.clear();
-            readFile(dirFd, files[i], prefix, prefix + hostText(*files[i].name), state.json, state.scratch.of(0),
-                     result, batched ? &batch[slot] : nullptr);
+            readFile(dirFd, job, prefix, prefix + hostText(*job.name), state.json, state.scratch.of(0), result);
             writeResult(state, result);
         }
         return;

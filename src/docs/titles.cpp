@@ -90,12 +90,6 @@ char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
 
     TitleField where = titleFieldOf(row->name);
     char field[FieldCapacity + 1];
-    // Read with the search, many documents at once, where it could.
-    int ahead = dosReadFound(found, field, static_cast<unsigned>(where.titleLength), where.titleOffset);
-    if (ahead >= 0) {
-        field[ahead] = '\0';
-        return sysStrdup(field);
-    }
     int handle = dosOpenFound(found);
     if (handle < 0) {
         // A document this user may not read is listed without a title,

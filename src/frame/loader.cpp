@@ -147,8 +147,7 @@ bool runPass(FrameState& frame, const LoadPass& pass)
     DosFindData found;
     int rowsOfPass = 0;
     // All that the three passes can take: one reading of the folder serves them.
-    DosFindScope scope{pass.want, isListedName, pass.opens, AnyTitleField.titleOffset,
-                       pass.opens ? static_cast<unsigned>(AnyTitleField.titleLength) : 0u};
+    DosFindScope scope{pass.want, isListedName, pass.opens};
     for (int r = dosFindFirstWhere(pass.pattern, pass.mask, scope, &found); r == 0;
          r = dosFindNext(&found)) {
         if (!passTakes(pass.group, found))

@@ -307,7 +307,7 @@ class ListTrees(Tree):
         os.symlink("D000.JSW", self.path("LINK.JSW"))
         os.chmod(self.path("D077.JSW"), 0)
         said = []
-        for jobs, env in ((["-j", "1"], None), (["-j", "1"], {"ZAMORAX_NO_URING": "1"}), ([], None)):
+        for jobs, env in ((["-j", "1"], None), ([], None)):
             with self.subTest(jobs=jobs, env=env):
                 said.append(run(["--list"] + jobs, self.dir, as_user=True, env=env))
                 self.assertEqual(said[-1], said[0])

@@ -106,27 +106,23 @@ class EntryKinds(unittest.TestCase):
         t.wait_exit()
 
 
-    def test_the_list_is_the_same_read_ahead_or_one_by_one(self):
-        # Documents read ahead in batches of many (the default) and opened
-        # one by one (ZAMORAX_NO_URING): the same rows and titles, the same
-        # size and date of the row under the cursor.
+    def test_a_folder_of_many_documents_and_a_pipe_lists_every_title(self):
+        # The pipe of a document's name is no row, and opening it never
+        # waits for a writer.
         folder = os.path.join(self.dir, "many")
         os.makedirs(folder)
         for i in range(100):
             document(os.path.join(folder, "D%03d.JSW" % i), "題%d" % i)
         os.mkfifo(os.path.join(folder, "PIPE.JSW"))
-        screens = []
-        for env in ({}, {"ZAMORAX_NO_URING": "1"}):
-            t = tmuxterm.start_zamorax(self, zam.binary(), folder, **env)
-            rows = t.wait_for(lambda rs: "題15" in "".join(rs))
-            self.assertEqual(listed(rows)[:3], [("D000.JSW", "題0"), ("D001.JSW", "題1"), ("D002.JSW", "題2")])
-            for _ in range(7):
-                t.send_keys("PageDown")
-            rows = t.wait_for(lambda rs: "題99" in "".join(rs))
-            screens.append(rows[:1] + rows[2:])  # not the path: its alias depends on other folders
-            t.send_keys("q")
-            t.wait_exit()
-        self.assertEqual(screens[0], screens[1])
+        t = tmuxterm.start_zamorax(self, zam.binary(), folder)
+        rows = t.wait_for(lambda rs: "題15" in "".join(rs))
+        self.assertEqual(listed(rows)[:3], [("D000.JSW", "題0"), ("D001.JSW", "題1"), ("D002.JSW", "題2")])
+        for _ in range(6):
+            t.send_keys("PageDown")
+        rows = t.wait_for(lambda rs: "題99" in "".join(rs))
+        self.assertEqual(listed(rows)[-1], ("D099.JSW", "題99"))
+        t.send_keys("q")
+        t.wait_exit()
 
 if __name__ == "__main__":
     unittest.main()

@@ -229,12 +229,11 @@ class StartDirectory(FolderCase):
         self.assertEqual(names(r.screens[-2]), ["..", shown("A.JSW")])
 
 
-class ReadAhead(FolderCase):
-    def test_rows_read_ahead_are_the_rows_read_one_by_one(self):
-        # More documents than one batch reads, of kinds with 60- and 64-byte
-        # fields, with a short one, an empty one, a link, a pipe and a
-        # read-only one among them: every screen, the size and date of each
-        # row under the cursor included, is the same with ZAMORAX_NO_URING.
+class ManyDocuments(FolderCase):
+    def test_rows_of_every_kind_of_file_a_document_name_can_be(self):
+        # Many documents, of kinds with 60- and 64-byte fields, with a short
+        # one, an empty one, a link, a pipe and a read-only one among them:
+        # each row under the cursor tells its own size and date.
         exts = ("JSW", "JAW", "JAH", "JBW")
         for i in range(140):
             self.doc(f"D{i:03d}.{exts[i % 4]}", f"題{i}".encode("cp932") + b"Z" * 70, size=128 + i)
@@ -249,16 +248,22 @@ class ReadAhead(FolderCase):
         os.chmod(self.path("RO.JSW"), 0o444)
         keys = ["DOWN"] * 150 + ["q"]
         # A: is the folder: its path is no alias that other tests' folders decide.
-        runs = [self.run_keys(keys, env=env, drives=f"A={self.dir}") for env in ({}, {"ZAMORAX_NO_URING": "1"})]
-        for r in runs:
-            self.assertExit(r, 0)
-        first = runs[0].screens[0]
+        r = self.run_keys(keys, drives=f"A={self.dir}")
+        self.assertExit(r, 0)
+        first = r.screens[0]
         self.assertEqual(names(first)[:2], [shown("D000.JSW"), shown("D001.JAW")])
         self.assertEqual(title(first, 0), "題0" + "Z" * 57)
         self.assertEqual(title(first, 2), "題2" + "Z" * 57)
-        self.assertEqual(len(runs[0].screens), len(runs[1].screens))
-        for a, b in zip(runs[0].screens, runs[1].screens):
-            self.assertTrue(a.same_as(b), a.dump() + "\n" + b.dump())
+        # D000 to D139, then EDGE, EMPTY, LINK, RO and SHORT, no pipe; after
+        # k DOWNs the row under the cursor tells its own size (D010 138
+        # bytes, the link its target's).
+        info = [r.screens[k].row(3) for k in (10, 142, 143, 144, 150)]
+        self.assertIn(" 138  ", info[0])
+        self.assertIn(":LINK.JAW ", info[1])
+        self.assertIn(" 129  ", info[1])
+        self.assertIn(":RO.JSW ", info[2])
+        self.assertIn(":SHORT.JSW ", info[3])
+        self.assertEqual(info[4], info[3])
 
 class SameNamesAsTheList(FolderCase):
     def test_the_directory_list_and_list_take_the_same_names(self):

@@ -43,11 +43,11 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(control_field(self.deb, "Package"), "zamorax")
         depends = control_field(self.deb, "Depends")
         # (libkkc2 and libanthy1 from the engines' modules, which the program loads)
-        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "libkkc2", "liburing2",
-                    "libsqlite3-0"):
+        for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "libkkc2", "libsqlite3-0"):
             self.assertIn(lib, depends)
         for name in FORBIDDEN:
             self.assertNotIn(name, depends + " ")
+        self.assertNotIn("liburing", depends)  # documents are read one call at a time
         contents = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True).stdout
         self.assertIn("./usr/bin/zamorax", contents)
         self.assertIn("./usr/libexec/zamorax/lha", contents)

@@ -90,11 +90,6 @@ struct DosFindScope {
     // The caller opens each file it is given (dosOpenFound): the search
     // opens it to learn its times and size, and hands it over.
     bool opens = false;
-    // With opens: the caller reads no more than readLength bytes from
-    // readAt of each file (dosReadFound). The search may read them ahead,
-    // for many files at once, with each one's times and size.
-    long readAt = 0;
-    unsigned readLength = 0;
 };
 int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope& scope, DosFindData* data);
 int dosFindNext(DosFindData* data);
@@ -118,11 +113,6 @@ int dosCreateTemp(const char* path);
 // directory it read, with no name looked up again. Otherwise, and for a
 // directory, as dosOpen(data->name, OpenRead); faults and errors as dosOpen's.
 int dosOpenFound(const DosFindData* data);
-// count bytes at offset of the file a search that opens has just given,
-// when the search read them ahead (fewer at the file's end): the file is
-// not to be opened for them. DosNotReadAhead when it did not.
-constexpr int DosNotReadAhead = -3;
-int dosReadFound(const DosFindData* data, void* buf, unsigned count, long offset);
 int dosRead(int handle, void* buf, unsigned count);         // bytes read, -1
 // Bytes read at offset, the handle's position unchanged (one host call); -1
 // when the read fails, DosReadAtNoPosition when the offset cannot be taken

@@ -39,13 +39,6 @@ struct Search {
     int openedFd = -1;    // the file last given, opened for its caller (opens)
     std::vector<Item> items;
     size_t next;
-    // Read ahead (opens with a read length): the files of items from
-    // aheadFrom on, one batch; aheadGiven the one last given, -1 none.
-    long readAt = 0;
-    unsigned readLength = 0;
-    std::vector<DosBatchFile> ahead;
-    size_t aheadFrom = 0;
-    long aheadGiven = -1;
 };
 constexpr int SearchSlots = 32;
 Search searches[SearchSlots];
@@ -212,42 +205,6 @@ bool collect(const DosPath& dir, const DosDrive& drive, const std::string& patte
 // Asks the host about a listed entry as it is now: false when it is gone,
 // no file or directory, or no longer one the search takes. A search that
 // opens takes a plain file's kind, times and size from the open file.
-bool readsAhead(const Search& s, const Item& e)
-{
-    return s.readLength > 0 && s.dirFd >= 0 && e.listedKind == DosEntryKind::File && !e.link && !e.host.empty();
-}
-
-// The batch of files from item index on that holds index, read when the
-// last one does not. nullptr when the item is none of them or was not read
-// as a plain file.
-const DosBatchFile* readAhead(Search& s, size_t index)
-{
-    if (index < s.aheadFrom || index >= s.aheadFrom + s.ahead.size()) {
-        size_t end = index + DosBatchFiles < s.items.size() ? index + DosBatchFiles : s.items.size();
-        s.ahead.assign(end - index, DosBatchFile{});
-        s.aheadFrom = index;
-        for (size_t k = index; k < end; ++k)
-            s.ahead[k - index].name = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
-        // The next window: from the first file after this one on.
-        size_t nextFrom = end;
-        while (nextFrom < s.items.size() && !readsAhead(s, s.items[nextFrom]))
-            ++nextFrom;
-        size_t nextEnd = nextFrom + DosBatchFiles < s.items.size() ? nextFrom + DosBatchFiles : s.items.size();
-        const char* next[DosBatchFiles];
-        for (size_t k = nextFrom; k < nextEnd; ++k)
-            next[k - nextFrom] = readsAhead(s, s.items[k]) ? s.items[k].host.c_str() : nullptr;
-        uint64_t owner = (static_cast<uint64_t>(s.generation) << 8) | static_cast<uint64_t>(&s - searches + 1);
-        // A window the batch does not take is left to the per-call path.
-        if (!dosBatchRead(s.dirFd, s.ahead.data(), static_cast<unsigned>(s.ahead.size()), s.readAt, s.readLength,
-                          owner, nextFrom < nextEnd ? next : nullptr, static_cast<unsigned>(nextEnd - nextFrom)))
-            s.ahead.assign(end - index, DosBatchFile{});
-    }
-    if (index < s.aheadFrom || index >= s.aheadFrom + s.ahead.size())
-        return nullptr;
-    const DosBatchFile& f = s.ahead[index - s.aheadFrom];
-    return f.ok ? &f : nullptr;
-}
-
 bool settle(Search& s, Item& e)
 {
     // By the directory's descriptor, or its path where that could not be opened.
@@ -257,19 +214,7 @@ bool settle(Search& s, Item& e)
     struct stat st;
     bool plainFile = e.listedKind == DosEntryKind::File && !e.link;
     bool statted = false;
-    s.aheadGiven = -1;
-    if (s.opens && readsAhead(s, e)) {
-        size_t index = static_cast<size_t>(&e - s.items.data());
-        if (const DosBatchFile* f = readAhead(s, index)) {
-            st = {};
-            st.st_mode = f->mode;
-            st.st_mtim.tv_sec = static_cast<time_t>(f->mtime);
-            st.st_size = static_cast<off_t>(f->size);
-            statted = true;
-            s.aheadGiven = static_cast<long>(index);
-        }
-    }
-    if (s.opens && plainFile && !statted) {
+    if (s.opens && plainFile) {
         // Non-blocking and never through a link: a name that turned into a
         // pipe or a link since it was listed is asked about by name below.
         int fd = openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
@@ -345,9 +290,6 @@ void release(Search& s)
 {
     s.used = false;
     s.items.clear();
-    s.ahead.clear();
-    s.aheadFrom = 0;
-    s.aheadGiven = -1;
     closeFd(s.openedFd);
     closeFd(s.dirFd);
 }
@@ -410,8 +352,6 @@ int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope
     s.mask = attrMask;
     s.want = scope.want;
     s.opens = scope.opens;
-    s.readAt = scope.readAt;
-    s.readLength = scope.opens && scope.readAt >= 0 && scope.readLength <= DosBatchBytes ? scope.readLength : 0;
     s.dirHost = dir.dir;
     s.dirFd = open(dir.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     s.items = std::move(items);
@@ -464,20 +404,4 @@ bool dosFoundEntry(const DosFindData* data, int& dirFd, std::string& host, int& 
     openedFd = s->openedFd;
     s->openedFd = -1;
     return true;
-}
-
-int dosReadFound(const DosFindData* data, void* buf, unsigned count, long offset)
-{
-    Search* s = searchOf(data);
-    if (!s || s->aheadGiven < 0 || static_cast<size_t>(s->aheadGiven) + 1 != s->next ||
-        std::strcmp(s->items[s->next - 1].data.name, data->name) != 0 || offset < s->readAt ||
-        offset - s->readAt + static_cast<long>(count) > static_cast<long>(s->readLength))
-        return DosNotReadAhead;
-    const DosBatchFile& f = s->ahead[static_cast<size_t>(s->aheadGiven) - s->aheadFrom];
-    long skip = offset - s->readAt;
-    long n = f.got - skip;
-    n = n < 0 ? 0 : n > static_cast<long>(count) ? static_cast<long>(count) : n;
-    if (n > 0)
-        std::memcpy(buf, f.bytes + skip, static_cast<size_t>(n));
-    return static_cast<int>(n);
 }

@@ -2,9 +2,8 @@
 // The DOS services' host side, for the machine's other rooms and the
 // shell's commands: the drive table, paths resolved to host folders, the
 // DOS names of a host folder's entries (the names room's, included here),
-// batched reads of many small files, and host descriptors taken in as DOS
-// handles and streams. The system itself speaks to the DOS services
-// through dos.h only.
+// and host descriptors taken in as DOS handles and streams. The system
+// itself speaks to the DOS services through dos.h only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,36 +13,6 @@
 #include "platform/names/names.h"
 
 struct stat;
-
-// ---- Batched reads (dos_batch.cpp) ------------------------------------------
-constexpr unsigned DosBatchFiles = 64;  // files a batch
-constexpr unsigned DosBatchBytes = 64;  // bytes read of each
-struct DosBatchFile {
-    const char* name;  // in: host name in the directory; nullptr: not asked
-    bool ok;           // out: a plain file, its state taken and read
-    unsigned mode;     // st_mode, not following a link
-    long long mtime;   // seconds
-    long long size;
-    int got;                    // bytes read (fewer at the file's end)
-    char bytes[DosBatchBytes];  // the bytes read
-};
-// Whether a batch of files files can be made: io_uring set up, no fault
-// injection or its log active (those count every call on the per-call
-// path), and ZAMORAX_NO_URING not set. The ring is set up once batches of
-// DosBatchSetUpLeast files in all have been asked for: fewer cost less by
-// the per-call path than setting it up (a start on a folder of a few).
-constexpr unsigned DosBatchSetUpLeast = 8;
-bool dosBatchReadsAvailable(unsigned files);
-// For each file named, its state (statx, links not followed) and, for a
-// plain file, length bytes at offset, opened read-only, non-blocking and
-// never through a link, the reads in one submission. A file that is no plain file or meets any failure
-// is left with ok false: the caller asks the host about it the usual way.
-// False when no batch could be made.
-// owner, next, nextCount: the names of the batch the same search (owner,
-// not 0) asks for next. Their statx is handed to the kernel's worker
-// threads now and serves that batch when its names are these.
-bool dosBatchRead(int dirFd, DosBatchFile* files, unsigned count, long offset, unsigned length, uint64_t owner = 0,
-                  const char* const* next = nullptr, unsigned nextCount = 0);
 
 // ---- Drives (dos_drives.cpp) ---------------------------------------------
 constexpr int DosDriveLetters = 26;

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <tuple>
 
 #include "lib/broken_leads.h"
@@ -380,12 +382,11 @@ TEST_F(DosFind, ALinkWhoseTargetChangesKindIsSeenAsItIsNow)
     EXPECT_EQ(std::get<1>(now[0]) & AttrDirectory, AttrDirectory);
 }
 
-// A search that reads ahead gives what the per-call path gives: the same
-// entries, attributes, times, sizes and bytes, over more than one batch,
-// with files too short for the window, a pipe, a link, a folder and a
-// read-only file among them. With ZAMORAX_NO_URING set or fault injection
-// active, nothing is read ahead and every file is opened as before.
-TEST_F(DosFind, ReadingAheadGivesWhatTheCallsGive)
+// A search that opens gives each file it takes open, with its attributes,
+// times and size from the open file: over many files, with files too short
+// for the title field, a pipe, a link, a folder and a read-only file among
+// them (the pipe and the folder are no rows; the link gives its target).
+TEST_F(DosFind, ASearchThatOpensGivesEachFileOpen)
 {
     tree.dir("e");
     for (int i = 0; i < 150; ++i) {
@@ -401,91 +402,26 @@ TEST_F(DosFind, ReadingAheadGivesWhatTheCallsGive)
     ASSERT_EQ(mkfifo(tree.path("e/PIPE.JSW").c_str(), 0644), 0);
     ASSERT_EQ(symlink("D1001.JSW", tree.path("e/LINK.JSW").c_str()), 0);
     ASSERT_EQ(start("A=%", "e"), 0);
-    struct Row {
-        std::string name;
-        uint8_t attrib;
-        uint16_t time, date;
-        uint32_t size;
-        std::string bytes;
-        bool operator==(const Row&) const = default;
-    };
-    // The rows of a search as the loader reads them; ahead counts the files
-    // whose bytes the search had read.
-    auto rows = [](int& ahead) {
-        std::vector<Row> out;
-        ahead = 0;
-        DosFindData f;
-        DosFindScope scope{onlyJswFiles, directoriesOrJsw, true, 64, 64};
-        for (int r = dosFindFirstWhere("*.JSW", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f)) {
-            char buf[64];
-            int n = dosReadFound(&f, buf, 60, 64);
-            if (n >= 0) {
-                ++ahead;
-                EXPECT_EQ(dosReadFound(&f, buf, 60, 63), DosNotReadAhead) << "outside the window";
-            } else {
-                EXPECT_EQ(n, DosNotReadAhead);
-                int h = dosOpenFound(&f);
-                EXPECT_GE(h, 0) << f.name;
-                n = h >= 0 ? dosReadAt(h, buf, 60, 64) : -1;
-                if (h >= 0)
-                    dosClose(h);
-            }
-            out.push_back({f.name, f.attrib, f.time, f.date, f.size, n >= 0 ? std::string(buf, n) : "<fail>"});
-        }
-        return out;
-    };
-    int ahead = 0;
-    setenv("ZAMORAX_NO_URING", "1", 1);
-    std::vector<Row> byCalls = rows(ahead);
-    EXPECT_EQ(ahead, 0);
-    unsetenv("ZAMORAX_NO_URING");
-    ASSERT_EQ(byCalls.size(), 150u + 4);  // the documents, EDGE, EMPTY, LINK, RO
-    EXPECT_EQ(byCalls[0].bytes, "title 0" + std::string(53, 'x'));
-    std::vector<Row> read = rows(ahead);
-    EXPECT_TRUE(read == byCalls);
-    if (dosBatchReadsAvailable(DosBatchFiles))
-        EXPECT_EQ(ahead, 150 + 3);  // all but the link, which is opened through it
-    else
-        std::fprintf(stderr, "io_uring is not available here: only the per-call path ran\n");
-    faults("open:NONE.JSW@1");
-    EXPECT_TRUE(rows(ahead) == byCalls);
-    EXPECT_EQ(ahead, 0);
-}
-
-// A search's next batch is statted ahead while it goes through the one
-// before. Those stats serve only that search: one left after its first
-// batch leaves nothing for another search whose batch holds the same
-// names, which sees the files rewritten since as they are now.
-TEST_F(DosFind, StatsTakenAheadServeOnlyTheSearchThatAskedForThem)
-{
-    tree.dir("m");
-    auto fill = [&](char group, int count, char c, size_t size) {
-        for (int i = 0; i < count; ++i)
-            tree.file("m/" + std::string(1, group) + std::to_string(1000 + i) + ".JSW", std::string(size, c));
-    };
-    fill('A', 64, 'a', 80);  // the first batch of "*.JSW"
-    fill('B', 36, 'a', 80);  // its second, and the only one of "B*.JSW"
-    ASSERT_EQ(start("A=%", "m"), 0);
-    DosFindScope scope{onlyJswFiles, directoriesOrJsw, true, 64, 8};
+    std::map<std::string, std::pair<uint8_t, std::string>> rows;  // name: attributes, bytes 64 to 123
     DosFindData f;
-    ASSERT_EQ(dosFindFirstWhere("*.JSW", 0xFFFF, scope, &f), 0);
-    dosFindClose(&f);
-    fill('B', 36, 'b', 90);
-    int rows = 0;
-    for (int r = dosFindFirstWhere("B*.JSW", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f), ++rows) {
-        SCOPED_TRACE(f.name);
-        EXPECT_EQ(f.size, 90u);
-        char buf[8];
-        int n = dosReadFound(&f, buf, 8, 64);
-        if (n == DosNotReadAhead) {
-            int h = dosOpenFound(&f);
-            ASSERT_GE(h, 0);
-            n = dosReadAt(h, buf, 8, 64);
+    DosFindScope scope{onlyJswFiles, directoriesOrJsw, true};
+    for (int r = dosFindFirstWhere("*.JSW", 0xFFFF, scope, &f); r == 0; r = dosFindNext(&f)) {
+        char buf[60];
+        int h = dosOpenFound(&f);
+        EXPECT_GE(h, 0) << f.name;
+        int n = h >= 0 ? dosReadAt(h, buf, 60, 64) : -1;
+        if (h >= 0)
             dosClose(h);
-        }
-        EXPECT_EQ(std::string(buf, n > 0 ? n : 0), std::string(8, 'b'));
+        rows[f.name] = {f.attrib, n >= 0 ? std::string(buf, n) : "<fail>"};
     }
-    EXPECT_EQ(rows, 36);
+    ASSERT_EQ(rows.size(), 150u + 4);  // the documents, EDGE, EMPTY, LINK, RO
+    EXPECT_EQ(rows["D1000.JSW"].second, "title 0" + std::string(53, 'x'));
+    EXPECT_EQ(rows["D1007.JSW"].second, "");
+    EXPECT_EQ(rows["EDGE.JSW"].second, "ends in the field");
+    EXPECT_EQ(rows["EMPTY.JSW"].second, "");
+    EXPECT_EQ(rows["LINK.JSW"].second, "title 1");
+    EXPECT_EQ(rows["RO.JSW"], std::make_pair(uint8_t(AttrArchive | AttrReadOnly), std::string("read only")));
+    EXPECT_EQ(rows.count("PIPE.JSW") + rows.count("DIR.JSW"), 0u);
 }
 
 }  // namespace
