@@ -47,6 +47,8 @@ enum class Phase { Idle, Reading, Converting };
 
 struct State {
     bool started = false;
+    bool opened = false;  // the engine was asked for (at the first switch on)
+    bool usable = false;  // and one answered
     bool on = false;
     int mode = FepModeHiragana;
     Phase phase = Phase::Idle;
@@ -709,10 +711,11 @@ void draw()
 
 bool builtinStart()
 {
-    if (kanaconvOpen() != 0)
+    if (!kanaconvAvailable())
         return false;
-    fep.notice = kanaconvTakeNotice();
+    fep.notice.clear();
     fep.started = true;
+    fep.opened = fep.usable = false;
     fep.on = false;
     fep.mode = FepModeHiragana;
     resetComposition();
@@ -727,14 +730,21 @@ void builtinEnd()
     overlayClear();
     if (fep.started)
         kanaconvClose();
-    fep.started = false;
+    fep.started = fep.opened = fep.usable = false;
 }
 
 void builtinSetOn(bool on)
 {
     if (!fep.started)
         return;
-    fep.on = on;
+    if (on && !fep.opened) {
+        // What the choice has to say shows while the converter is on. None
+        // answering leaves it off, as a start without an engine would.
+        fep.opened = true;
+        fep.usable = kanaconvOpen() == 0;
+        fep.notice = kanaconvTakeNotice();
+    }
+    fep.on = on && fep.usable;
     fep.refused.clear();
     resetComposition();
     draw();

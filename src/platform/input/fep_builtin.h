@@ -29,8 +29,10 @@ constexpr int FepModeKatakana = 1;
 constexpr int FepModeFullWidth = 2;  // full-width letters and digits
 constexpr int FepModeHalfWidth = 3;  // keys go to the program as they are
 
-// Opens the engine; false when it or its dictionary is missing (then the
-// driver is not offered).
+// Starts the converter; false when no engine is installed (then the driver
+// is not offered). The engine itself is opened when the converter is first
+// switched on: a start opens none, as most never convert (opening one takes
+// longer than the rest of a start).
 bool builtinStart();
 void builtinEnd();
 // On and off (CTRL+XFER through the program, fepOn / fepOff). Off drops a

@@ -231,6 +231,14 @@ std::u32string engineUtf32(const char* text)
     return out;
 }
 
+bool kanaconvAvailable()
+{
+    for (const EngineKind& k : Kinds)
+        if (k.installed())
+            return true;
+    return false;
+}
+
 int kanaconvOpen()
 {
     if (engine != nullptr)

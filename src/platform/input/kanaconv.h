@@ -19,6 +19,9 @@ struct Segment {
     bool complete = true;               // false: only the first so far (kanaconvCandidates)
 };
 
+// Whether an engine is installed, asked without starting one (Mozc, the
+// best, first: its files alone are looked at).
+bool kanaconvAvailable();
 // 0 when an engine is ready (again 0 once open), else -1.
 int kanaconvOpen();
 void kanaconvClose();

@@ -6,6 +6,7 @@
 #include "platform/helpers.h"
 #include "platform/terminal/cellview.h"
 #include "platform/input/fep_builtin.h"
+#include "platform/input/kanaconv.h"
 #include "platform/terminal/keydecode.h"
 #include "platform/crt/overlay.h"
 
@@ -324,7 +325,8 @@ TEST_F(Builtin, AReadingLongerThanTheFieldSaysSoBeforeItIsCommitted)
 }
 
 // A forced engine that is not there is said on the bottom line the first
-// time the input method is on, until the next key, which acts as usual.
+// time the input method is on (when the engine is first asked for), until
+// the next key, which acts as usual.
 TEST_F(Builtin, AnEngineThatDoesNotAnswerIsSaidOnce)
 {
     builtinEnd();
@@ -332,8 +334,9 @@ TEST_F(Builtin, AnEngineThatDoesNotAnswerIsSaidOnce)
     setenv("PATH", "/nonexistent", 1);
     setenv("ZAMORAX_FEP_ENGINE", "mozc", 1);
     ASSERT_TRUE(builtinStart());
-    setenv("PATH", path.c_str(), 1);
+    EXPECT_STREQ(kanaconvEngine(), "");  // none opened at start
     builtinSetOn(true);
+    setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(line(0), utf8(u8"あ Mozc: not installed (mozc-server, emacs-mozc-bin): libkkc で変換します"));
     type("ka");
     EXPECT_EQ(line(0), utf8(u8"あ か"));

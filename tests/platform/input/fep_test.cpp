@@ -261,15 +261,26 @@ TEST_F(Fep, TheChoiceIsLoggedWithWhatEachDriverAskedSaid)
         else if (*c.variable)
             setenv(c.variable, c.value, 1);
         TestLog log;
+        auto lines = [&log](std::vector<std::string>& said, std::vector<std::string>& engines) {
+            said.clear();
+            engines.clear();
+            for (const std::string& e : log.events())
+                if (e.compare(0, 13, "input engine ") == 0)
+                    engines.push_back(e);
+                else if (e.compare(0, 6, "input ") == 0)
+                    said.push_back(e);
+        };
         fepStart();
         std::vector<std::string> said, engines;
-        for (const std::string& e : log.events())
-            if (e.compare(0, 13, "input engine ") == 0)
-                engines.push_back(e);
-            else if (e.compare(0, 6, "input ") == 0)
-                said.push_back(e);
+        lines(said, engines);
         EXPECT_EQ(said, std::vector<std::string>{c.line}) << c.variable;
-        // The built-in converter's engine choice is a line of its own.
+        // The built-in converter's engine choice is a line of its own, when
+        // it is first switched on (a start opens no engine).
+        EXPECT_EQ(engines.size(), 0u) << c.variable;
+        fepOn();
+        fepOff();
+        fepOn();
+        lines(said, engines);
         bool builtin = std::string(c.line).rfind("input builtin", 0) == 0;
         EXPECT_EQ(engines.size(), builtin ? 1u : 0u) << c.variable;
         fepEnd();
