@@ -9,6 +9,10 @@ time (user + system of the child, from wait4):
 
     python3 bench/startup_load_bench.py [--build DIR] [--runs N] [--dir DIR] [--smoke]
 
+Both also run on a folder of one document, which parts the difference into
+the start itself (exec, libraries, settings, drawing, exit) and the cost of
+each further document.
+
 Before the rounds and after them one run of each must show the first
 page's titles in its screen file (the floor: have read every title), or the
 benchmark stops; the timed runs write no screen file (the program draws
@@ -39,9 +43,9 @@ def title(i):
     return "平成十年度　事業報告書 第%d号" % i
 
 
-def make_folder(docs):
+def make_folder(docs, count):
     os.makedirs(docs)
-    for i in range(DOCUMENTS):
+    for i in range(count):
         data = bytearray(2048)
         t = title(i).encode("cp932")
         data[64:64 + len(t)] = t
@@ -74,11 +78,12 @@ def run_once(argv, cwd, env):
     return wall, usage.ru_utime + usage.ru_stime, out
 
 
-def check_screen(screens):
-    """The screen file shows the first page: its first and sixteenth titles."""
+def check_screen(screens, count):
+    """The screen file shows the first page of count documents: its first
+    and last titles (the sixteenth of a full page)."""
     with open(screens, encoding="utf-8", errors="replace") as f:
         text = f.read().replace("\u2060", "")  # the dump's word joiners after wide cells
-    for i in (0, 15):
+    for i in (0, min(count, 16) - 1):
         if title(i) not in text:
             raise RuntimeError(f"the first page was not drawn: no {title(i)!r} in {screens}")
 
@@ -98,34 +103,42 @@ def main():
     root = tempfile.mkdtemp(prefix="zamstartload", dir=args.dir)
     ok = True
     try:
-        docs = os.path.join(root, "docs")
-        make_folder(docs)
+        docs, one = os.path.join(root, "docs"), os.path.join(root, "one")
+        make_folder(docs, DOCUMENTS)
+        make_folder(one, 1)
         keys = os.path.join(root, "keys")
         with open(keys, "w") as f:
             f.write("q\n")
         env = {k: v for k, v in os.environ.items() if not k.startswith("ZAMORAX_")}
-        env.update(LC_ALL="C.UTF-8", ZAMORAX_SCRIPT=keys, ZAMORAX_DRIVES="A=" + docs,
+        env.update(LC_ALL="C.UTF-8", ZAMORAX_SCRIPT=keys,
                    XDG_CONFIG_HOME=os.path.join(root, "config"), XDG_STATE_HOME=os.path.join(root, "state"),
                    XDG_CACHE_HOME=os.path.join(root, "cache"), ZAMORAX_ETC=os.path.join(root, "etc"))
+        # name: (argv, folder, documents)
         cases = {
-            "floor": ([floor, docs], docs, env),
-            "zamorax": ([zamorax], docs, env),
+            "floor": ([floor, docs], docs, DOCUMENTS),
+            "zamorax": ([zamorax], docs, DOCUMENTS),
+            "floor, 1 document": ([floor, one], one, 1),
+            "zamorax, 1 document": ([zamorax], one, 1),
         }
         names = list(cases)
+
+        def env_of(folder):
+            """The folder as drive A:, so that it has no ".." row."""
+            return dict(env, ZAMORAX_DRIVES="A=" + folder)
 
         def check(when):
             """Each case does the whole job: the floor reads every title, the
             program draws the first page (its screen file, written only by
             these runs: the timed ones draw into the planes alone)."""
-            for name, (argv, cwd, case_env) in cases.items():
-                if name == "floor":
-                    read = run_once(argv, cwd, case_env)[2].decode().strip()
-                    if read != str(DOCUMENTS):
-                        raise RuntimeError(f"{when}: the floor read {read} titles, not {DOCUMENTS}")
+            for name, (argv, cwd, count) in cases.items():
+                if name.startswith("floor"):
+                    read = run_once(argv, cwd, env_of(cwd))[2].decode().strip()
+                    if read != str(count):
+                        raise RuntimeError(f"{when}: the floor read {read} titles, not {count}")
                     continue
                 screens = os.path.join(root, "screens")
-                run_once(argv, cwd, dict(case_env, ZAMORAX_SCREENS=screens))
-                check_screen(screens)
+                run_once(argv, cwd, dict(env_of(cwd), ZAMORAX_SCREENS=screens))
+                check_screen(screens, count)
                 os.unlink(screens)
 
         check("before the rounds")
@@ -134,25 +147,31 @@ def main():
         load = os.getloadavg()
         for i in range(args.runs):
             for name in names[i % len(names):] + names[:i % len(names)]:
-                w, c, _ = run_once(*cases[name])
+                argv, cwd, _ = cases[name]
+                w, c, _ = run_once(argv, cwd, env_of(cwd))
                 wall[name].append(w)
                 cpu[name].append(c)
         check("after the rounds")
         print(f"start on {DOCUMENTS:,} documents, first page, quit: {args.runs} rounds, medians "
               f"(load {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} before, "
               f"{os.getloadavg()[0]:.2f} after, {os.cpu_count()} CPUs)")
-        floor_wall = statistics.median(wall["floor"])
-        floor_cpu = statistics.median(cpu["floor"])
+        wall = {n: statistics.median(v) for n, v in wall.items()}
+        cpu = {n: statistics.median(v) for n, v in cpu.items()}
         for name in names:
-            w, c = statistics.median(wall[name]), statistics.median(cpu[name])
-            line = f"  {name:8} wall {w * 1000:6.2f} ms  CPU {c * 1000:6.2f} ms"
-            if name != "floor":
-                missed = [what for what, ratio in (("wall", w / floor_wall), ("CPU", c / floor_cpu))
-                          if ratio > TARGET]
-                line += (f"   {w / floor_wall:.2f}x wall, {c / floor_cpu:.2f}x CPU (target <= {TARGET}x)"
+            line = f"  {name:19} wall {wall[name] * 1000:6.2f} ms  CPU {cpu[name] * 1000:6.2f} ms"
+            if name == "zamorax":
+                ratios = (("wall", wall[name] / wall["floor"]), ("CPU", cpu[name] / cpu["floor"]))
+                missed = [what for what, ratio in ratios if ratio > TARGET]
+                line += (f"   {ratios[0][1]:.2f}x wall, {ratios[1][1]:.2f}x CPU (target <= {TARGET}x)"
                          + "".join(f"  MISSED {name} {what}" for what in missed))
                 ok = ok and not missed
             print(line)
+        # Where the difference lies: the start itself (a folder of one), and
+        # each further document.
+        per = {n: (wall[n] - wall[n + ", 1 document"]) / (DOCUMENTS - 1) for n in ("floor", "zamorax")}
+        print(f"  the start with 1 document: {wall['zamorax, 1 document'] * 1000:.2f} ms against "
+              f"{wall['floor, 1 document'] * 1000:.2f}; each further document: {per['zamorax'] * 1e6:.2f} us "
+              f"against {per['floor'] * 1e6:.2f} ({per['zamorax'] / per['floor']:.2f}x)")
     finally:
         shutil.rmtree(root, True)
     print("targets: " + ("met" if ok else "MISSED"))
