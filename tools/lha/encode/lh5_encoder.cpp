@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,31 @@ constexpr int kMaxCodeLen = 16;
 constexpr size_t kFlushAt = 1 << 16;
 constexpr uint32_t kUnreached = UINT32_MAX;
 
+// The bits of one segment, MSB first, written by the thread that parsed it:
+// whole bytes, then the bits of the last byte begun.
+class SegmentBits {
+public:
+    void clear() {
+        bytes_.clear();
+        acc_ = 0;
+        bits_ = 0;
+    }
+    void put(int n, uint32_t v) {
+        acc_ = (acc_ << n) | (v & ((1u << n) - 1));
+        bits_ += n;
+        for (; bits_ >= 8; bits_ -= 8) bytes_.push_back(static_cast<uint8_t>(acc_ >> (bits_ - 8)));
+    }
+    bool flushIfFull() { return true; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    int tailBits() const { return bits_; }
+    uint32_t tail() const { return static_cast<uint32_t>(acc_) & ((1u << bits_) - 1); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint64_t acc_ = 0;
+    int bits_ = 0;
+};
+
 // MSB-first bit output, handed to the sink in chunks.
 class BitWriter {
 public:
@@ -39,6 +65,21 @@ public:
                             static_cast<uint8_t>(w)};
             buf_.insert(buf_.end(), b, b + 4);
         }
+    }
+    // The bits of a segment after those before; false once the output has
+    // passed the limit or the sink failed.
+    bool append(const SegmentBits& segment) {
+        const std::vector<uint8_t>& b = segment.bytes();
+        const size_t n = b.size();
+        size_t i = 0;
+        while (n - i >= 4) {
+            for (size_t end = i + std::min(kFlushAt, (n - i) & ~size_t{3}); i < end; i += 4)
+                put32(uint32_t{b[i]} << 24 | uint32_t{b[i + 1]} << 16 | uint32_t{b[i + 2]} << 8 | b[i + 3]);
+            if (!flushIfFull()) return false;
+        }
+        for (; i < n; ++i) put(8, b[i]);
+        if (segment.tailBits()) put(segment.tailBits(), segment.tail());
+        return flushIfFull();
     }
     // Pads the last byte and hands everything out.
     void finish() {
@@ -59,6 +100,13 @@ public:
     uint64_t total() const { return written_ + buf_.size(); }
 
 private:
+    void put32(uint32_t v) {
+        acc_ = (acc_ << 32) | v;
+        uint32_t w = static_cast<uint32_t>(acc_ >> bits_);
+        uint8_t b[4] = {static_cast<uint8_t>(w >> 24), static_cast<uint8_t>(w >> 16), static_cast<uint8_t>(w >> 8),
+                        static_cast<uint8_t>(w)};
+        buf_.insert(buf_.end(), b, b + 4);
+    }
     void flush() {
         if (buf_.empty() || failed_) return;
         if (written_ + buf_.size() > limit_) return;
@@ -290,106 +338,180 @@ private:
     }
 };
 
-// The improving matches of every position of one segment.
-struct MatchLists {
-    std::vector<uint32_t> first;  // index into all of each position's list; one more entry ends the last
-    std::vector<Match> all;
+// The improving matches of every position of one segment, in position order:
+// how many each position has (at most one for each length), then the length
+// and distance of each in turn (three bytes a match; only the room used is
+// touched).
+class MatchLists {
+public:
+    void clear(size_t positions) {
+        count_.assign(positions, 0);
+        used_ = 0;
+    }
+    void add(size_t i, const Match* found, int n) {
+        if (used_ + static_cast<size_t>(n) > room_) grow(used_ + static_cast<size_t>(n));
+        count_[i] = static_cast<uint8_t>(n);
+        for (int k = 0; k < n; ++k, ++used_) {
+            length_[used_] = static_cast<uint8_t>(found[k].length - kMinMatch);
+            distance_[used_] = found[k].distance;
+        }
+    }
+    const uint8_t* counts() const { return count_.data(); }
+    const uint8_t* lengths() const { return length_.get(); }  // each - kMinMatch
+    const uint16_t* distances() const { return distance_.get(); }
+    // Once every position's list is in: marks where one in every kStep begins.
+    void index() {
+        marks_.clear();
+        size_t at = 0;
+        for (size_t p = 0; p < count_.size(); ++p) {
+            if (p % kStep == 0) marks_.push_back(at);
+            at += count_[p];
+        }
+    }
+    // Where the list of position i begins.
+    size_t offsetOf(size_t i) const {
+        size_t at = marks_[i / kStep];
+        for (size_t p = i - i % kStep; p < i; ++p) at += count_[p];
+        return at;
+    }
 
-    const Match* begin(size_t i) const { return all.data() + first[i]; }
-    const Match* end(size_t i) const { return all.data() + first[i + 1]; }
+private:
+    void grow(size_t least) {
+        size_t room = std::max(least, 2 * room_);
+        auto length = std::make_unique_for_overwrite<uint8_t[]>(room);
+        auto distance = std::make_unique_for_overwrite<uint16_t[]>(room);
+        std::copy(length_.get(), length_.get() + used_, length.get());
+        std::copy(distance_.get(), distance_.get() + used_, distance.get());
+        length_ = std::move(length);
+        distance_ = std::move(distance);
+        room_ = room;
+    }
+    static constexpr size_t kStep = 1024;
+    std::vector<uint8_t> count_;
+    std::vector<size_t> marks_;
+    std::unique_ptr<uint8_t[]> length_;
+    std::unique_ptr<uint16_t[]> distance_;
+    size_t used_ = 0, room_ = 0;
 };
 
 // Finds the matches of data[from, to). Inside a match of niceLength or more
 // no further matches are looked for: the parse takes that match whole.
 void findMatches(MatchFinder& finder, size_t from, size_t to, int niceLength, MatchLists& m) {
-    m.first.resize(to - from + 1);
-    if (m.all.size() < kMaxMatch) m.all.resize(kMaxMatch);
-    uint32_t* first = m.first.data();
-    size_t used = 0;
+    m.clear(to - from + 1);
+    Match found[kMaxMatch];
     for (size_t pos = from; pos < to;) {
-        if (m.all.size() - used < kMaxMatch) m.all.resize(m.all.size() * 2);
-        Match* found = m.all.data() + used;
         int n = finder.findAllAndInsert(pos, found);
-        first[pos - from] = static_cast<uint32_t>(used);
-        used += static_cast<size_t>(n);
+        m.add(pos - from, found, n);
         ++pos;
         if (n && found[n - 1].length >= niceLength) {
             size_t end = std::min(to, pos - 1 + found[n - 1].length);
-            for (; pos < end; ++pos) {
-                finder.insert(pos);
-                first[pos - from] = static_cast<uint32_t>(used);
-            }
+            for (; pos < end; ++pos) finder.insert(pos);
         }
     }
-    first[to - from] = static_cast<uint32_t>(used);
+    m.index();
 }
 
 // Scratch arrays of the parse, kept across blocks.
 struct ParseState {
-    std::vector<uint32_t> cost;
-    std::vector<uint32_t> via;  // the code that reaches each position on its cheapest path: sym | dist << 16
+    static constexpr size_t kRing = 2 * kMaxMatch;  // the costs ahead of a position, by position mod kRing
+    uint32_t cost[kRing];
+    // For each position the bytes of the code that reaches it on its cheapest
+    // path, less one (0: a literal); read back, those of the code that
+    // starts there.
+    std::vector<uint8_t> via;
 };
 
 // The cheapest parse of data[from, to) under the costs, matches cut at `to`.
 // `base` is the position of the match lists' first entry.
 void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, const MatchLists& m, const Costs& k,
                    ParseState& st, std::vector<Code>& out) {
-    size_t n = to - from;
-    st.cost.assign(n + 1, kUnreached);
+    const size_t n = to - from;
     st.via.resize(n + 1);
-    uint32_t* cost = st.cost.data();
-    uint32_t* via = st.via.data();
+    uint32_t* cost = st.cost;
+    uint8_t* via = st.via.data();
+    constexpr size_t mask = ParseState::kRing - 1;
+    std::fill(cost, cost + ParseState::kRing, kUnreached);
     cost[0] = 0;
     // Relaxations are branch-free: whether a path is cheaper is unpredictable.
-    auto relax = [](uint32_t* c, uint32_t* v, uint32_t value, uint32_t code) {
+    // (The byte is blended by a mask: as a choice, it is compiled to a branch.)
+    auto relax = [](uint32_t* c, uint8_t* v, uint32_t value, uint8_t code) {
         bool better = value < *c;
         *c = better ? value : *c;
-        *v = better ? code : *v;
+        uint32_t keep = better ? 0u : 0xFFu;
+        *v = static_cast<uint8_t>((*v & keep) | (code & ~keep));
     };
+    const uint8_t* counts = m.counts() + (from - base);
+    const uint8_t* lengths = m.lengths();
+    const uint16_t* distances = m.distances();
+    const size_t first = m.offsetOf(from - base);
+    size_t at = first;
     for (size_t i = 0; i < n; ++i) {
-        uint32_t here = cost[i];
+        uint32_t here = cost[i & mask];
+        cost[(i + kMaxMatch) & mask] = kUnreached;  // that of i - kMaxMatch before
         uint8_t lit = data[from + i];
-        relax(cost + i + 1, via + i + 1, here + k.c[lit], lit);
-        uint32_t room = static_cast<uint32_t>(std::min<size_t>(n - i, kMaxMatch));
+        relax(cost + ((i + 1) & mask), via + i + 1, here + k.c[lit], 0);
+        const uint32_t room = static_cast<uint32_t>(std::min<size_t>(n - i, kMaxMatch));
         uint32_t shorter = kMinMatch - 1;
-        for (const Match* mt = m.begin(from + i - base); mt != m.end(from + i - base); ++mt) {
-            uint32_t d = mt->distance - 1u;
-            uint32_t withDist = here + k.p[positionCode(d)];
-            uint32_t longest = std::min<uint32_t>(mt->length, room);
-            for (uint32_t len = shorter + 1; len <= longest; ++len) {
-                uint32_t sym = 256 + len - kMinMatch;
-                relax(cost + i + len, via + i + len, withDist + k.c[sym], sym | d << 16);
-            }
-            if (longest < mt->length) break;
+        for (size_t e = at, end = at + counts[i]; e < end; ++e) {
+            uint32_t length = lengths[e] + uint32_t{kMinMatch};
+            uint32_t withDist = here + k.p[positionCode(distances[e] - 1u)];
+            uint32_t longest = std::min<uint32_t>(length, room);
+            for (uint32_t len = shorter + 1; len <= longest; ++len)
+                relax(cost + ((i + len) & mask), via + i + len, withDist + k.c[256 + len - kMinMatch],
+                      static_cast<uint8_t>(len - 1));
+            if (longest < length) break;
             shorter = longest;
         }
+        at += counts[i];
     }
-    size_t start = out.size();
+    // Back from the end, each code's length moves to where it starts.
+    uint8_t next = 0;
     for (size_t j = n; j > 0;) {
-        Code c{static_cast<uint16_t>(via[j]), static_cast<uint16_t>(via[j] >> 16)};
-        out.push_back(c);
-        j -= static_cast<size_t>(codeBytes(c));
+        uint8_t here = via[j];
+        via[j] = next;
+        next = here;
+        j -= size_t{here} + 1;
     }
-    std::reverse(out.begin() + static_cast<long>(start), out.end());
+    via[0] = next;
+    at = first;
+    for (size_t i = 0; i < n;) {
+        const uint32_t len = uint32_t{via[i]} + 1;
+        if (len == 1) {
+            out.push_back({data[from + i], 0});
+        } else {
+            // The nearest match of at least len bytes, as the relaxation took.
+            size_t e = at;
+            while (lengths[e] + uint32_t{kMinMatch} < len) ++e;
+            out.push_back({static_cast<uint16_t>(256 + len - kMinMatch), static_cast<uint16_t>(distances[e] - 1)});
+        }
+        for (size_t p = i, end = i + len; p < end; ++p) at += counts[p];
+        i += len;
+    }
 }
 
 // A first parse to take costs from: the longest match, unless the next
 // position has a longer one.
 void lazyParse(const uint8_t* data, size_t from, size_t to, const MatchLists& m, std::vector<Code>& out) {
-    auto longest = [&](size_t pos) {
-        Match best;
-        if (m.begin(pos - from) != m.end(pos - from)) best = *(m.end(pos - from) - 1);
-        best.length = static_cast<uint16_t>(std::min<size_t>(best.length, to - pos));
-        return best.length >= kMinMatch ? best : Match{};
+    const uint8_t* counts = m.counts();
+    const uint8_t* lengths = m.lengths();
+    const uint16_t* distances = m.distances();
+    // The longest match at pos, whose list ends before `end`, cut at `to`.
+    auto longest = [&](size_t pos, size_t end) -> size_t {
+        size_t len = counts[pos - from] ? std::min<size_t>(lengths[end - 1] + size_t{kMinMatch}, to - pos) : 0;
+        return len >= kMinMatch ? len : 0;
     };
+    size_t at = 0;  // where the list of pos begins
     for (size_t pos = from; pos < to;) {
-        Match cur = longest(pos);
-        if (cur.length == 0 || (pos + 1 < to && longest(pos + 1).length > cur.length)) {
+        const size_t end = at + counts[pos - from];
+        const size_t len = longest(pos, end);
+        if (len == 0 || (pos + 1 < to && longest(pos + 1, end + counts[pos + 1 - from]) > len)) {
             out.push_back({data[pos], 0});
             ++pos;
+            at = end;
         } else {
-            out.push_back({static_cast<uint16_t>(256 + cur.length - kMinMatch), static_cast<uint16_t>(cur.distance - 1)});
-            pos += static_cast<size_t>(cur.length);
+            out.push_back({static_cast<uint16_t>(256 + len - kMinMatch), static_cast<uint16_t>(distances[end - 1] - 1)});
+            for (size_t p = pos, stop = pos + len; p < stop; ++p) at += counts[p - from];
+            pos += len;
         }
     }
 }
@@ -504,26 +626,6 @@ void splitByEstimate(const std::vector<Code>& codes, size_t a, size_t b, const F
     splitByEstimate(codes, best, b, right, rightBits, minCodes, cuts);
 }
 
-// The blocks of one segment, parsed and ready to write.
-struct ParsedSegment {
-    struct Block {
-        size_t count;  // codes
-        BlockTables tables;
-    };
-    std::vector<Code> codes;  // the codes of every block in turn
-    std::vector<Block> blocks;
-};
-
-template <typename Out>
-void writeSegment(Out& out, ParsedSegment& s) {
-    const Code* codes = s.codes.data();
-    for (ParsedSegment::Block& b : s.blocks) {
-        writeBlock(out, codes, b.count, b.tables);
-        codes += b.count;
-        if (!out.flushIfFull()) return;
-    }
-}
-
 class SegmentEncoder {
 public:
     SegmentEncoder(const uint8_t* data, size_t size, const Lh5Options& o)
@@ -538,9 +640,10 @@ public:
     // Parses data[from, to) into its blocks. The match finder starts afresh
     // with the window before from, so that a segment's blocks are the same
     // whatever was parsed before it.
-    void parse(size_t from, size_t to, ParsedSegment& out) {
-        out.codes.clear();
-        out.blocks.clear();
+    // Each block is written into out once it is parsed; false when out has
+    // stopped taking them.
+    template <typename Out>
+    bool parse(size_t from, size_t to, Out& out) {
         finder_.restart();
         for (size_t pos = from - std::min(from, kMaxDistance); pos < from; ++pos) finder_.insert(pos);
         findMatches(finder_, from, to, std::max(o_.niceLength, kMinMatch), matches_);
@@ -566,10 +669,12 @@ public:
                 size_t bytes = 0;
                 for (size_t i = a; i < e; ++i) bytes += static_cast<size_t>(codeBytes(codes[i]));
                 parseBlock(codes.data() + a, e - a, pos, pos + bytes, from, out);
+                if (!out.flushIfFull()) return false;
                 pos += bytes;
                 a = e;
             }
         }
+        return true;
     }
 
 private:
@@ -577,25 +682,28 @@ private:
 
     // Parses data[from, to) again under the costs of its best parse so far,
     // as long as that makes it smaller, and keeps the smallest.
-    void parseBlock(const Code* initial, size_t count, size_t from, size_t to, size_t base, ParsedSegment& out) {
-        best_.assign(initial, initial + count);
-        Frequencies f = frequenciesOf(best_.data(), best_.size());
+    template <typename Out>
+    void parseBlock(const Code* initial, size_t count, size_t from, size_t to, size_t base, Out& out) {
+        const Code* best = initial;
+        size_t bestCount = count;
+        Frequencies f = frequenciesOf(best, bestCount);
         BlockTables tb(f);
-        uint64_t bestBits = tb.bits(f, best_.size());
+        uint64_t bestBits = tb.bits(f, bestCount);
         for (int pass = 0; pass < o_.passes; ++pass) {
-            trial_.clear();
-            cheapestParse(data_, from, to, base, matches_, Costs(tb), state_, trial_);
-            if (trial_.size() > o_.blockCodes) break;
-            Frequencies tf = frequenciesOf(trial_.data(), trial_.size());
+            std::vector<Code>& trial = best == trials_[0].data() ? trials_[1] : trials_[0];
+            trial.clear();
+            cheapestParse(data_, from, to, base, matches_, Costs(tb), state_, trial);
+            if (trial.size() > o_.blockCodes) break;
+            Frequencies tf = frequenciesOf(trial.data(), trial.size());
             BlockTables ttb(tf);
-            uint64_t bits = ttb.bits(tf, trial_.size());
+            uint64_t bits = ttb.bits(tf, trial.size());
             if (bits >= bestBits) break;
             bestBits = bits;
-            best_.swap(trial_);
+            best = trial.data();
+            bestCount = trial.size();
             tb = ttb;
         }
-        out.codes.insert(out.codes.end(), best_.begin(), best_.end());
-        out.blocks.push_back({best_.size(), tb});
+        writeBlock(out, best, bestCount, tb);
     }
 
     const uint8_t* data_;
@@ -603,7 +711,7 @@ private:
     MatchFinder finder_;
     MatchLists matches_;
     ParseState state_;
-    std::vector<Code> first_, codes_, best_, trial_;
+    std::vector<Code> first_, codes_, trials_[2];
     std::vector<size_t> cuts_;
 };
 
@@ -628,13 +736,13 @@ public:
     bool writeAll(BitWriter& out) {
         const size_t count = segments();
         for (size_t k = 0; k < count && out.ok(); ++k) {
-            ParsedSegment& s = slots_[k % slots_.size()];
+            SegmentBits& s = slots_[k % slots_.size()];
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 changed_.wait(lock, [&] { return done_[k % slots_.size()] == k + 1 || unshown_; });
                 if (unshown_) return false;
             }
-            writeSegment(out, s);
+            out.append(s);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 written_ = k + 1;
@@ -659,8 +767,10 @@ private:
             size_t from = k * o_.segment, to = std::min(size_, from + o_.segment);
             const uint8_t* data = window_(from, to);
             if (data != nullptr) {
+                SegmentBits& bits = slots_[k % slots_.size()];
+                bits.clear();
                 enc.rebase(data);
-                enc.parse(from, to, slots_[k % slots_.size()]);
+                enc.parse(from, to, bits);
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -674,7 +784,7 @@ private:
     const DataWindow& window_;
     size_t size_;
     const Lh5Options& o_;
-    std::vector<ParsedSegment> slots_;  // segment k in slot k mod their number
+    std::vector<SegmentBits> slots_;  // segment k in slot k mod their number
     std::vector<size_t> done_;          // k + 1 once segment k is parsed into its slot
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -721,14 +831,12 @@ Lh5Result encodeLh5(size_t size, const DataWindow& window, const ByteSink& sink,
         shown = ParallelSegments(window, size, o, threads).writeAll(out);
     } else {
         SegmentEncoder enc(nullptr, size, o);
-        ParsedSegment parsed;
         for (size_t from = 0; from < size && out.ok() && shown; from += o.segment) {
             const size_t to = std::min(size, from + o.segment);
             const uint8_t* data = window(from, to);
             if (!(shown = data != nullptr)) break;
             enc.rebase(data);
-            enc.parse(from, to, parsed);
-            writeSegment(out, parsed);
+            enc.parse(from, to, out);
         }
     }
     if (out.ok() && shown) out.finish();
