@@ -132,24 +132,54 @@ struct BitCounter {
 int positionCode(uint32_t d) { return d == 0 ? 0 : std::bit_width(d); }
 int positionExtraBits(int j) { return j > 1 ? j - 1 : 0; }
 
-// One code of a block: a literal (sym < 256) or a match length with its
-// distance - 1.
+// One code of a block: a literal (sym < 256) or a match length, with the
+// position code of its distance (the distance itself is the nearest of the
+// matches found there that give the length: see MatchLists::nearest).
 struct Code {
-    uint16_t sym;
-    uint16_t dist;
+    uint16_t v;
+    static Code literal(uint8_t byte) { return {byte}; }
+    static Code match(uint32_t length, uint32_t distance) {
+        return {static_cast<uint16_t>((256 + length - kMinMatch) | positionCode(distance - 1) << 9)};
+    }
+    int sym() const { return v & 511; }
+    int position() const { return v >> 9; }
 };
-int codeBytes(const Code& k) { return k.sym < 256 ? 1 : k.sym - 256 + kMinMatch; }
+int codeBytes(const Code& k) { return k.sym() < 256 ? 1 : k.sym() - 256 + kMinMatch; }
+
+// Codes in turn, in room touched only as it is used.
+class Codes {
+public:
+    void clear() { size_ = 0; }
+    void reserve(size_t n) {
+        if (n <= room_) return;
+        auto codes = std::make_unique_for_overwrite<Code[]>(n);
+        std::copy(codes_.get(), codes_.get() + size_, codes.get());
+        codes_ = std::move(codes);
+        room_ = n;
+    }
+    void push(Code k) {
+        if (size_ == room_) reserve(std::max<size_t>(1024, 2 * room_));
+        codes_[size_++] = k;
+    }
+    const Code* data() const { return codes_.get(); }
+    size_t size() const { return size_; }
+    const Code& operator[](size_t i) const { return codes_[i]; }
+
+private:
+    std::unique_ptr<Code[]> codes_;
+    size_t size_ = 0, room_ = 0;
+};
 
 struct Frequencies {
     uint32_t c[kNC] = {};
     uint32_t p[kNP] = {};
     void add(const Code& k) {
-        ++c[k.sym];
-        if (k.sym >= 256) ++p[positionCode(k.dist)];
+        ++c[k.sym()];
+        if (k.sym() >= 256) ++p[k.position()];
     }
     void remove(const Code& k) {
-        --c[k.sym];
-        if (k.sym >= 256) --p[positionCode(k.dist)];
+        --c[k.sym()];
+        if (k.sym() >= 256) --p[k.position()];
     }
     void subtract(const Frequencies& o) {
         for (int s = 0; s < kNC; ++s) c[s] -= o.c[s];
@@ -291,24 +321,6 @@ struct BlockTables {
 
 uint64_t blockBits(const Frequencies& f, size_t count) { return BlockTables(f).bits(f, count); }
 
-// Writes a block with the tables built from its codes' frequencies.
-template <typename Out>
-void writeBlock(Out& out, const Code* codes, size_t count, BlockTables& tb) {
-    tb.c.makeCodes();
-    tb.p.makeCodes();
-    tb.t.makeCodes();
-    tb.writeHeader(out, count);
-    for (size_t i = 0; i < count; ++i) {
-        tb.c.write(out, codes[i].sym);
-        if (codes[i].sym >= 256) {
-            uint32_t d = codes[i].dist;
-            int j = positionCode(d);
-            tb.p.write(out, j);
-            if (j > 1) out.put(j - 1, d);
-        }
-    }
-}
-
 // Bit costs of each literal/length code and of each position code with its
 // extra bits, as the parse sees them.
 struct Costs {
@@ -339,26 +351,63 @@ private:
 };
 
 // The improving matches of every position of one segment, in position order:
-// how many each position has (at most one for each length), then the length
-// and distance of each in turn (three bytes a match; only the room used is
-// touched).
+// how many words each position's list takes, then the words of each list in
+// turn. A match is a word of its distance (13 bits) and how much longer it is
+// than the one before (3 bits; the first after kMinMatch - 1), or, when that
+// is 8 or more, a word with 0 there and one of its length. Only the room used
+// is touched.
 class MatchLists {
 public:
+    // Lists of more matches than this could need more words than a count holds.
+    static constexpr int kMostMatches = 127;
+
     void clear(size_t positions) {
         count_.assign(positions, 0);
         used_ = 0;
+        // Room for two a position from the start, touched only as it is used.
+        if (room_ < 2 * positions) grow(2 * positions);
     }
     void add(size_t i, const Match* found, int n) {
-        if (used_ + static_cast<size_t>(n) > room_) grow(used_ + static_cast<size_t>(n));
-        count_[i] = static_cast<uint8_t>(n);
-        for (int k = 0; k < n; ++k, ++used_) {
-            length_[used_] = static_cast<uint8_t>(found[k].length - kMinMatch);
-            distance_[used_] = found[k].distance;
+        if (used_ + 2 * static_cast<size_t>(n) > room_) grow(used_ + 2 * static_cast<size_t>(n));
+        const size_t start = used_;
+        uint32_t before = kMinMatch - 1;
+        for (int k = 0; k < n; ++k) {
+            uint32_t longer = found[k].length - before;
+            before = found[k].length;
+            words_[used_++] = static_cast<uint16_t>(found[k].distance | (longer < 8 ? longer << 13 : 0));
+            if (longer >= 8) words_[used_++] = found[k].length;
         }
+        count_[i] = static_cast<uint8_t>(used_ - start);
     }
     const uint8_t* counts() const { return count_.data(); }
-    const uint8_t* lengths() const { return length_.get(); }  // each - kMinMatch
-    const uint16_t* distances() const { return distance_.get(); }
+    const uint16_t* words() const { return words_.get(); }
+    // The length of the match whose word is words[*e], which moves *e past
+    // its length word if it has one; `before` is the length of the match
+    // before it in its list (kMinMatch - 1 for none).
+    static uint32_t lengthAt(const uint16_t* words, size_t* e, uint32_t before) {
+        uint32_t longer = words[*e] >> 13;
+        return longer ? before + longer : words[++*e];
+    }
+    static uint32_t distanceAt(const uint16_t* words, size_t e) { return words[e] & 0x1FFFu; }
+    // The length and distance of the longest match in the list that begins
+    // at `at` and ends before `end` (which is not at).
+    Match longest(size_t at, size_t end) const {
+        uint32_t len = kMinMatch - 1, dist = 0;
+        for (size_t e = at; e < end; ++e) {
+            dist = distanceAt(words_.get(), e);
+            len = lengthAt(words_.get(), &e, len);
+        }
+        return {static_cast<uint16_t>(len), static_cast<uint16_t>(dist)};
+    }
+    // The distance of the nearest match of at least len bytes in the list
+    // that begins at `at`, as a parse takes it.
+    uint32_t nearest(size_t at, uint32_t len) const {
+        for (uint32_t before = kMinMatch - 1;; ++at) {
+            size_t e = at;
+            before = lengthAt(words_.get(), &at, before);
+            if (before >= len) return distanceAt(words_.get(), e);
+        }
+    }
     // Once every position's list is in: marks where one in every kStep begins.
     void index() {
         marks_.clear();
@@ -378,19 +427,15 @@ public:
 private:
     void grow(size_t least) {
         size_t room = std::max(least, 2 * room_);
-        auto length = std::make_unique_for_overwrite<uint8_t[]>(room);
-        auto distance = std::make_unique_for_overwrite<uint16_t[]>(room);
-        std::copy(length_.get(), length_.get() + used_, length.get());
-        std::copy(distance_.get(), distance_.get() + used_, distance.get());
-        length_ = std::move(length);
-        distance_ = std::move(distance);
+        auto words = std::make_unique_for_overwrite<uint16_t[]>(room);
+        std::copy(words_.get(), words_.get() + used_, words.get());
+        words_ = std::move(words);
         room_ = room;
     }
     static constexpr size_t kStep = 1024;
     std::vector<uint8_t> count_;
     std::vector<size_t> marks_;
-    std::unique_ptr<uint8_t[]> length_;
-    std::unique_ptr<uint16_t[]> distance_;
+    std::unique_ptr<uint16_t[]> words_;
     size_t used_ = 0, room_ = 0;
 };
 
@@ -424,9 +469,12 @@ struct ParseState {
 // The cheapest parse of data[from, to) under the costs, matches cut at `to`.
 // `base` is the position of the match lists' first entry.
 void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, const MatchLists& m, const Costs& k,
-                   ParseState& st, std::vector<Code>& out) {
+                   ParseState& st, Codes& out) {
     const size_t n = to - from;
-    st.via.resize(n + 1);
+    if (st.via.size() < n + 1) {
+        st.via.reserve(n + 1);  // exactly: the segment bounds it
+        st.via.resize(n + 1);
+    }
     uint32_t* cost = st.cost;
     uint8_t* via = st.via.data();
     constexpr size_t mask = ParseState::kRing - 1;
@@ -441,8 +489,7 @@ void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, con
         *v = static_cast<uint8_t>((*v & keep) | (code & ~keep));
     };
     const uint8_t* counts = m.counts() + (from - base);
-    const uint8_t* lengths = m.lengths();
-    const uint16_t* distances = m.distances();
+    const uint16_t* words = m.words();
     const size_t first = m.offsetOf(from - base);
     size_t at = first;
     for (size_t i = 0; i < n; ++i) {
@@ -453,8 +500,8 @@ void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, con
         const uint32_t room = static_cast<uint32_t>(std::min<size_t>(n - i, kMaxMatch));
         uint32_t shorter = kMinMatch - 1;
         for (size_t e = at, end = at + counts[i]; e < end; ++e) {
-            uint32_t length = lengths[e] + uint32_t{kMinMatch};
-            uint32_t withDist = here + k.p[positionCode(distances[e] - 1u)];
+            uint32_t withDist = here + k.p[positionCode(MatchLists::distanceAt(words, e) - 1u)];
+            uint32_t length = MatchLists::lengthAt(words, &e, shorter);
             uint32_t longest = std::min<uint32_t>(length, room);
             for (uint32_t len = shorter + 1; len <= longest; ++len)
                 relax(cost + ((i + len) & mask), via + i + len, withDist + k.c[256 + len - kMinMatch],
@@ -476,14 +523,7 @@ void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, con
     at = first;
     for (size_t i = 0; i < n;) {
         const uint32_t len = uint32_t{via[i]} + 1;
-        if (len == 1) {
-            out.push_back({data[from + i], 0});
-        } else {
-            // The nearest match of at least len bytes, as the relaxation took.
-            size_t e = at;
-            while (lengths[e] + uint32_t{kMinMatch} < len) ++e;
-            out.push_back({static_cast<uint16_t>(256 + len - kMinMatch), static_cast<uint16_t>(distances[e] - 1)});
-        }
+        out.push(len == 1 ? Code::literal(data[from + i]) : Code::match(len, m.nearest(at, len)));
         for (size_t p = i, end = i + len; p < end; ++p) at += counts[p];
         i += len;
     }
@@ -491,28 +531,63 @@ void cheapestParse(const uint8_t* data, size_t from, size_t to, size_t base, con
 
 // A first parse to take costs from: the longest match, unless the next
 // position has a longer one.
-void lazyParse(const uint8_t* data, size_t from, size_t to, const MatchLists& m, std::vector<Code>& out) {
+void lazyParse(const uint8_t* data, size_t from, size_t to, const MatchLists& m, Codes& out) {
     const uint8_t* counts = m.counts();
-    const uint8_t* lengths = m.lengths();
-    const uint16_t* distances = m.distances();
-    // The longest match at pos, whose list ends before `end`, cut at `to`.
-    auto longest = [&](size_t pos, size_t end) -> size_t {
-        size_t len = counts[pos - from] ? std::min<size_t>(lengths[end - 1] + size_t{kMinMatch}, to - pos) : 0;
-        return len >= kMinMatch ? len : 0;
+    // The longest match at pos, whose list begins at `at` and ends before
+    // `end`, cut at `to`: its length (0 for none) and its distance.
+    auto longest = [&](size_t pos, size_t at, size_t end) -> Match {
+        if (at == end) return {};
+        Match found = m.longest(at, end);
+        if (found.length > to - pos) {
+            // Cut, the match may be shorter than the nearest giving it.
+            found.length = static_cast<uint16_t>(to - pos);
+            if (found.length < kMinMatch) return {};
+            found.distance = static_cast<uint16_t>(m.nearest(at, found.length));
+        }
+        return found;
     };
     size_t at = 0;  // where the list of pos begins
+    Match here = longest(from, 0, counts[0]);
     for (size_t pos = from; pos < to;) {
         const size_t end = at + counts[pos - from];
-        const size_t len = longest(pos, end);
-        if (len == 0 || (pos + 1 < to && longest(pos + 1, end + counts[pos + 1 - from]) > len)) {
-            out.push_back({data[pos], 0});
+        const Match next = pos + 1 < to ? longest(pos + 1, end, end + counts[pos + 1 - from]) : Match{};
+        if (here.length == 0 || next.length > here.length) {
+            out.push(Code::literal(data[pos]));
             ++pos;
             at = end;
+            here = next;
         } else {
-            out.push_back({static_cast<uint16_t>(256 + len - kMinMatch), static_cast<uint16_t>(distances[end - 1] - 1)});
-            for (size_t p = pos, stop = pos + len; p < stop; ++p) at += counts[p - from];
-            pos += len;
+            out.push(Code::match(here.length, here.distance));
+            for (size_t p = pos, stop = pos + here.length; p < stop; ++p) at += counts[p - from];
+            pos += here.length;
+            if (pos < to) here = longest(pos, at, at + counts[pos - from]);
         }
+    }
+}
+
+// Writes a block with the tables built from its codes' frequencies; the
+// codes begin at index `first` of the match lists, which give the distances.
+template <typename Out>
+void writeBlock(Out& out, const Code* codes, size_t count, BlockTables& tb, const MatchLists& m, size_t first) {
+    tb.c.makeCodes();
+    tb.p.makeCodes();
+    tb.t.makeCodes();
+    tb.writeHeader(out, count);
+    const uint8_t* counts = m.counts();
+    size_t at = m.offsetOf(first);
+    for (size_t i = 0, pos = first; i < count; ++i) {
+        const int sym = codes[i].sym();
+        tb.c.write(out, sym);
+        if (sym < 256) {
+            at += counts[pos++];
+            continue;
+        }
+        const uint32_t len = static_cast<uint32_t>(sym - 256 + kMinMatch);
+        const uint32_t d = m.nearest(at, len) - 1;
+        const int j = codes[i].position();
+        tb.p.write(out, j);
+        if (j > 1) out.put(j - 1, d);
+        for (size_t end = pos + len; pos < end; ++pos) at += counts[pos];
     }
 }
 
@@ -590,7 +665,7 @@ double estimateBits(const Frequencies& whole, const UsedCodes& used, const Frequ
 // around the best), taken when the exact sizes of those two blocks add up
 // to fewer bits than one block; the same again on either side. Cut indexes
 // go into cuts.
-void splitByEstimate(const std::vector<Code>& codes, size_t a, size_t b, const Frequencies& whole,
+void splitByEstimate(const Codes& codes, size_t a, size_t b, const Frequencies& whole,
                      uint64_t wholeBits, size_t minCodes, std::vector<size_t>& cuts) {
     if (b - a < 2 * minCodes) return;
     constexpr size_t kTries = 16, kCloser = 8, kFinest = 16;
@@ -629,7 +704,7 @@ void splitByEstimate(const std::vector<Code>& codes, size_t a, size_t b, const F
 class SegmentEncoder {
 public:
     SegmentEncoder(const uint8_t* data, size_t size, const Lh5Options& o)
-        : data_(data), o_(o), finder_(data, size, o.maxDepth, std::max(o.niceLength, kMinMatch)) {}
+        : data_(data), o_(o), finder_(data, size, std::min(o.maxDepth, MatchLists::kMostMatches), std::max(o.niceLength, kMinMatch)) {}
 
     // The data seen through another pointer from now on (positions stay).
     void rebase(const uint8_t* data) {
@@ -648,8 +723,9 @@ public:
         for (size_t pos = from - std::min(from, kMaxDistance); pos < from; ++pos) finder_.insert(pos);
         findMatches(finder_, from, to, std::max(o_.niceLength, kMinMatch), matches_);
         first_.clear();
+        first_.reserve(to - from);  // at most a code a byte: no room is copied as it grows
         lazyParse(data_, from, to, matches_, first_);
-        std::vector<Code>& codes = o_.segmentParse ? codes_ : first_;
+        Codes& codes = o_.segmentParse ? codes_ : first_;
         if (o_.segmentParse) {
             codes_.clear();
             cheapestParse(data_, from, to, from, matches_,
@@ -690,7 +766,7 @@ private:
         BlockTables tb(f);
         uint64_t bestBits = tb.bits(f, bestCount);
         for (int pass = 0; pass < o_.passes; ++pass) {
-            std::vector<Code>& trial = best == trials_[0].data() ? trials_[1] : trials_[0];
+            Codes& trial = best == trials_[0].data() ? trials_[1] : trials_[0];
             trial.clear();
             cheapestParse(data_, from, to, base, matches_, Costs(tb), state_, trial);
             if (trial.size() > o_.blockCodes) break;
@@ -703,7 +779,7 @@ private:
             bestCount = trial.size();
             tb = ttb;
         }
-        writeBlock(out, best, bestCount, tb);
+        writeBlock(out, best, bestCount, tb, matches_, from - base);
     }
 
     const uint8_t* data_;
@@ -711,7 +787,7 @@ private:
     MatchFinder finder_;
     MatchLists matches_;
     ParseState state_;
-    std::vector<Code> first_, codes_, trials_[2];
+    Codes first_, codes_, trials_[2];
     std::vector<size_t> cuts_;
 };
 
@@ -720,7 +796,7 @@ private:
 class ParallelSegments {
 public:
     ParallelSegments(const DataWindow& window, size_t size, const Lh5Options& o, int threads)
-        : window_(window), size_(size), o_(o), slots_(2 * static_cast<size_t>(threads)), done_(slots_.size(), 0) {
+        : window_(window), size_(size), o_(o), slots_(static_cast<size_t>(threads) + 1), done_(slots_.size(), 0) {
         for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     }
     ~ParallelSegments() {

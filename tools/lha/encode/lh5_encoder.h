@@ -15,7 +15,7 @@
 namespace lha {
 
 struct Lh5Options {
-    int maxDepth = 32;          // positions met per search of the match finder
+    int maxDepth = 32;          // positions met per search of the match finder (127 at most)
     int niceLength = 64;        // a match this long is taken without looking at the positions it covers
     int passes = 2;             // cheapest parses of each block under its previous parse's code lengths
     bool segmentParse = true;   // block ends chosen on a cheapest parse (else on a lazy one)
