@@ -134,6 +134,24 @@ class AddAndUpdate(TempDirTest):
                 self.assertNotIn(b"skipped", r.stdout)
                 self.assertEqual(len(members(self.path("ARC.LZH"))), 1)
 
+    def test_a_large_file_packs_to_the_same_bytes_on_one_processor_as_on_several(self):
+        cpus = sorted(os.sched_getaffinity(0))
+        if len(cpus) < 2:
+            self.skipTest("one processor: the file is packed on one thread either way")
+        # Segments of text and of random bytes in turn, each packed on a
+        # thread of its own where there are processors for them.
+        body = b"".join(japanese_text(200 * 1024, seed=i) + os.urandom(60 * 1024) for i in range(6))
+        write(self.path("BIG.TXT"), body, T0)
+        archives = {}
+        for label, allowed in (("one", cpus[:1]), ("all", cpus)):
+            r = run(["a", label.upper(), "BIG.TXT"], self.dir, preexec_fn=lambda a=allowed: os.sched_setaffinity(0, a))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            archives[label] = read(self.path(label.upper() + ".LZH"))
+        self.assertEqual(archives["all"], archives["one"])
+        self.assertEqual(members(self.path("ALL.LZH"))[0]["method"], "-lh5-")
+        os.rename(self.path("ALL.LZH"), self.path("ARC.LZH"))
+        self.assertEqual(self.content("BIG.TXT"), body)
+
     def test_directories_with_r_and_paths_kept_by_x(self):
         write(self.path("tree", "TOP.TXT"), b"top\n")
         write(self.path("tree", "sub", "資料.TXT"), b"deep\n" * 40)

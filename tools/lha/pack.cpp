@@ -257,11 +257,13 @@ private:
     int readError_ = -1;                                   // -1: every read gave what was asked
 };
 
-// The encoder's threads that parse a large file's segments side by side:
-// each holds some 7.5 MB while it parses (a 256 KB segment), so that with
-// more than one packing would pass the archiver's 16 MiB whatever the
-// file's size (two: 20 MB, four: 35 MB, measured on 64 MB of text).
-constexpr int kPackThreads = 1;
+// The most threads the encoder parses a large file's segments on, side by
+// side (no more than the processors this process may run on). Each holds
+// some 2.5 MB while it parses a 256 KB segment, so that four keep packing
+// within the archiver's 16 MiB whatever the file's size (peaks packing 200 MB
+// of text, Shift-JIS text and programs in turns of 1 MB: 6.8 MB on one
+// thread, 10.1 on two, 12.9 on three, 14.9 on four).
+constexpr int kPackThreads = 4;
 
 // Copies the file (from its start) into out as a stored member's data;
 // *crc gets its CRC. false when out cannot be written (errno set), or when

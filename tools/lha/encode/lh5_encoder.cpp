@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "encode/lh5_encoder.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <memory>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -797,8 +801,14 @@ class ParallelSegments {
 public:
     ParallelSegments(const DataWindow& window, size_t size, const Lh5Options& o, int threads)
         : window_(window), size_(size), o_(o), slots_(static_cast<size_t>(threads) + 1), done_(slots_.size(), 0) {
-        for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+        workers_.reserve(static_cast<size_t>(threads));
+        // As many as can be started (none: started() says so).
+        try {
+            for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
+    size_t started() const { return workers_.size(); }
     ~ParallelSegments() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -873,6 +883,15 @@ private:
 
 }  // namespace
 
+// The processors this process may run on (fewer than the machine has under
+// taskset or a container's CPU set).
+static unsigned usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
+}
+
 Lh5Options lh5OptionsFor(size_t size) {
     Lh5Options o;
     if (size > kThoroughUpTo) {
@@ -881,7 +900,7 @@ Lh5Options lh5OptionsFor(size_t size) {
         o.niceLength = 16;
         o.passes = 1;
         o.segmentParse = false;
-        o.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        o.threads = static_cast<int>(std::clamp(usableProcessors(), 1u, 4u));
     }
     return o;
 }
@@ -903,9 +922,12 @@ Lh5Result encodeLh5(size_t size, const DataWindow& window, const ByteSink& sink,
     const size_t segments = (size + o.segment - 1) / o.segment;
     const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(o.threads, 1)), segments));
     bool shown = true;
-    if (threads > 1) {
-        shown = ParallelSegments(window, size, o, threads).writeAll(out);
+    std::optional<ParallelSegments> parallel;
+    if (threads > 1) parallel.emplace(window, size, o, threads);
+    if (parallel && parallel->started() > 0) {
+        shown = parallel->writeAll(out);
     } else {
+        // (Also when no thread could be started: the process may be short of them.)
         SegmentEncoder enc(nullptr, size, o);
         for (size_t from = 0; from < size && out.ok() && shown; from += o.segment) {
             const size_t to = std::min(size, from + o.segment);
