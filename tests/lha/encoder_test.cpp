@@ -331,6 +331,7 @@ TEST(Lh5Encoder, RoundTripsThroughLiblhasa) {
         {"long runs", longRuns},
         {"repeat beyond the window", farRepeat},
         {"more codes than one block header counts", randomBytes(300000, 13)},
+        {"two values: more matches than a segment's lists keep", randomBytes(lha::kThoroughUpTo * 3, 17, 2)},
     };
     for (const auto& c : cases) {
         Bytes packed = encode(c.data);

@@ -137,16 +137,19 @@ int positionCode(uint32_t d) { return d == 0 ? 0 : std::bit_width(d); }
 int positionExtraBits(int j) { return j > 1 ? j - 1 : 0; }
 
 // One code of a block: a literal (sym < 256) or a match length, with the
-// position code of its distance (the distance itself is the nearest of the
-// matches found there that give the length: see MatchLists::nearest).
+// position code of its distance. The distance itself is that of the nearest
+// of the matches found there that give the length (MatchLists::nearest), or
+// of the longest of them when the code is marked `longest` (which may give
+// more: the lazy parse cuts a match at the end of a segment).
 struct Code {
     uint16_t v;
     static Code literal(uint8_t byte) { return {byte}; }
-    static Code match(uint32_t length, uint32_t distance) {
-        return {static_cast<uint16_t>((256 + length - kMinMatch) | positionCode(distance - 1) << 9)};
+    static Code match(uint32_t length, uint32_t distance, bool longest = false) {
+        return {static_cast<uint16_t>((256 + length - kMinMatch) | positionCode(distance - 1) << 9 | longest << 13)};
     }
     int sym() const { return v & 511; }
-    int position() const { return v >> 9; }
+    int position() const { return (v >> 9) & 15; }
+    bool longest() const { return v >> 13; }
 };
 int codeBytes(const Code& k) { return k.sym() < 256 ? 1 : k.sym() - 256 + kMinMatch; }
 
@@ -358,21 +361,49 @@ private:
 // how many words each position's list takes, then the words of each list in
 // turn. A match is a word of its distance (13 bits) and how much longer it is
 // than the one before (3 bits; the first after kMinMatch - 1), or, when that
-// is 8 or more, a word with 0 there and one of its length. Only the room used
-// is touched.
+// is 8 or more, a word with 0 there and one of its length. The words of a
+// segment are bounded, whatever its bytes: a list that would take the room
+// the positions after it need keeps only its longest match, or the first
+// bytes of it that one word gives. Only the room used is touched.
 class MatchLists {
 public:
     // Lists of more matches than this could need more words than a count holds.
     static constexpr int kMostMatches = 127;
+    // The words a segment's lists take at most, for each two positions. The
+    // most any segment took: Shift-JIS text of 16 words repeated 3.8, other
+    // text 3.5, programs 2.1; random bytes of four values 5.4 (kept: 0.1 %
+    // larger than all would make), of two more (0.5 %).
+    static constexpr size_t kWordsPerTwoPositions = 5;
 
+    // Lists for the positions [0, positions - 1).
     void clear(size_t positions) {
         count_.assign(positions, 0);
         used_ = 0;
-        // Room for two a position from the start, touched only as it is used.
-        if (room_ < 2 * positions) grow(2 * positions);
+        room_ = kWordsPerTwoPositions * positions / 2;
+        if (room_ > allocated_) {
+            words_ = std::make_unique_for_overwrite<uint16_t[]>(room_);
+            allocated_ = room_;
+        }
     }
     void add(size_t i, const Match* found, int n) {
-        if (used_ + 2 * static_cast<size_t>(n) > room_) grow(used_ + 2 * static_cast<size_t>(n));
+        auto words = [](const Match* m, int count) {
+            size_t w = 0;
+            for (int k = 0, before = kMinMatch - 1; k < count; before = m[k++].length) w += m[k].length - before < 8 ? 1 : 2;
+            return w;
+        };
+        // A word a position after this one is kept for it: when the room is
+        // short, a list keeps its longest match only, and then only the
+        // first bytes of it that one word can give.
+        const size_t room = room_ - used_ - (count_.size() - 2 - i);
+        Match cut;
+        if (n > 1 && words(found, n) > room) {
+            found += n - 1;
+            n = 1;
+        }
+        if (n == 1 && words(found, 1) > room) {
+            cut = {static_cast<uint16_t>(kMinMatch + 6), found->distance};
+            found = &cut;
+        }
         const size_t start = used_;
         uint32_t before = kMinMatch - 1;
         for (int k = 0; k < n; ++k) {
@@ -429,18 +460,11 @@ public:
     }
 
 private:
-    void grow(size_t least) {
-        size_t room = std::max(least, 2 * room_);
-        auto words = std::make_unique_for_overwrite<uint16_t[]>(room);
-        std::copy(words_.get(), words_.get() + used_, words.get());
-        words_ = std::move(words);
-        room_ = room;
-    }
     static constexpr size_t kStep = 1024;
     std::vector<uint8_t> count_;
     std::vector<size_t> marks_;
     std::unique_ptr<uint16_t[]> words_;
-    size_t used_ = 0, room_ = 0;
+    size_t used_ = 0, room_ = 0, allocated_ = 0;
 };
 
 // Finds the matches of data[from, to). Inside a match of niceLength or more
@@ -542,13 +566,8 @@ void lazyParse(const uint8_t* data, size_t from, size_t to, const MatchLists& m,
     auto longest = [&](size_t pos, size_t at, size_t end) -> Match {
         if (at == end) return {};
         Match found = m.longest(at, end);
-        if (found.length > to - pos) {
-            // Cut, the match may be shorter than the nearest giving it.
-            found.length = static_cast<uint16_t>(to - pos);
-            if (found.length < kMinMatch) return {};
-            found.distance = static_cast<uint16_t>(m.nearest(at, found.length));
-        }
-        return found;
+        found.length = static_cast<uint16_t>(std::min<size_t>(found.length, to - pos));
+        return found.length >= kMinMatch ? found : Match{};
     };
     size_t at = 0;  // where the list of pos begins
     Match here = longest(from, 0, counts[0]);
@@ -561,7 +580,7 @@ void lazyParse(const uint8_t* data, size_t from, size_t to, const MatchLists& m,
             at = end;
             here = next;
         } else {
-            out.push(Code::match(here.length, here.distance));
+            out.push(Code::match(here.length, here.distance, true));
             for (size_t p = pos, stop = pos + here.length; p < stop; ++p) at += counts[p - from];
             pos += here.length;
             if (pos < to) here = longest(pos, at, at + counts[pos - from]);
@@ -587,7 +606,7 @@ void writeBlock(Out& out, const Code* codes, size_t count, BlockTables& tb, cons
             continue;
         }
         const uint32_t len = static_cast<uint32_t>(sym - 256 + kMinMatch);
-        const uint32_t d = m.nearest(at, len) - 1;
+        const uint32_t d = (codes[i].longest() ? m.longest(at, at + counts[pos]).distance : m.nearest(at, len)) - 1;
         const int j = codes[i].position();
         tb.p.write(out, j);
         if (j > 1) out.put(j - 1, d);
