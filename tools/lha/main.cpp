@@ -4,7 +4,6 @@
 // Switches start with '-' or '/' and may stand anywhere after the command;
 // "--" ends them.
 #include <langinfo.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,11 +212,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Buffers of 64 KB and more are mappings of their own, given back when
-    // they are freed: the encoder's threads grow and free theirs as the
-    // segments they parse differ, and in the heap those freed would stay
-    // resident beside the ones grown (0.8 MB of the peak on four threads).
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     logStart("lha");
     std::setlocale(LC_ALL, "");
     const char* cs = nl_langinfo(CODESET);

@@ -33,8 +33,11 @@ constexpr uint32_t kUnreached = UINT32_MAX;
 // whole bytes, then the bits of the last byte begun.
 class SegmentBits {
 public:
-    void clear() {
+    // For the bits of a segment of `bytes` bytes: room for a quarter more
+    // than they are (touched only as it is used).
+    void clear(size_t bytes) {
         bytes_.clear();
+        bytes_.reserve(bytes + bytes / 4);
         acc_ = 0;
         bits_ = 0;
     }
@@ -745,12 +748,14 @@ public:
         finder_.restart();
         for (size_t pos = from - std::min(from, kMaxDistance); pos < from; ++pos) finder_.insert(pos);
         findMatches(finder_, from, to, std::max(o_.niceLength, kMinMatch), matches_);
-        first_.clear();
-        first_.reserve(to - from);  // at most a code a byte: no room is copied as it grows
+        // At most a code a byte: no room is copied as the codes grow.
+        for (Codes* c : {&first_, &codes_, &trials_[0], &trials_[1]}) {
+            c->clear();
+            c->reserve(to - from);
+        }
         lazyParse(data_, from, to, matches_, first_);
         Codes& codes = o_.segmentParse ? codes_ : first_;
         if (o_.segmentParse) {
-            codes_.clear();
             cheapestParse(data_, from, to, from, matches_,
                           Costs(BlockTables(frequenciesOf(first_.data(), first_.size()))), state_, codes_);
         }
@@ -873,7 +878,7 @@ private:
             const uint8_t* data = window_(from, to);
             if (data != nullptr) {
                 SegmentBits& bits = slots_[k % slots_.size()];
-                bits.clear();
+                bits.clear(to - from);
                 enc.rebase(data);
                 enc.parse(from, to, bits);
             }
