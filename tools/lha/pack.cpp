@@ -259,11 +259,11 @@ private:
 
 // The most threads the encoder parses a large file's segments on, side by
 // side (no more than the processors this process may run on). Each holds
-// some 2-2.5 MB while it parses a 256 KB segment, so that four keep packing
+// some 2.5 MB while it parses a 256 KB segment, so that four keep packing
 // within the archiver's 16 MiB whatever the file's size (peaks packing 200 MB
-// of text, Shift-JIS text and programs in turns of 1 MB: 6.6 MB on one
-// thread, 9.5 on two, 14.4 on four; the most of any input tried, 15.1 MB,
-// random bytes of four values).
+// of text, Shift-JIS text and programs in turns of 1 MB: 7.1 MB on one
+// thread, 9.9 on two, 12.3 on three, 14.7 on four; the most of any input
+// tried, 14.8 MB, random bytes of four values).
 constexpr int kPackThreads = 4;
 
 // Copies the file (from its start) into out as a stored member's data;
