@@ -3,8 +3,8 @@
 // whole and again cut where the first byte says; both must give the same
 // keys (a sequence split across reads is still one key; text may come in
 // more entries; the entries naming characters CP932 cannot hold come after
-// the keys of each read, so only the characters they name, in order, must
-// be the same), and text (typed or pasted) never carries a control byte.
+// the keys of each read, or after a paste's end, so only the characters
+// they name, in order, reported or still held, must be the same), and text (typed or pasted) never carries a control byte.
 // Where no byte can continue a sequence (no [ or O), every ESC byte is one
 // ESC key (unless the first byte says the terminal speaks the kitty
 // protocol, where a last lone ESC waits for the rest of its sequence).
@@ -27,6 +27,14 @@ std::vector<KeyEntry> decodeInChunks(const uint8_t* data, size_t size, size_t st
         decodeKeys(decoder, reinterpret_cast<const char*>(data + i), n, keys);
     }
     decodeFlush(decoder, keys);
+    // Characters still held for a paste that has not ended yet count as
+    // reported: a cut before the paste began reports those ahead of it.
+    if (!decoder.refused.empty()) {
+        KeyEntry held;
+        held.scan = ScanRefused;
+        held.refused = decoder.refused;
+        keys.push_back(held);
+    }
     return keys;
 }
 
