@@ -27,11 +27,13 @@ time (and peak RSS from GNU time):
 
     python3 bench/index_bench.py [--build DIR] [--runs N] [--titles N]
                                  [--trees DIR] [--latency-us N] [--smoke]
+                                 [--only first|update]
 
 --trees keeps the generated trees in DIR for the next run (writing a tree
 of a million titles takes a minute or so). --smoke is one brief run on
 trees of a hundredth of the size that checks the benchmark works (its
-figures mean nothing). Exit status 1 when a target is missed (0 under
+figures mean nothing). --only runs that comparison alone (on the tree
+of 100,000 documents). Exit status 1 when a target is missed (0 under
 --smoke).
 """
 import argparse
@@ -44,6 +46,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from benchlib import finish, jobs_over_shim, slow_env
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MiB = 1024
@@ -106,6 +110,7 @@ def main():
     ap.add_argument("--trees")
     ap.add_argument("--latency-us", type=int, default=200)
     ap.add_argument("--smoke", action="store_true")
+    ap.add_argument("--only", choices=("first", "update"))
     args = ap.parse_args()
     scale = 100 if args.smoke else 1
     if args.smoke:
@@ -135,14 +140,23 @@ def main():
         print(f"load: {' '.join('%.2f' % x for x in os.getloadavg())} on {os.cpu_count()} CPUs")
         tree, _ = make_tree(trees, "t100k", 100000 // scale, 1000 // scale, 10, tool)
         fresh = lambda name: remove_index(db) if name == "zamorax --index (new index)" else None
-        r = compare("first index", args.runs, {
-            "zamorax --index (new index)": ([zamorax, "--index", tree], env),
-            "zamorax --list -r": ([zamorax, "--list", "-r", tree], env)}, before=fresh)
-        target("first index against --list -r", r["zamorax --index (new index)"][0] / r["zamorax --list -r"][0], 1.3)
-        r = compare("update", args.runs, {
-            "zamorax --index (unchanged)": ([zamorax, "--index", tree], env),
-            "stat_floor": ([stat_floor, tree], env)})
-        target("unchanged update against the stat floor", r["zamorax --index (unchanged)"][0] / r["stat_floor"][0], 1.2)
+        if args.only == "update":
+            remove_index(db)
+            timed([zamorax, "--index", tree], env)
+        if args.only in (None, "first"):
+            r = compare("first index", args.runs, {
+                "zamorax --index (new index)": ([zamorax, "--index", tree], env),
+                "zamorax --list -r": ([zamorax, "--list", "-r", tree], env)}, before=fresh)
+            target("first index against --list -r", r["zamorax --index (new index)"][0] / r["zamorax --list -r"][0],
+                   1.3)
+        if args.only in (None, "update"):
+            r = compare("update", args.runs, {
+                "zamorax --index (unchanged)": ([zamorax, "--index", tree], env),
+                "stat_floor": ([stat_floor, tree], env)})
+            target("unchanged update against the stat floor", r["zamorax --index (unchanged)"][0] / r["stat_floor"][0],
+                   1.2)
+        if args.only:
+            return finish(ok, args.smoke)
 
         docs = args.titles * 9 // 10
         archives = (args.titles - docs) // 100
@@ -206,19 +220,14 @@ def main():
         target("full-screen search of one character, median ms", drawn * 1000, 20)
 
         small, _ = make_tree(trees, "t10k", 10000 // scale, 0, 0, tool)
-        slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
-        jobs = {f"-j {j}": ([zamorax, "--index", "-j", str(j), small], slow) for j in (1, 4, 8)}
-        jobs["default"] = ([zamorax, "--index", small], slow)
-        jobs["-j 32"] = ([zamorax, "--index", "-j", "32", small], slow)
-        r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), jobs, before=lambda _: remove_index(db))
-        print("the first index over a slow file system: " + ", ".join(
-            f"{name} {r['-j 1'][0] / r[name][0]:.1f}x" for name in ("-j 4", "-j 8", "default", "-j 32")) +
-            " as fast as -j 1")
-        print(f"load after: {' '.join('%.2f' % x for x in os.getloadavg())}")
+        slow = slow_env(env, shim, small, args.latency_us)
+        jobs_over_shim(lambda label, runs, commands: compare(label, runs, commands, before=lambda _: remove_index(db)),
+                       f"{args.latency_us}us io", args.runs,
+                       lambda j: [zamorax, "--index"] + ([] if j is None else ["-j", str(j)]) + [small], slow,
+                       "the first index over a slow file system", args.latency_us)
+        return finish(ok, args.smoke)
     finally:
         shutil.rmtree(scratch, True)
-    print("targets: " + ("met" if ok else "MISSED"))
-    return 0 if ok or args.smoke else 1
 
 
 if __name__ == "__main__":

@@ -35,6 +35,8 @@ import sys
 import tempfile
 import time
 
+from benchlib import finish, jobs_over_shim, slow_env
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -160,22 +162,14 @@ def main():
         for label, tree in (("10k long", short_long), ("100k long", long_long)):
             compare(label, 1, {"zamorax --list -r": ([zamorax, "--list", "-r", tree], env),
                                "zamorax ... -j 1": ([zamorax, "--list", "-r", "-j", "1", tree], env)})
-        slow = dict(env, LD_PRELOAD=shim, SLOW_IO_DIR=small, SLOW_IO_US=str(args.latency_us))
-        r = compare(f"{args.latency_us}us io", max(1, args.runs // 2), {
-            "floor": ([floor, small], slow),
-            "zamorax -j 1": ([zamorax, "--list", "-r", "-j", "1", small], slow),
-            "zamorax -j 4": ([zamorax, "--list", "-r", "-j", "4", small], slow),
-            "zamorax -j 8": ([zamorax, "--list", "-r", "-j", "8", small], slow),
-            "zamorax (default)": ([zamorax, "--list", "-r", small], slow),
-            "zamorax -j 32": ([zamorax, "--list", "-r", "-j", "32", small], slow)})
-        print(f"-j 4 gains {r['zamorax -j 1'][0] / r['zamorax -j 4'][0]:.1f}x, "
-              f"-j 8 {r['zamorax -j 1'][0] / r['zamorax -j 8'][0]:.1f}x, "
-              f"the default {r['zamorax -j 1'][0] / r['zamorax (default)'][0]:.1f}x, "
-              f"-j 32 {r['zamorax -j 1'][0] / r['zamorax -j 32'][0]:.1f}x over -j 1 at {args.latency_us} us a call")
+        slow = slow_env(env, shim, small, args.latency_us)
+        jobs_over_shim(compare, f"{args.latency_us}us io", args.runs,
+                       lambda j: [zamorax, "--list", "-r"] + ([] if j is None else ["-j", str(j)]) + [small], slow,
+                       "zamorax --list -r over a slow file system", args.latency_us,
+                       others={"floor": ([floor, small], slow)})
+        return finish(ok, args.smoke)
     finally:
         shutil.rmtree(root, True)
-    print("targets: " + ("met" if ok else "MISSED"))
-    return 0 if ok or args.smoke else 1
 
 
 if __name__ == "__main__":
