@@ -511,17 +511,35 @@ bool TitleIndex::createSchema()
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return fail(SQLITE_ERROR);
     }
+    // A new file keeps SQLite's rollback journal until its first update
+    // ends (useLog): its pages are new, and a rollback journal writes a new
+    // page once, where WAL writes it twice (in the log, then in the file).
+    return true;
+}
+
+bool TitleIndex::useLog()
+{
+    if (error_ != IndexError::None || readOnly_)
+        return false;
     // WAL: searches read while an update writes, and an update's
     // transaction is all there or none of it after a crash. Switching takes
     // the file alone for a moment: tried again while another process has it.
     for (int waited = 0;; waited += 10) {
-        int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &st, nullptr);
         if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        // The mode the file is in: still the old one when another process
+        // holds it.
+        bool logged = rc == SQLITE_ROW && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                          "wal") == 0;
+        sqlite3_finalize(st);
+        if (logged)
             return true;
-        if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
+        if (rc != SQLITE_ROW && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
             return fail(rc);
         if (waited >= BusyWaitMs)
-            return fail(rc);
+            return fail(SQLITE_BUSY);
         usleep(10000);
     }
 }

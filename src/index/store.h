@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The title index database: one SQLite file (WAL mode) of folders and
+// The title index database: one SQLite file (WAL mode once a first update
+// has filled it) of folders and
 // files. A folder's row holds its host path and, in one blob, the name, id
 // and state of each of its documents and archives as they were read
 // (device, inode, size, modification and change times in nanoseconds):
@@ -99,6 +100,10 @@ public:
     // For a damaged index: closes it, keeps the file aside (keptAs, a free
     // name beside it) and opens a new empty one in its place.
     bool renew(std::string& keptAs);
+
+    // Puts the file in WAL mode, where searches read while an update writes
+    // (a new file is not, until its first update has written it).
+    bool useLog();
 
     // ---- writing (inside beginWrite / commitWrite) ----
     bool beginWrite();

@@ -226,7 +226,7 @@ public:
         for (const UpdateRunner::Ticket& t : freed_)
             runner_.wait(t);
         freed_.clear();
-        return index_.settle();
+        return index_.settle() && index_.useLog();
     }
 
 private:

@@ -125,6 +125,19 @@ class TwoAtOnce(RobustCase):
         status, out, _ = run(["--index", self.tree], self.env)
         self.assertIn(f": 0 read, {self.total} unchanged, 0 dropped;", out)
 
+    def test_a_search_answers_while_another_process_writes_the_index(self):
+        self.assertEqual(run(["--index", self.tree], self.env)[0], 0)
+        writer = sqlite3.connect(index_file(self.state), isolation_level=None)
+        try:
+            writer.execute("BEGIN EXCLUSIVE")
+            writer.execute("UPDATE segments SET dead = dead")
+            r = subprocess.run([zam.binary(), "--search", "旧題00-00"], env=self.env, capture_output=True,
+                               timeout=20)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(len(rows(r.stdout.decode())), 10)
+        finally:
+            writer.close()
+
 
 def in_small_disk(test, size, script):
     """Runs the shell script with $DISK a fresh tmpfs of size (in a mount
