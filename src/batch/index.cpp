@@ -4,6 +4,7 @@
 // on a terminal it redraws one line of progress on stderr, and it ends with
 // a one-line summary on stdout. --search writes the lines of --list.
 #include <limits.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,6 +253,11 @@ int runIndex(const CommandLine& cmd)
         operands.push_back(".");
     if ((cmd.flags & FlagForget) != 0)
         return forgetTrees(operands);
+    // Blocks of 256 KiB and more (the lists being built, the buffers of
+    // reads) are mapped for themselves and go back to the system once
+    // freed: else each is kept by the heap of the thread that freed it, and
+    // the threads' heaps together held 9 MB more of a million titles.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     TitleIndex index;
     if (!openIndex(index, true, true))
         return 1;

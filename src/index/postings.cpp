@@ -81,17 +81,17 @@ void encodeKeys(const std::vector<uint64_t>& keys, int bits, std::vector<std::st
     }
 }
 
-// Runs work(part) for every part, on threads of their own when there is
-// enough to do.
-void onParts(size_t pairs, const std::function<void(unsigned)>& work)
+// Runs work(part, thread) for every part, on up to most threads (numbered
+// from 0) when there is enough to do.
+void onParts(size_t pairs, unsigned most, const std::function<void(unsigned, unsigned)>& work)
 {
     constexpr unsigned Parts = 1u << SegmentBuilder::PartBits;
-    unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), most));
     if (pairs < (1u << 16))
         threads = 1;
     auto from = [&work, threads](unsigned first) {
         for (unsigned p = first; p < Parts; p += threads)
-            work(p);
+            work(p, first);
     };
     std::vector<std::thread> others;
     for (unsigned t = 1; t < threads; ++t)
@@ -101,15 +101,51 @@ void onParts(size_t pairs, const std::function<void(unsigned)>& work)
         t.join();
 }
 
+// Sorts keys, (term, offset) pairs, by way of spare. The pairs of one term mostly come in ascending offsets (the
+// order files are put in): a stable radix sort of the terms alone (three
+// passes of 11 bits) puts them in order, and a sort of the whole keys is
+// left for pairs that came in another order.
+void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare)
+{
+    constexpr int DigitBits = 11;
+    constexpr size_t Digits = size_t(1) << DigitBits;
+    const size_t n = keys.size();
+    spare.resize(n);
+    uint64_t* from = keys.data();
+    uint64_t* to = spare.data();
+    std::vector<size_t> at(Digits);
+    for (int shift = 32; shift < 64; shift += DigitBits) {
+        std::fill(at.begin(), at.end(), 0);
+        for (size_t i = 0; i < n; ++i)
+            ++at[(from[i] >> shift) & (Digits - 1)];
+        size_t sum = 0;
+        for (size_t& c : at) {
+            size_t count = c;
+            c = sum;
+            sum += count;
+        }
+        for (size_t i = 0; i < n; ++i)
+            to[at[(from[i] >> shift) & (Digits - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys.data())
+        std::copy(from, from + n, keys.data());
+    if (!std::is_sorted(keys.begin(), keys.end()))
+        std::sort(keys.begin(), keys.end());
+}
+
 }  // namespace
 
 size_t SegmentBuilder::build(int& bits, std::vector<std::string>& buckets)
 {
     // Each part sorted and rid of repeats, the parts side by side.
-    onParts(size_, [this](unsigned p) {
-        std::sort(parts_[p].begin(), parts_[p].end());
+    std::vector<uint64_t> spares[SortThreads];
+    onParts(size_, SortThreads, [this, &spares](unsigned p, unsigned thread) {
+        sortKeys(parts_[p], spares[thread]);
         parts_[p].erase(std::unique(parts_[p].begin(), parts_[p].end()), parts_[p].end());
     });
+    for (std::vector<uint64_t>& spare : spares)
+        std::vector<uint64_t>().swap(spare);
     size_t made = 0;
     for (const std::vector<uint64_t>& part : parts_)
         made += part.size();
@@ -118,7 +154,7 @@ size_t SegmentBuilder::build(int& bits, std::vector<std::string>& buckets)
     std::vector<uint32_t> lastTerm(buckets.size(), 0);
     if (bits >= PartBits) {
         // A part's terms fall in buckets of its own: the parts are written side by side.
-        onParts(made, [&](unsigned p) { encodeKeys(parts_[p], bits, buckets, lastTerm); });
+        onParts(made, 8, [&](unsigned p, unsigned) { encodeKeys(parts_[p], bits, buckets, lastTerm); });
     } else {
         // A bucket holds several parts: their terms are taken in one order.
         std::vector<uint64_t> joined;
@@ -127,7 +163,7 @@ size_t SegmentBuilder::build(int& bits, std::vector<std::string>& buckets)
             joined.clear();
             for (size_t p = first; p < first + count; ++p)
                 joined.insert(joined.end(), parts_[p].begin(), parts_[p].end());
-            std::sort(joined.begin(), joined.end());
+            sortKeys(joined, spares[0]);
             encodeKeys(joined, bits, buckets, lastTerm);
         }
     }

@@ -43,6 +43,8 @@ public:
     size_t build(int& bits, std::vector<std::string>& buckets);
 
 private:
+    // Threads that sort the parts (each sort takes room for a part more).
+    static constexpr unsigned SortThreads = 2;
     std::vector<uint64_t> parts_[1 << PartBits];
     size_t size_ = 0;
 };

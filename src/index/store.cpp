@@ -519,8 +519,10 @@ bool TitleIndex::createSchema()
 
 bool TitleIndex::useLog()
 {
-    if (error_ != IndexError::None || readOnly_)
+    if (error_ != IndexError::None)
         return false;
+    if (readOnly_)
+        return true;  // as it is: nothing is written
     // WAL: searches read while an update writes, and an update's
     // transaction is all there or none of it after a crash. Switching takes
     // the file alone for a moment: tried again while another process has it.

@@ -19,7 +19,8 @@ namespace {
 
 using Lists = std::map<uint32_t, std::set<int64_t>>;
 
-// A segment of ids lo.. with random terms (a few common, many rare), built.
+// A segment of ids lo.. with random terms (a few common, many rare), built
+// from pairs put in ascending ids (as files are put) or in descending ones.
 struct Built {
     int64_t lo;
     int bits;
@@ -27,14 +28,17 @@ struct Built {
     Lists lists;
 };
 
-Built build(int64_t lo, int ids, unsigned seed)
+Built build(int64_t lo, int ids, unsigned seed, bool descending = false)
 {
     std::mt19937 rng(seed);
     Built b{lo, 0, {}, {}};
     SegmentBuilder builder;
-    for (int i = 0; i < ids; ++i)
-        for (int k = 0; k < 12; ++k) {
+    for (int n = 0; n < ids; ++n)
+        for (int k = 0, i = descending ? ids - 1 - n : n; k < 12; ++k) {
+            // Characters and pairs of characters (first << 16 | second).
             uint32_t term = k < 3 ? 0x4F1A + k : uint32_t(rng() % 40000) + 1;
+            if (k % 2 == 1)
+                term = term << 16 | uint32_t(rng() % 40000);
             builder.add(term, uint32_t(i));
             builder.add(term, uint32_t(i));  // repeats are kept once
             b.lists[term].insert(lo + i);
@@ -66,10 +70,11 @@ Lists read(const std::vector<std::string>& buckets, int bits, int64_t lo)
 TEST(Postings, ASegmentHoldsEachTermsIdsAndFindsThem)
 {
     // 20,000: as many buckets as the builder's parts or more, made on threads.
-    for (int ids : {1, 50, 5000, 20000}) {
-        Built b = build(1000, ids, unsigned(ids));
+    for (auto [ids, descending] : {std::pair(1, false), {50, false}, {5000, false}, {5000, true}, {20000, false},
+                                   {20000, true}}) {
+        Built b = build(1000, ids, unsigned(ids), descending);
         EXPECT_EQ(b.buckets.size(), size_t(1) << b.bits);
-        EXPECT_EQ(read(b.buckets, b.bits, b.lo), b.lists) << ids;
+        EXPECT_EQ(read(b.buckets, b.bits, b.lo), b.lists) << ids << (descending ? " descending" : "");
         size_t n = 0;
         for (auto& [term, expected] : b.lists) {
             if (n++ % (ids > 5000 ? 97 : 1) != 0)
