@@ -4,7 +4,9 @@
 // on a terminal it redraws one line of progress on stderr, and it ends with
 // a one-line summary on stdout. --search writes the lines of --list.
 #include <limits.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +224,28 @@ private:
     std::string shown_;
 };
 
+// Makes the process's table of open files hold some 512 of them, while
+// this is its only thread. An update holds a folder open for each folder it
+// reads ahead and a file for each reader: more than the table a process
+// starts with, and the kernel grows the table of a process of several
+// threads only once each of them has passed a quiet point, every open of
+// every thread waiting meanwhile (on 100,000 documents under load that cost
+// a first index 30 ms of its 220).
+void growFileTable()
+{
+    int highest = 511;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur <= rlim_t(highest))
+        highest = int(limit.rlim_cur) - 1;
+    int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (highest > fd && dup3(fd, highest, O_CLOEXEC) == highest)
+        close(highest);
+    close(fd);
+}
+
 int forgetTrees(const std::vector<const char*>& operands)
 {
     TitleIndex index;
@@ -258,6 +282,7 @@ int runIndex(const CommandLine& cmd)
     // freed: else each is kept by the heap of the thread that freed it, and
     // the threads' heaps together held 9 MB more of a million titles.
     mallopt(M_MMAP_THRESHOLD, 256 << 10);
+    growFileTable();
     TitleIndex index;
     if (!openIndex(index, true, true))
         return 1;
