@@ -219,6 +219,12 @@ void encodeTitles(const std::vector<TitleRecord>& titles, EncodedTitles& out)
     out.blob.clear();
     out.terms.clear();
     out.count = titles.size();
+    // Room for every term at once: a character and a pair for each byte at
+    // most (a file's vector grew from nothing half a dozen times).
+    size_t bytes = 0;
+    for (const TitleRecord& r : titles)
+        bytes += r.titleLength;
+    out.terms.reserve(2 * bytes);
     Folded folded;
     for (const TitleRecord& r : titles) {
         out.blob += static_cast<char>((r.kind & 0x7F) | (r.fromDos ? MemberTitle : 0));
@@ -237,6 +243,9 @@ void encodeTitles(const std::vector<TitleRecord>& titles, EncodedTitles& out)
     }
     std::sort(out.terms.begin(), out.terms.end());
     out.terms.erase(std::unique(out.terms.begin(), out.terms.end()), out.terms.end());
+    // An archive's titles share many terms: its room given back.
+    if (out.terms.capacity() > 2 * out.terms.size() + 64)
+        out.terms.shrink_to_fit();
 }
 
 bool decodeTitles(const unsigned char* p, size_t size, std::vector<TitleRecord>& out)
@@ -608,41 +617,53 @@ bool TitleIndex::beginWrite()
     return true;
 }
 
-bool TitleIndex::commitWrite()
+bool TitleIndex::writeSegment()
 {
-    if (!writeFolders())
+    if (nextId_ == firstId_)
+        return true;
+    int bits = 0;
+    std::vector<std::string> buckets;
+    size_t postings = builder_.build(bits, buckets);
+    sqlite3_stmt* st = statement(SegmentInsert);
+    bool row;
+    if (st == nullptr)
         return false;
-    if (nextId_ > firstId_) {
-        int bits = 0;
-        std::vector<std::string> buckets;
-        size_t postings = builder_.build(bits, buckets);
-        sqlite3_stmt* st = statement(SegmentInsert);
-        bool row;
+    sqlite3_bind_int64(st, 1, firstId_);
+    sqlite3_bind_int64(st, 2, nextId_ - 1);
+    sqlite3_bind_int64(st, 3, nextId_ - firstId_);
+    sqlite3_bind_int64(st, 4, deadNew_);
+    sqlite3_bind_int64(st, 5, int64_t(postings));
+    sqlite3_bind_int(st, 6, bits);
+    if (!step(st, row))
+        return false;
+    int64_t segment = sqlite3_last_insert_rowid(db_);
+    for (size_t b = 0; b < buckets.size(); ++b) {
+        if (buckets[b].empty())
+            continue;
+        st = statement(GramInsert);
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, firstId_);
-        sqlite3_bind_int64(st, 2, nextId_ - 1);
-        sqlite3_bind_int64(st, 3, nextId_ - firstId_);
-        sqlite3_bind_int64(st, 4, deadNew_);
-        sqlite3_bind_int64(st, 5, int64_t(postings));
-        sqlite3_bind_int(st, 6, bits);
+        sqlite3_bind_int64(st, 1, segment);
+        sqlite3_bind_int64(st, 2, int64_t(b));
+        bindBlob(st, 3, buckets[b]);
         if (!step(st, row))
             return false;
-        int64_t segment = sqlite3_last_insert_rowid(db_);
-        for (size_t b = 0; b < buckets.size(); ++b) {
-            if (buckets[b].empty())
-                continue;
-            st = statement(GramInsert);
-            if (st == nullptr)
-                return false;
-            sqlite3_bind_int64(st, 1, segment);
-            sqlite3_bind_int64(st, 2, int64_t(b));
-            bindBlob(st, 3, buckets[b]);
-            if (!step(st, row))
-                return false;
-        }
     }
-    if (!exec("COMMIT"))
+    // The next files begin a segment of their own.
+    firstId_ = nextId_;
+    deadNew_ = 0;
+    segmentsRead_ = false;
+    return true;
+}
+
+bool TitleIndex::endSegment()
+{
+    return writing_ && writeSegment();
+}
+
+bool TitleIndex::commitWrite()
+{
+    if (!writeFolders() || !writeSegment() || !exec("COMMIT"))
         return false;
     writing_ = false;
     return true;

@@ -112,9 +112,13 @@ public:
     void rollbackWrite();
     bool writing() const { return writing_; }
     // Posting pairs this transaction holds in memory (eight bytes each);
-    // room is made for PostingsHeld of them, a transaction should end there.
+    // room is made for PostingsHeld of them: there the transaction should
+    // end, or end its segment.
     static constexpr size_t PostingsHeld = size_t(3) << 19;
     size_t pendingPostings() const { return builder_.size(); }
+    // Writes the lists of the files put so far as a segment of their own,
+    // in the transaction, which goes on (the room for pairs free again).
+    bool endSegment();
 
     // The folder's id; with create, a new row when it has none. 0 when it
     // has none, -1 on an error.
@@ -176,6 +180,8 @@ private:
     bool readFolderFiles(int64_t folder, std::vector<StoredFile>& out);
     FolderFiles* changing(int64_t folder);
     bool writeFolders();
+    // The lists of the files put since the last segment, as a segment.
+    bool writeSegment();
     bool deleteFileRow(int64_t id);
     bool segments(std::vector<Segment>& out);
     bool mergeSegments(const std::vector<Segment>& which);
@@ -190,9 +196,9 @@ private:
     std::string errorText_;
     bool writing_ = false;
     bool reading_ = false;
-    int64_t firstId_ = 0;  // the first id of this transaction's files
+    int64_t firstId_ = 0;  // the first id of this segment's files
     int64_t nextId_ = 0;
-    int64_t deadNew_ = 0;  // files of this transaction dropped again in it
+    int64_t deadNew_ = 0;  // files of this segment dropped again in it
     SegmentBuilder builder_;
     std::string record_;  // a file row's blob as it is written
     std::deque<std::pair<int64_t, FolderFiles>> folders_;  // those this transaction changes

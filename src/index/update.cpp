@@ -25,8 +25,8 @@ namespace {
 constexpr size_t FilesReadAlong = 256;
 constexpr size_t FilesPerCall = 64;
 // A transaction ends after this long (a crash loses no more work, and
-// another process waits no longer to write), or once its posting pairs
-// fill the room made for them.
+// another process waits no longer to write); a segment of posting lists
+// ends in it once its pairs fill the room made for them.
 constexpr auto TransactionTime = std::chrono::seconds(2);
 
 struct FileRead {
@@ -253,9 +253,8 @@ private:
     bool begin()
     {
         if (index_.writing()) {
-            if (index_.pendingPostings() < TitleIndex::PostingsHeld &&
-                std::chrono::steady_clock::now() - begun_ < TransactionTime)
-                return true;
+            if (std::chrono::steady_clock::now() - begun_ < TransactionTime)
+                return index_.pendingPostings() < TitleIndex::PostingsHeld || index_.endSegment();
             if (!index_.commitWrite())
                 return false;
         }

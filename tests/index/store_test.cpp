@@ -130,6 +130,45 @@ TEST_F(Store, ACommittedTransactionIsFoundAndReadBackWholeAfterReopening)
     EXPECT_EQ(path, "/docs/old");
 }
 
+TEST_F(Store, ASegmentEndedInATransactionKeepsItsFilesAndCountsThoseDroppedLater)
+{
+    ASSERT_TRUE(index_.open(file_, true)) << index_.errorText();
+    ASSERT_TRUE(index_.beginWrite());
+    int64_t folder = index_.folderId("/docs", true);
+    ASSERT_TRUE(put(folder, "A.JSW", {document("会議")}));
+    ASSERT_TRUE(put(folder, "B.JSW", {document("会社")}));
+    ASSERT_TRUE(index_.endSegment());
+    ASSERT_TRUE(put(folder, "C.JSW", {document("会計")}));
+    ASSERT_TRUE(index_.dropFile(folder, "A.JSW"));  // of the segment before
+    ASSERT_TRUE(index_.commitWrite());
+    index_.close();
+
+    ASSERT_TRUE(index_.open(file_, false));
+    std::vector<int64_t> ids = holding(u'会');
+    std::vector<std::string> found;
+    for (int64_t id : ids) {
+        StoredFile f;
+        std::vector<TitleRecord> titles;
+        if (index_.fileById(id, f, titles) == 1)
+            found.push_back(f.name);
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"B.JSW", "C.JSW"}));
+    EXPECT_EQ(index_.fileCount(), 2);
+    index_.close();
+    // Two segments, the file dropped counted in the one that holds it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT hi - lo + 1, rows, dead FROM segments ORDER BY lo", -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<std::vector<int64_t>> segments;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        segments.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_EQ(segments, (std::vector<std::vector<int64_t>>{{2, 2, 1}, {1, 1, 0}}));
+}
+
 TEST_F(Store, ARolledBackTransactionLeavesNothing)
 {
     ASSERT_TRUE(index_.open(file_, true));
