@@ -3,11 +3,11 @@
 // tree with the listing's readers on a pool of threads (-j as --list);
 // on a terminal it redraws one line of progress on stderr, and it ends with
 // a one-line summary on stdout. --search writes the lines of --list.
-#include <limits.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int MostBucketBits = 16;
+// Threads that write a segment's buckets.
+constexpr unsigned EncodeThreads = 8;
 constexpr size_t KeysPerBucket = 16384;
 
 // A varint of at most 32 bits at p, before end.
@@ -101,10 +103,10 @@ void onParts(size_t pairs, unsigned most, const std::function<void(unsigned, uns
         t.join();
 }
 
-// Sorts keys, (term, offset) pairs, by way of spare. The pairs of one term mostly come in ascending offsets (the
-// order files are put in): a stable radix sort of the terms alone (three
-// passes of 11 bits) puts them in order, and a sort of the whole keys is
-// left for pairs that came in another order.
+// Sorts keys, (term, offset) pairs, by way of spare. The pairs of one term
+// mostly come in ascending offsets (the order files are put in): a stable
+// radix sort of the terms alone (three passes of 11 bits) puts them in
+// order, and a sort of the whole keys is left for pairs in another order.
 void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare)
 {
     constexpr int DigitBits = 11;
@@ -154,7 +156,7 @@ size_t SegmentBuilder::build(int& bits, std::vector<std::string>& buckets)
     std::vector<uint32_t> lastTerm(buckets.size(), 0);
     if (bits >= PartBits) {
         // A part's terms fall in buckets of its own: the parts are written side by side.
-        onParts(made, 8, [&](unsigned p, unsigned) { encodeKeys(parts_[p], bits, buckets, lastTerm); });
+        onParts(made, EncodeThreads, [&](unsigned p, unsigned) { encodeKeys(parts_[p], bits, buckets, lastTerm); });
     } else {
         // A bucket holds several parts: their terms are taken in one order.
         std::vector<uint64_t> joined;

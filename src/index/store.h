@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The title index database: one SQLite file (WAL mode once a first update
-// has filled it) of folders and
-// files. A folder's row holds its host path and, in one blob, the name, id
-// and state of each of its documents and archives as they were read
+// The title index database: one SQLite file (in WAL mode once its first
+// update has written it) of folders and files. A folder's row holds its
+// host path and, in one blob, the name, id and state of each of its
+// documents and archives as they were read
 // (device, inode, size, modification and change times in nanoseconds):
 // what an update compares, in one look a folder. A file's row holds its
 // folder and one blob of its name and state again (what a search looks at,
