@@ -289,8 +289,9 @@ int runIndex(const CommandLine& cmd)
     // This thread writes the index while the pool's threads read. Without
     // -j they are one more than --list reads with: the writing slows the
     // reads. (Measured on 100,000 documents and 1,000 archives with 15
-    // processors, under the load of other work: 4 threads took 1.48 x the
-    // time of --list, 5 1.31 x, 6 1.33 x; a million titles held 59 MB with 5.)
+    // processors, under a load of 5 from other work: 4 threads took 1.20 to
+    // 1.26 x the time of --list, 5 1.06 to 1.09 x, 6 1.01 to 1.10 x; a
+    // million titles held 52 MB with 5.)
     WorkerPool pool((cmd.flags & FlagJobs) != 0 ? cmd.jobs : defaultWorkerThreads() + 1, true);
     PoolRunner runner(pool);
     ShellListener listener;
