@@ -442,7 +442,11 @@ int TitleIndex::openAs(const std::string& name, int flags, int header[3])
         return rc;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, BusyWaitMs);
-    sqlite3_exec(db_, "PRAGMA cache_size = -8192; PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    // 2 MB of pages: an update appends, a search reads each page about
+    // once; more room only cost the first touch of its memory (a search of
+    // 1,000 titles among a million took 17.9 ms with 8 MB, 14.3 ms with 2;
+    // a first index of 100,000 documents some 8 ms less).
+    sqlite3_exec(db_, "PRAGMA cache_size = -2048; PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     // In one statement: as one process left them (another may be making the file).
     sqlite3_stmt* st = nullptr;
     rc = sqlite3_prepare_v2(db_,
