@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (cpack -G DEB), made from the install rules above.
-# Depends comes from dpkg-shlibdeps on what the binaries link (libsqlite3-0
-# among them: the title index).
+# Depends comes from dpkg-shlibdeps on what the binaries link, and names
+# SQLite (the title index) itself: the program loads it by name at first use,
+# which dpkg-shlibdeps cannot see.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zamorax)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -42,6 +43,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.20.0)")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5 | ibus")
 # The built-in input method's modules link libkkc and Anthy (their data
 # come with their libraries; dpkg-shlibdeps reads the modules too); Mozc,

@@ -17,6 +17,8 @@ on:
   - a conversion engine's library linked by anything but a module (a
     library loaded at run time) of the input room: the program maps none
     of them when it starts;
+  - SQLite linked by anything: the sys room loads it when a title index
+    is first opened, so a start maps none of it;
   - a module that includes a header of the project other than the
     boundary its room lends it: a header of the room's folder that has no
     .cpp of its own (a module links none of the project's libraries).
@@ -35,6 +37,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 BUNDLED_TOOLS = ("lha", "jstxt")
 FORBIDDEN_IN_TOOLS = re.compile(r"ncurses|tinfo|anthy|kkc|mozc", re.I)
 ENGINE_LIBRARY = re.compile(r"anthy|kkc", re.I)
+SQLITE_LIBRARY = re.compile(r"sqlite", re.I)
 INPUT_ROOM = "src/platform/input"
 
 
@@ -214,6 +217,8 @@ def check(source):
             if ENGINE_LIBRARY.search(fragment) and not in_room and name not in BUNDLED_TOOLS:
                 faults.append(f"{name} links {fragment}: a conversion engine is linked only by a module "
                               "of the input room")
+            if SQLITE_LIBRARY.search(fragment):
+                faults.append(f"{name} links {fragment}: SQLite is loaded at first use, never linked")
     return faults
 
 

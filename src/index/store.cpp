@@ -2,7 +2,6 @@
 // The title index database on SQLite.
 #include "index/store.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "index/fold.h"
 #include "index/varint.h"
 #include "platform/dos/userdirs.h"
+#include "platform/sys/sqlite_lib.h"
 
 namespace {
 
@@ -82,13 +82,13 @@ const char* const StatementSql[StatementCount] = {
 void bindBlob(sqlite3_stmt* st, int index, const std::string& bytes)
 {
     // A zero-length blob, not NULL, for an empty string.
-    sqlite3_bind_blob(st, index, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+    sqlite().bind_blob(st, index, bytes.data(), int(bytes.size()), SQLITE_STATIC);
 }
 
 std::string columnBytes(sqlite3_stmt* st, int column)
 {
-    const void* p = sqlite3_column_blob(st, column);
-    return std::string(static_cast<const char*>(p), size_t(sqlite3_column_bytes(st, column)));
+    const void* p = sqlite().column_blob(st, column);
+    return std::string(static_cast<const char*>(p), size_t(sqlite().column_bytes(st, column)));
 }
 
 uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
@@ -184,10 +184,10 @@ int stepWaiting(sqlite3_stmt* st, bool mayWait = true)
     // making the file, or ending its log): the step is tried again, as a
     // write waits. (Inside one, the wait is the busy handler's.)
     for (int waited = 0;; waited += 10) {
-        int rc = sqlite3_step(st);
+        int rc = sqlite().step(st);
         if ((rc & 0xFF) != SQLITE_BUSY || waited >= BusyWaitMs || !mayWait)
             return rc;
-        sqlite3_reset(st);
+        sqlite().reset(st);
         usleep(10000);
     }
 }
@@ -301,10 +301,10 @@ TitleIndex::~TitleIndex()
 void TitleIndex::close()
 {
     for (sqlite3_stmt* st : statements_)
-        sqlite3_finalize(st);
+        sqlite().finalize(st);
     statements_.clear();
     if (db_ != nullptr)
-        sqlite3_close(db_);
+        sqlite().close(db_);
     db_ = nullptr;
     writing_ = reading_ = false;
 }
@@ -319,7 +319,7 @@ bool TitleIndex::fail(int code)
 {
     if (error_ != IndexError::None)
         return false;
-    int err = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+    int err = db_ != nullptr ? sqlite().system_errno(db_) : 0;
     int primary = code & 0xFF;
     // A file that cannot be made or opened for writing where its folder
     // cannot be written: said as that.
@@ -338,7 +338,7 @@ bool TitleIndex::fail(int code)
         error_ = IndexError::Busy;
     else
         error_ = IndexError::Failed;
-    errorText_ = db_ != nullptr && sqlite3_errcode(db_) == code ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    errorText_ = db_ != nullptr && sqlite().errcode(db_) == code ? sqlite().errmsg(db_) : sqlite().errstr(code);
     if (err != 0 && error_ != IndexError::Damaged)
         errorText_ += std::string(" (") + std::strerror(err) + ")";
     return false;
@@ -359,14 +359,14 @@ sqlite3_stmt* TitleIndex::statement(int which)
         statements_.assign(StatementCount, nullptr);
     sqlite3_stmt*& st = statements_[size_t(which)];
     if (st == nullptr) {
-        int rc = sqlite3_prepare_v3(db_, StatementSql[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        int rc = sqlite().prepare_v3(db_, StatementSql[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK) {
             fail(rc);
             return nullptr;
         }
     }
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    sqlite().reset(st);
+    sqlite().clear_bindings(st);
     return st;
 }
 
@@ -376,7 +376,7 @@ int TitleIndex::rowOf(int which, int64_t id, sqlite3_stmt*& st)
     bool row;
     if (st == nullptr)
         return -1;
-    sqlite3_bind_int64(st, 1, id);
+    sqlite().bind_int64(st, 1, id);
     if (!step(st, row))
         return -1;
     return row ? 1 : 0;
@@ -392,8 +392,8 @@ bool TitleIndex::exec(const char* sql)
     if (std::strncmp(sql, "BEGIN", 5) == 0 || std::strcmp(sql, "COMMIT") == 0)
         for (sqlite3_stmt* st : statements_)
             if (st != nullptr)
-                sqlite3_reset(st);
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+                sqlite().reset(st);
+    int rc = sqlite().exec(db_, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK || fail(rc);
 }
 
@@ -403,7 +403,7 @@ bool TitleIndex::step(sqlite3_stmt* st, bool& row)
     row = rc == SQLITE_ROW;
     if (rc == SQLITE_ROW || rc == SQLITE_DONE)
         return true;
-    sqlite3_reset(st);
+    sqlite().reset(st);
     return fail(rc);
 }
 
@@ -437,37 +437,43 @@ bool TitleIndex::open(const std::string& file, bool create)
 int TitleIndex::openAs(const std::string& name, int flags, int header[3])
 {
     close();
-    int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite().open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return rc;
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, BusyWaitMs);
+    sqlite().extended_result_codes(db_, 1);
+    sqlite().busy_timeout(db_, BusyWaitMs);
     // 2 MB of pages: an update appends, a search reads each page about
     // once; more room only cost the first touch of its memory (a search of
     // 1,000 titles among a million took 17.9 ms with 8 MB, 14.3 ms with 2;
     // a first index of 100,000 documents some 8 ms less).
-    sqlite3_exec(db_, "PRAGMA cache_size = -2048; PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
+    sqlite().exec(db_, "PRAGMA cache_size = -2048; PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
     // In one statement: as one process left them (another may be making the file).
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db_,
+    rc = sqlite().prepare_v2(db_,
                             "SELECT (SELECT * FROM pragma_application_id), (SELECT * FROM pragma_user_version),"
                             " (SELECT count(*) FROM sqlite_master)",
                             -1, &st, nullptr);
     if (rc == SQLITE_OK)
         rc = stepWaiting(st);
     for (int i = 0; i < 3; ++i)
-        header[i] = rc == SQLITE_ROW ? sqlite3_column_int(st, i) : 0;
-    sqlite3_finalize(st);
+        header[i] = rc == SQLITE_ROW ? sqlite().column_int(st, i) : 0;
+    sqlite().finalize(st);
     return rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 bool TitleIndex::openFile(bool create)
 {
+    std::string why;
+    if (!sqliteLoad(why)) {
+        error_ = IndexError::Failed;
+        errorText_ = why;
+        return false;
+    }
     // One thread speaks to SQLite: none of its locks, and no count of its
     // memory (which takes a lock at every allocation). (Said before SQLite
     // starts; once it has, SQLite refuses the change, as it should.)
-    sqlite3_config(SQLITE_CONFIG_SINGLETHREAD);
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    sqlite().config(SQLITE_CONFIG_SINGLETHREAD);
+    sqlite().config(SQLITE_CONFIG_MEMSTATUS, 0);
     int header[3] = {};
     int rc = openAs(file_, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), header);
     int primary = rc & 0xFF;
@@ -485,7 +491,7 @@ bool TitleIndex::openFile(bool create)
         close();
         return false;
     }
-    readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
+    readOnly_ = sqlite().db_readonly(db_, "main") == 1;
     int appId = header[0], version = header[1], tables = header[2];
     if (appId == 0 && tables == 0) {
         if (readOnly_) {
@@ -514,14 +520,14 @@ bool TitleIndex::createSchema()
         return false;
     sqlite3_stmt* st = nullptr;
     int tables = -1;
-    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        tables = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
+    if (sqlite().prepare_v2(db_, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite().step(st) == SQLITE_ROW)
+        tables = sqlite().column_int(st, 0);
+    sqlite().finalize(st);
     std::string sql = std::string(Schema) + "PRAGMA application_id = " + std::to_string(ApplicationId) +
                       "; PRAGMA user_version = " + std::to_string(FormatVersion) + ";";
     if (tables < 0 || (tables == 0 && !exec(sql.c_str())) || !exec("COMMIT")) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return fail(SQLITE_ERROR);
     }
     // A new file keeps SQLite's rollback journal until its first update
@@ -541,14 +547,14 @@ bool TitleIndex::useLog()
     // the file alone for a moment: tried again while another process has it.
     for (int waited = 0;; waited += 10) {
         sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &st, nullptr);
+        int rc = sqlite().prepare_v2(db_, "PRAGMA journal_mode = WAL", -1, &st, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_step(st);
+            rc = sqlite().step(st);
         // The mode the file is in: still the old one when another process
         // holds it.
-        bool logged = rc == SQLITE_ROW && sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+        bool logged = rc == SQLITE_ROW && sqlite().stricmp(reinterpret_cast<const char*>(sqlite().column_text(st, 0)),
                                                           "wal") == 0;
-        sqlite3_finalize(st);
+        sqlite().finalize(st);
         if (logged)
             return true;
         if (rc != SQLITE_ROW && (rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED)
@@ -564,15 +570,15 @@ bool TitleIndex::check()
     if (error_ != IndexError::None)
         return false;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    int rc = sqlite().prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
     std::string verdict;
     while (rc == SQLITE_OK && (rc = stepWaiting(st)) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(st, 0);
+        const unsigned char* text = sqlite().column_text(st, 0);
         if (verdict.empty() && text != nullptr)
             verdict = reinterpret_cast<const char*>(text);
         rc = SQLITE_OK;
     }
-    sqlite3_finalize(st);
+    sqlite().finalize(st);
     if (rc != SQLITE_DONE && rc != SQLITE_OK)
         return fail(rc);
     if (verdict != "ok")
@@ -611,8 +617,8 @@ bool TitleIndex::beginWrite()
         rollbackWrite();
         return false;
     }
-    firstId_ = nextId_ = sqlite3_column_int64(st, 0);
-    sqlite3_reset(st);
+    firstId_ = nextId_ = sqlite().column_int64(st, 0);
+    sqlite().reset(st);
     deadNew_ = 0;
     builder_.clear();
     builder_.reserve(PostingsHeld);
@@ -632,23 +638,23 @@ bool TitleIndex::writeSegment()
     bool row;
     if (st == nullptr)
         return false;
-    sqlite3_bind_int64(st, 1, firstId_);
-    sqlite3_bind_int64(st, 2, nextId_ - 1);
-    sqlite3_bind_int64(st, 3, nextId_ - firstId_);
-    sqlite3_bind_int64(st, 4, deadNew_);
-    sqlite3_bind_int64(st, 5, int64_t(postings));
-    sqlite3_bind_int(st, 6, bits);
+    sqlite().bind_int64(st, 1, firstId_);
+    sqlite().bind_int64(st, 2, nextId_ - 1);
+    sqlite().bind_int64(st, 3, nextId_ - firstId_);
+    sqlite().bind_int64(st, 4, deadNew_);
+    sqlite().bind_int64(st, 5, int64_t(postings));
+    sqlite().bind_int(st, 6, bits);
     if (!step(st, row))
         return false;
-    int64_t segment = sqlite3_last_insert_rowid(db_);
+    int64_t segment = sqlite().last_insert_rowid(db_);
     for (size_t b = 0; b < buckets.size(); ++b) {
         if (buckets[b].empty())
             continue;
         st = statement(GramInsert);
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, segment);
-        sqlite3_bind_int64(st, 2, int64_t(b));
+        sqlite().bind_int64(st, 1, segment);
+        sqlite().bind_int64(st, 2, int64_t(b));
         bindBlob(st, 3, buckets[b]);
         if (!step(st, row))
             return false;
@@ -675,8 +681,8 @@ bool TitleIndex::commitWrite()
 
 void TitleIndex::rollbackWrite()
 {
-    if (db_ != nullptr && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (db_ != nullptr && !sqlite().get_autocommit(db_))
+        sqlite().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     writing_ = false;
     builder_.clear();
     folders_.clear();
@@ -692,8 +698,8 @@ int64_t TitleIndex::folderId(const std::string& path, bool create)
     if (!step(st, row))
         return -1;
     if (row) {
-        int64_t id = sqlite3_column_int64(st, 0);
-        sqlite3_reset(st);
+        int64_t id = sqlite().column_int64(st, 0);
+        sqlite().reset(st);
         return id;
     }
     if (!create)
@@ -704,7 +710,7 @@ int64_t TitleIndex::folderId(const std::string& path, bool create)
     bindBlob(st, 1, path);
     if (!step(st, row))
         return -1;
-    return sqlite3_last_insert_rowid(db_);
+    return sqlite().last_insert_rowid(db_);
 }
 
 bool TitleIndex::foldersUnder(const std::string& path, std::vector<std::pair<std::string, int64_t>>& out)
@@ -720,7 +726,7 @@ bool TitleIndex::foldersUnder(const std::string& path, std::vector<std::pair<std
     bindBlob(st, 3, past);
     bool row;
     while (step(st, row) && row)
-        out.emplace_back(columnBytes(st, 0), sqlite3_column_int64(st, 1));
+        out.emplace_back(columnBytes(st, 0), sqlite().column_int64(st, 1));
     return error_ == IndexError::None;
 }
 
@@ -731,9 +737,9 @@ bool TitleIndex::readFolderFiles(int64_t folder, std::vector<StoredFile>& out)
     int row = rowOf(FolderFilesRead, folder, st);
     if (row < 0)
         return false;
-    bool read = row == 0 || decodeFolderFiles(static_cast<const unsigned char*>(sqlite3_column_blob(st, 0)),
-                                              size_t(sqlite3_column_bytes(st, 0)), folder, out);
-    sqlite3_reset(st);
+    bool read = row == 0 || decodeFolderFiles(static_cast<const unsigned char*>(sqlite().column_blob(st, 0)),
+                                              size_t(sqlite().column_bytes(st, 0)), folder, out);
+    sqlite().reset(st);
     return read || failDamaged("a folder's list of files that cannot be read");
 }
 
@@ -770,7 +776,7 @@ bool TitleIndex::writeFolders()
         bool row;
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, id);
+        sqlite().bind_int64(st, 1, id);
         bindBlob(st, 2, blob);
         if (!step(st, row))
             return false;
@@ -785,7 +791,7 @@ bool TitleIndex::deleteFileRow(int64_t id)
     sqlite3_stmt* st;
     if (rowOf(FileDelete, id, st) < 0)
         return false;
-    if (sqlite3_changes(db_) == 0)
+    if (sqlite().changes(db_) == 0)
         return true;
     if (id >= firstId_) {
         ++deadNew_;
@@ -815,8 +821,8 @@ bool TitleIndex::putFile(int64_t folder, const std::string& name, const FileStat
     record_ += name;
     putState(record_, state);
     record_ += titles.blob;
-    sqlite3_bind_int64(st, 1, id);
-    sqlite3_bind_int64(st, 2, folder);
+    sqlite().bind_int64(st, 1, id);
+    sqlite().bind_int64(st, 2, folder);
     bindBlob(st, 3, record_);
     if (!step(st, row))
         return false;
@@ -875,9 +881,9 @@ bool TitleIndex::segments(std::vector<Segment>& out)
         return false;
     bool row;
     while (step(st, row) && row) {
-        Segment s{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
-                  sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),
-                  sqlite3_column_int(st, 6)};
+        Segment s{sqlite().column_int64(st, 0), sqlite().column_int64(st, 1), sqlite().column_int64(st, 2),
+                  sqlite().column_int64(st, 3), sqlite().column_int64(st, 4), sqlite().column_int64(st, 5),
+                  sqlite().column_int(st, 6)};
         if (s.bits < 0 || s.bits > 24 || s.hi < s.lo || s.hi - s.lo >= int64_t(UINT32_MAX) || s.dead > s.rows)
             return failDamaged("a segment of posting lists that cannot be");
         out.push_back(s);
@@ -904,12 +910,12 @@ bool TitleIndex::mergeSegments(const std::vector<Segment>& which)
         sqlite3_stmt* st = statement(LiveIds);
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, joined.lo);
-        sqlite3_bind_int64(st, 2, joined.hi);
+        sqlite().bind_int64(st, 1, joined.lo);
+        sqlite().bind_int64(st, 2, joined.hi);
         bool row;
         int64_t count = 0;
         while (step(st, row) && row) {
-            live[size_t(sqlite3_column_int64(st, 0) - joined.lo)] = true;
+            live[size_t(sqlite().column_int64(st, 0) - joined.lo)] = true;
             ++count;
         }
         if (error_ != IndexError::None)
@@ -923,15 +929,15 @@ bool TitleIndex::mergeSegments(const std::vector<Segment>& which)
     bool row;
     if (st == nullptr)
         return false;
-    sqlite3_bind_int64(st, 1, joined.lo);
-    sqlite3_bind_int64(st, 2, joined.hi);
-    sqlite3_bind_int64(st, 3, joined.rows);
-    sqlite3_bind_int64(st, 4, 0);
-    sqlite3_bind_int64(st, 5, joined.postings);
-    sqlite3_bind_int(st, 6, joined.bits);
+    sqlite().bind_int64(st, 1, joined.lo);
+    sqlite().bind_int64(st, 2, joined.hi);
+    sqlite().bind_int64(st, 3, joined.rows);
+    sqlite().bind_int64(st, 4, 0);
+    sqlite().bind_int64(st, 5, joined.postings);
+    sqlite().bind_int(st, 6, joined.bits);
     if (!step(st, row))
         return false;
-    joined.id = sqlite3_last_insert_rowid(db_);
+    joined.id = sqlite().last_insert_rowid(db_);
     // Bucket by bucket: each input's bucket that covers it, read once for
     // the run of buckets it covers.
     std::vector<std::string> held(which.size());
@@ -945,8 +951,8 @@ bool TitleIndex::mergeSegments(const std::vector<Segment>& which)
                 st = statement(GramRow);
                 if (st == nullptr)
                     return false;
-                sqlite3_bind_int64(st, 1, which[i].id);
-                sqlite3_bind_int64(st, 2, covering);
+                sqlite().bind_int64(st, 1, which[i].id);
+                sqlite().bind_int64(st, 2, covering);
                 if (!step(st, row))
                     return false;
                 held[i] = row ? columnBytes(st, 0) : std::string();
@@ -962,8 +968,8 @@ bool TitleIndex::mergeSegments(const std::vector<Segment>& which)
         st = statement(GramInsert);
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, joined.id);
-        sqlite3_bind_int64(st, 2, b);
+        sqlite().bind_int64(st, 1, joined.id);
+        sqlite().bind_int64(st, 2, b);
         bindBlob(st, 3, out);
         if (!step(st, row))
             return false;
@@ -973,7 +979,7 @@ bool TitleIndex::mergeSegments(const std::vector<Segment>& which)
             st = statement(which2);
             if (st == nullptr)
                 return false;
-            sqlite3_bind_int64(st, 1, s.id);
+            sqlite().bind_int64(st, 1, s.id);
             if (!step(st, row))
                 return false;
         }
@@ -1022,12 +1028,12 @@ bool TitleIndex::giveBackFreePages()
     // Only when a good part of the file is free: each time is a write.
     sqlite3_stmt* st = nullptr;
     int64_t pages = 0, free = 0;
-    int rc = sqlite3_prepare_v2(db_, "SELECT * FROM pragma_page_count, pragma_freelist_count", -1, &st, nullptr);
+    int rc = sqlite().prepare_v2(db_, "SELECT * FROM pragma_page_count, pragma_freelist_count", -1, &st, nullptr);
     if (rc == SQLITE_OK && (rc = stepWaiting(st)) == SQLITE_ROW) {
-        pages = sqlite3_column_int64(st, 0);
-        free = sqlite3_column_int64(st, 1);
+        pages = sqlite().column_int64(st, 0);
+        free = sqlite().column_int64(st, 1);
     }
-    sqlite3_finalize(st);
+    sqlite().finalize(st);
     if (rc != SQLITE_ROW)
         return fail(rc);
     return free * 8 < pages || exec("PRAGMA incremental_vacuum");
@@ -1044,7 +1050,7 @@ bool TitleIndex::beginRead()
 
 void TitleIndex::endRead()
 {
-    if (reading_ && db_ != nullptr && !sqlite3_get_autocommit(db_) && !exec("COMMIT"))
+    if (reading_ && db_ != nullptr && !sqlite().get_autocommit(db_) && !exec("COMMIT"))
         clearError();
     reading_ = false;
 }
@@ -1061,16 +1067,16 @@ bool TitleIndex::termIds(uint32_t term, std::vector<int64_t>& out)
         sqlite3_stmt* st = statement(GramRow);
         if (st == nullptr)
             return false;
-        sqlite3_bind_int64(st, 1, s.id);
-        sqlite3_bind_int64(st, 2, bucketOf(term, s.bits));
+        sqlite().bind_int64(st, 1, s.id);
+        sqlite().bind_int64(st, 2, bucketOf(term, s.bits));
         bool row;
         if (!step(st, row))
             return false;
         if (!row)
             continue;
-        auto data = static_cast<const unsigned char*>(sqlite3_column_blob(st, 0));
-        int found = findTerm(data, size_t(sqlite3_column_bytes(st, 0)), term, s.lo, out);
-        sqlite3_reset(st);
+        auto data = static_cast<const unsigned char*>(sqlite().column_blob(st, 0));
+        int found = findTerm(data, size_t(sqlite().column_bytes(st, 0)), term, s.lo, out);
+        sqlite().reset(st);
         if (found < 0)
             return failDamaged("a posting list that cannot be read");
     }
@@ -1084,9 +1090,9 @@ int TitleIndex::fileById(int64_t id, StoredFile& file, std::vector<TitleRecord>&
     if (row != 1)
         return row;
     file.id = id;
-    file.folder = sqlite3_column_int64(st, 0);
-    auto p = static_cast<const unsigned char*>(sqlite3_column_blob(st, 1));
-    const unsigned char* end = p + sqlite3_column_bytes(st, 1);
+    file.folder = sqlite().column_int64(st, 0);
+    auto p = static_cast<const unsigned char*>(sqlite().column_blob(st, 1));
+    const unsigned char* end = p + sqlite().column_bytes(st, 1);
     uint64_t length = 0;
     bool read = getVarint(p, end, length) && length > 0 && length <= uint64_t(end - p);
     if (read) {
@@ -1094,7 +1100,7 @@ int TitleIndex::fileById(int64_t id, StoredFile& file, std::vector<TitleRecord>&
         p += length;
         read = getState(p, end, file.state) && decodeTitles(p, size_t(end - p), titles);
     }
-    sqlite3_reset(st);
+    sqlite().reset(st);
     return read ? 1 : (failDamaged("a file's titles that cannot be read"), -1);
 }
 
@@ -1105,7 +1111,7 @@ int TitleIndex::folderPath(int64_t id, std::string& out)
     if (row != 1)
         return row;
     out = columnBytes(st, 0);
-    sqlite3_reset(st);
+    sqlite().reset(st);
     return 1;
 }
 

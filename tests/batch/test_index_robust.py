@@ -3,7 +3,8 @@
 any moment leaves an index that opens, passes SQLite's integrity check and
 answers, each file in it once; two updates at once both finish and leave
 each file once; a full disk and a read-only one are said and leave an index
-that answers; a damaged index file is put aside and made again."""
+that answers; a damaged index file is put aside and made again; an SQLite
+that cannot serve (loaded when the index is first opened) is said."""
 import os
 import random
 import shutil
@@ -197,6 +198,30 @@ class Damage(RobustCase):
                 self.assertTrue(os.path.exists(kept))
                 self.assertIn(f": {self.total} read, 0 unchanged, 0 dropped;", out)
                 self.assertEqual(len(self.shown("旧題")), self.total)
+
+
+class BrokenSqlite(RobustCase):
+    FOLDERS = 1
+
+    def test_a_library_by_sqlites_name_without_its_calls_is_said(self):
+        needs.tool("cc")
+        lib = os.path.join(self.dir, "lib")
+        os.makedirs(lib)
+        source = os.path.join(lib, "empty.c")
+        with open(source, "w") as f:
+            f.write("int not_sqlite(void) { return 0; }\n")
+        subprocess.run(["cc", "-shared", "-fPIC", "-o", os.path.join(lib, "libsqlite3.so.0"), source], check=True)
+        env = dict(self.env, LD_LIBRARY_PATH=lib)
+        status, out, err = run(["--index", self.tree], env)
+        self.assertNotEqual(status, 0, out)
+        self.assertIn("libsqlite3.so.0 has no sqlite3_", err)
+        self.assertFalse(os.path.exists(index_file(self.state)))
+        # An index made with the real one is not searched with the other.
+        self.assertEqual(run(["--index", self.tree], self.env)[0], 0)
+        status, out, err = run(["--search", "旧題"], env)
+        self.assertNotEqual(status, 0, out)
+        self.assertEqual(out, "")
+        self.assertIn("libsqlite3.so.0 has no sqlite3_", err)
 
 
 if __name__ == "__main__":

@@ -89,6 +89,8 @@ class Layering(unittest.TestCase):
              "lha links -lncursesw"),
             ("the program linking an engine", {"CMakeLists.txt": cmake + "target_link_libraries(input PUBLIC kkc)\n"},
              "program links -lkkc: a conversion engine is linked only by a module of the input room"),
+            ("a library linking SQLite", {"CMakeLists.txt": cmake + "target_link_libraries(mid PUBLIC sqlite3)\n"},
+             "program links -lsqlite3: SQLite is loaded at first use, never linked"),
             ("a module including what has code of its own",
              {"src/platform/input/modules/engine.cpp": '#include "platform/input/input.h"\n'},
              'src/platform/input/modules/engine.cpp: #include "platform/input/input.h": '
