@@ -25,6 +25,15 @@ struct Item {
     bool link;
 };
 
+// The last modification second a search packed into DOS time and date: a
+// folder's files mostly share a few seconds, and each packing asks the zone.
+struct LastPacked {
+    bool valid = false;
+    long long second = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
 struct Search {
     bool used;
     unsigned generation;
@@ -39,6 +48,7 @@ struct Search {
     int openedFd = -1;    // the file last given, opened for its caller (opens)
     std::vector<Item> items;
     size_t next;
+    LastPacked packed;  // of this search only: a zone set since is heeded by the next
 };
 constexpr int SearchSlots = 32;
 Search searches[SearchSlots];
@@ -85,11 +95,20 @@ bool fcbMatch(const char pattern[11], const std::string& name)
     return true;
 }
 
-DosFindData entryOf(const char* name, size_t length, const struct stat& st, uint8_t attrib)
+DosFindData entryOf(const char* name, size_t length, const struct stat& st, uint8_t attrib,
+                    LastPacked* last = nullptr)
 {
     DosFindData f{};
     f.attrib = attrib;
-    dosPackTime(st.st_mtim.tv_sec, &f.time, &f.date);
+    long long second = st.st_mtim.tv_sec;
+    if (last != nullptr && last->valid && last->second == second) {
+        f.time = last->time;
+        f.date = last->date;
+    } else {
+        dosPackTime(second, &f.time, &f.date);
+        if (last != nullptr)
+            *last = LastPacked{true, second, f.time, f.date};
+    }
     f.size = S_ISDIR(st.st_mode) ? 0
              : st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu
                                           : static_cast<uint32_t>(st.st_size);
@@ -250,7 +269,7 @@ bool settle(Search& s, Item& e)
         return false;
     char dosName[sizeof e.data.name];
     std::memcpy(dosName, e.data.name, sizeof dosName);
-    e.data = entryOf(dosName, strnlen(dosName, sizeof dosName), st, attrib);
+    e.data = entryOf(dosName, strnlen(dosName, sizeof dosName), st, attrib, &s.packed);
     return true;
 }
 
@@ -356,6 +375,7 @@ int dosFindFirstWhere(const char* pattern, uint16_t attrMask, const DosFindScope
     s.dirFd = open(dir.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     s.items = std::move(items);
     s.next = 0;
+    s.packed = LastPacked{};
     data->searchId = static_cast<int>((s.generation << 8) | static_cast<unsigned>(slot + 1));
     if (give(s, data))
         return 0;

@@ -116,6 +116,44 @@ TEST_F(DosFind, AnEmptySearchAndTheEndReportNoMoreFiles)
     EXPECT_EQ(dosLastError(), DosErrPathNotFound);
 }
 
+// Each entry of one search has its own time, however its neighbours' seconds
+// run, and a search begun after the zone changed packs in the new zone.
+TEST_F(DosFind, TimesFollowEachEntryAndTheZone)
+{
+    const time_t first = 889088826, second = first + 6;  // 1998-03-05 09:07:06 UTC, 6 s on
+    const std::map<std::string, time_t> stamps = {
+        {"A.JSW", first}, {"B.JSW", first}, {"C.JSW", second}, {"D.JSW", first}};
+    tree.dir("t");
+    for (const auto& [name, at] : stamps) {
+        tree.file("t/" + name);
+        struct timeval tv[2] = {{at, 0}, {at, 0}};
+        ASSERT_EQ(utimes(tree.path("t/" + name).c_str(), tv), 0);
+    }
+    const char* had = getenv("TZ");
+    std::string old = had ? had : "";
+    auto packed = [&](const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+        std::map<std::string, uint32_t> out;
+        DosFindData f;
+        for (int r = dosFindFirst("*.JSW", 0, &f); r == 0; r = dosFindNext(&f))
+            out[f.name] = uint32_t(f.date) << 16 | f.time;
+        return out;
+    };
+    ASSERT_EQ(start("A=%", "t"), 0);
+    const uint32_t day = uint32_t((18 << 9) | (3 << 5) | 5) << 16;
+    auto at = [&](int hour, int sec) { return day | uint32_t(hour << 11 | 7 << 5 | sec / 2); };
+    using Times = std::map<std::string, uint32_t>;
+    EXPECT_EQ(packed("UTC0"), (Times{{"A.JSW", at(9, 6)}, {"B.JSW", at(9, 6)}, {"C.JSW", at(9, 12)}, {"D.JSW", at(9, 6)}}));
+    EXPECT_EQ(packed("JST-9"),
+              (Times{{"A.JSW", at(18, 6)}, {"B.JSW", at(18, 6)}, {"C.JSW", at(18, 12)}, {"D.JSW", at(18, 6)}}));
+    if (had)
+        setenv("TZ", old.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST_F(DosFind, AttributesSizeAndTime)
 {
     struct timeval tv[2] = {{0, 0}, {0, 0}};
