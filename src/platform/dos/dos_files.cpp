@@ -54,7 +54,17 @@ int addHandle(int fd, int drive, const std::string& name)
 {
     for (int k = 0; k < HandleSlots; ++k) {
         if (!handles[k].used) {
-            handles[k] = Handle{true, fd, drive, name, false, 0, 0, {}, {}, {}};
+            // Field by field, the slot's strings keeping their storage.
+            Handle& h = handles[k];
+            h.used = true;
+            h.fd = fd;
+            h.drive = drive;
+            h.name = name;
+            h.timeRead = false;
+            h.readTime = h.readDate = 0;
+            h.readMtime = {};
+            h.removeAtClose.clear();
+            h.removeDir.clear();
             return k + FirstFileHandle;
         }
     }

@@ -178,12 +178,13 @@ bool faultsActive()
     return callLog != nullptr || !rules.empty();
 }
 
-FaultHit faultCheck(FaultService service, const char* dosName)
+namespace {
+
+// The call counted, logged and matched against the rules.
+__attribute__((noinline)) FaultHit checkRules(FaultService service, const char* dosName)
 {
-    if (!loaded)
-        load();
     FaultHit result{false, -1, 0, false};
-    std::string leaf = dosName && (callLog || !rules.empty()) ? leafOf(dosName) : std::string();
+    std::string leaf = dosName ? leafOf(dosName) : std::string();
     if (callLog) {
         std::string shown = sjisToUtf8(leaf.data(), leaf.size());
         std::fprintf(callLog, "%ld %s %s %s\n", static_cast<long>(getpid()), program_invocation_short_name,
@@ -202,4 +203,15 @@ FaultHit faultCheck(FaultService service, const char* dosName)
             result = FaultHit{true, r.critical, r.hostErrno, r.shortIo};
     }
     return result;
+}
+
+}  // namespace
+
+FaultHit faultCheck(FaultService service, const char* dosName)
+{
+    if (!loaded)
+        load();
+    if (!callLog && rules.empty())
+        return FaultHit{false, -1, 0, false};  // (as nearly always: nothing injected, nothing logged)
+    return checkRules(service, dosName);
 }

@@ -21,7 +21,9 @@ constexpr int LargeSlots = 4;
 constexpr int SmallSlots = 64;
 constexpr size_t SmallListingMax = 256;
 constexpr long TrustMarginNs = 100 * 1000 * 1000L;
-FolderListing listings[LargeSlots + SmallSlots];
+// Never destroyed: the process gives the last listings back whole when it
+// ends, where destroying them freed a large folder's entries one by one.
+FolderListing (&listings)[LargeSlots + SmallSlots] = *new FolderListing[1][LargeSlots + SmallSlots];
 int nextLarge = 0;
 unsigned long uses = 0;
 bool smallFoldersListed = true;
