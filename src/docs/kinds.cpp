@@ -20,9 +20,17 @@ int extensionIndex(const char* name, const char* const* table)
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr)
         return -1;
-    for (int i = 0; table[i][0] != '\0'; ++i)
-        if (std::strcmp(dot + 1, table[i]) == 0)
+    // Compared here byte by byte: asked several times for every row loaded,
+    // where most entries differ at their first byte.
+    const char* ext = dot + 1;
+    for (int i = 0; table[i][0] != '\0'; ++i) {
+        const char* entry = table[i];
+        int k = 0;
+        while (entry[k] != '\0' && ext[k] == entry[k])
+            ++k;
+        if (entry[k] == '\0' && ext[k] == '\0')
             return i;
+    }
     return -1;
 }
 
