@@ -50,21 +50,26 @@ const char* nameOfHandle(int h)
     return k >= 0 && k < HandleSlots && handles[k].used ? handles[k].name.c_str() : "";
 }
 
+// A slot taken (used) or given back, field by field: its strings keep
+// their storage for the next file.
+void fill(Handle& h, bool used, int fd, int drive, const std::string& name)
+{
+    h.used = used;
+    h.fd = fd;
+    h.drive = drive;
+    h.name = name;
+    h.timeRead = false;
+    h.readTime = h.readDate = 0;
+    h.readMtime = {};
+    h.removeAtClose.clear();
+    h.removeDir.clear();
+}
+
 int addHandle(int fd, int drive, const std::string& name)
 {
     for (int k = 0; k < HandleSlots; ++k) {
         if (!handles[k].used) {
-            // Field by field, the slot's strings keeping their storage.
-            Handle& h = handles[k];
-            h.used = true;
-            h.fd = fd;
-            h.drive = drive;
-            h.name = name;
-            h.timeRead = false;
-            h.readTime = h.readDate = 0;
-            h.readMtime = {};
-            h.removeAtClose.clear();
-            h.removeDir.clear();
+            fill(handles[k], true, fd, drive, name);
             return k + FirstFileHandle;
         }
     }
@@ -449,7 +454,7 @@ int dosClose(int handle)
         unlink(h->removeAtClose.c_str());
         dosDirectoryChanged(h->removeDir);
     }
-    *h = Handle{};
+    fill(*h, false, 0, 0, std::string());
     if (close(fd) != 0 && errno != EINTR && !faulted) {
         dosFailHost(errno, true, drive);
         return -1;
