@@ -42,7 +42,8 @@ class DebianPackage(unittest.TestCase):
     def test_depends_names_the_linked_libraries_and_nothing_of_the_tests(self):
         self.assertEqual(control_field(self.deb, "Package"), "zamorax")
         depends = control_field(self.deb, "Depends")
-        # (libkkc2 and libanthy1 from the engines' modules, which the program loads)
+        # (libkkc2 and libanthy1 from the engines' modules, which the program loads; libsqlite3-0,
+        # which it opens by name, named by the package itself)
         for lib in ("libc6", "libtinfo6", "liblhasa0", "libstdc++6", "libanthy1", "libkkc2", "libsqlite3-0"):
             self.assertIn(lib, depends)
         for name in FORBIDDEN:
