@@ -371,7 +371,11 @@ class ExtractRules(TempDirTest):
         # line; an error with a file is said alone.
         hint = f"Try '{LHA} --help' for more information.\n".encode()
         for args, code, said in ((["q", "X"], 2, b"lha: q: unknown command\n" + hint),
+                                 (["q"], 2, b"lha: q: unknown command\n" + hint),
                                  (["e"], 2, b"lha: e: no archive named\n" + hint),
+                                 (["l", "-Q", "X"], 2, b"lha: -Q: unknown switch\n" + hint),
+                                 (["l", "-mQ", "X"], 2, b"lha: -mQ: -Q: unknown switch\n" + hint),
+                                 (["e", "-m3", "X"], 2, b"lha: -m3 is not supported: files are never renamed on extraction\n"),
                                  (["e", "-q", "X"], 2, hint),
                                  (["e", "-h2", "X"], 2, None),
                                  (["e", self.path("NONE.LZH")], 1, None)):

@@ -133,11 +133,6 @@ int run(int argc, char** argv) {
         fputs(kUsage, stdout);
         return 0;
     }
-    if (argc < 3) {
-        lha::complain(argv[1], "no archive named");
-        pointToHelp(argv[0]);
-        return 2;
-    }
     std::string cmd = argv[1];
     if (cmd.size() == 2 && (cmd[0] == '-' || cmd[0] == '/')) cmd = cmd.substr(1);
     char command = cmd.size() == 1 ? static_cast<char>(cmd[0] | 0x20) : 0;
@@ -147,6 +142,11 @@ int run(int argc, char** argv) {
     }
     if (!command || !std::strchr("aexuvltfmdp", command)) {
         lha::complain(argv[1], "unknown command");
+        pointToHelp(argv[0]);
+        return 2;
+    }
+    if (argc < 3) {
+        lha::complain(argv[1], "no archive named");
         pointToHelp(argv[0]);
         return 2;
     }
@@ -163,7 +163,10 @@ int run(int argc, char** argv) {
         if (!switchesDone && a.size() >= 2 && a[0] == '-') {
             lha::SwitchResult r = lha::applySwitches(a.substr(1), sw, message);
             if (r != lha::SwitchResult::Ok) {
-                lha::complain(a, message);
+                // The message names the switch; a word of one switch is not named twice.
+                bool named = message.compare(0, a.size(), a) == 0 &&
+                             (message.size() == a.size() || message[a.size()] == ':' || message[a.size()] == ' ');
+                lha::complain(named ? "" : a, message);
                 if (r == lha::SwitchResult::Unknown) pointToHelp(argv[0]);
                 return 2;
             }
