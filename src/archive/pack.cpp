@@ -284,6 +284,10 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
     clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);
     screen.restore();
     drawPage(ctx.list.dir.entries, *ctx.list.currentTop, ctx.list.dir.count);
+    // What the archiver said stands over the list with its labels, not over
+    // the selection's hint the saved screen still holds.
+    clearRow(lastRow());
+    drawKeyLabels(ctx.screen.labels, 0, 0, 1);
     reportArchiver(ctx.screen, &outcome, 0);
     return result;
 }

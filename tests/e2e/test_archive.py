@@ -396,6 +396,7 @@ class ArchiveOnTerminal(unittest.TestCase):
         self.run_archiver(t, ["Space", "Down", "Space"])
         rows = self.box_says(t, True, ["lha: REPORT.JSW: skipped (the existing file is not older)"], "MEMO.JSW")
         self.assertTrue(rows[1].startswith("┃  PATH :A:\\"), rows[1])   # over the program's screen
+        self.assertIn("Melt", rows[24])                                # the labels under it, no hint
         self.press(t, "Space")
         rows = t.wait_for(lambda rows: "Melt" in rows[24])
         self.assertNotIn("解凍ツールのメッセージ", "\n".join(rows))
@@ -410,7 +411,9 @@ class ArchiveOnTerminal(unittest.TestCase):
         t.wait_for(lambda rows: "INFO :MEMO" in rows[3])
         self.settled(t)
         self.run_archiver(t, ["Space", "Down", "Space"], "arc")
-        self.box_says(t, False, ["lha: MEMO.JSW: skipped (the archive's copy is not older)"], "REPORT.JSW")
+        rows = self.box_says(t, False, ["lha: MEMO.JSW: skipped (the archive's copy is not older)"], "REPORT.JSW")
+        self.assertIn("Copy", rows[24])
+        self.assertNotIn("SPACE", rows[24])
         self.press(t, "Space")
         t.wait_for(lambda rows: "Copy" in rows[24] and "ARC     .LZH" in "\n".join(rows))
         self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.lower().endswith(".lzh")), ["ARC.LZH"])
