@@ -59,6 +59,10 @@ std::vector<const EngineKind*> order(const EngineKind*& forced)
 bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const EngineKind* forced)
 {
     std::string tried;
+    // One engine passed over is said: one forced (or one that stopped, said
+    // already) before one whose module is missing, a broken installation,
+    // before one that is there but will not run (Mozc under root).
+    int said = notice.empty() ? 0 : 3;
     for (size_t i = from; i < kinds.size(); ++i) {
         std::string why;
         engine = kinds[i]->open(why);
@@ -71,10 +75,11 @@ bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const En
             return true;
         }
         tried += std::string("; ") + kinds[i]->name + ": " + why;
-        // A forced engine, or one that is there but will not run (its module
-        // missing among them), is said.
-        if (notice.empty() && (kinds[i] == forced || kinds[i]->installed() || engineModuleFailed(kinds[i]->name)))
+        int weight = kinds[i] == forced ? 3 : engineModuleFailed(kinds[i]->name) ? 2 : kinds[i]->installed() ? 1 : 0;
+        if (weight > said) {
+            said = weight;
             notice = kinds[i]->label + textOf(": ") + engineUtf32(why.c_str());
+        }
     }
     engineKind = nullptr;
     if (logOn())

@@ -289,30 +289,44 @@ TEST_F(KanaConvAlone, WithoutItsDictionaryAnthyGivesWayToTheNext)
 }
 
 // libkkc's module missing from the bundled tools folder: said as an engine
-// that will not run, though none was forced; Anthy converts.
+// that will not run, though none was forced, also where a Mozc that will
+// not run (a helper that ends at once, or root) stood before it; Anthy
+// converts.
 TEST_F(KanaConvAlone, AnEngineWhoseModuleIsMissingIsSaid)
 {
-    auto child = [] {
-        freshEngineHome();
-        std::string tools = std::string(::testing::TempDir()) + "zamnokkc";
-        std::filesystem::create_directories(tools);
-        std::filesystem::copy_file(comBundledDir() + "/engine-anthy.so",
-                                   tools + "/engine-anthy.so",
-                                   std::filesystem::copy_options::overwrite_existing);
-        setenv("ZAMORAX_LIBEXEC", tools.c_str(), 1);
-        setenv("PATH", "/nonexistent", 1);  // no Mozc
-        if (kanaconvOpen() != 0 || std::string(kanaconvEngine()) != "anthy")
-            leave(1);
-        if (kanaconvTakeNotice() != U"libkkc: engine-kkc.so is missing: Anthy で変換します")
-            leave(2);
-        std::vector<std::string> faults;
-        if (kanaconvEnginesFound(&faults) != std::vector<std::string>{"anthy"} ||
-            faults != std::vector<std::string>{"kkc: engine-kkc.so is missing"})
-            leave(3);
-        std::vector<Segment> segs;
-        leave(kanaconvConvert(U"にほんご", segs) ? 0 : 4);
-    };
-    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    for (bool mozcFirst : {false, true}) {
+        SCOPED_TRACE(mozcFirst ? "after a Mozc that will not run" : "no Mozc");
+        if (mozcFirst && access("/usr/lib/mozc/mozc_server", X_OK) != 0)
+            GTEST_SKIP() << "Mozc is not installed";
+        auto child = [mozcFirst] {
+            freshEngineHome();
+            std::string tools = std::string(::testing::TempDir()) + "zamnokkc";
+            std::filesystem::create_directories(tools);
+            std::filesystem::copy_file(comBundledDir() + "/engine-anthy.so",
+                                       tools + "/engine-anthy.so",
+                                       std::filesystem::copy_options::overwrite_existing);
+            setenv("ZAMORAX_LIBEXEC", tools.c_str(), 1);
+            if (mozcFirst) {
+                std::ofstream(tools + "/mozc_emacs_helper") << "#!/bin/sh\nexit 1\n";
+                std::filesystem::permissions(tools + "/mozc_emacs_helper", std::filesystem::perms::owner_all);
+            }
+            setenv("PATH", mozcFirst ? tools.c_str() : "/nonexistent", 1);
+            if (kanaconvOpen() != 0 || std::string(kanaconvEngine()) != "anthy")
+                leave(1);
+            if (kanaconvTakeNotice() != U"libkkc: engine-kkc.so is missing: Anthy で変換します")
+                leave(2);
+            std::vector<std::string> faults;
+            std::vector<std::string> found{"anthy"};
+            if (mozcFirst)
+                found.insert(found.begin(), "mozc");
+            if (kanaconvEnginesFound(&faults) != found ||
+                faults != std::vector<std::string>{"kkc: engine-kkc.so is missing"})
+                leave(3);
+            std::vector<Segment> segs;
+            leave(kanaconvConvert(U"にほんご", segs) ? 0 : 4);
+        };
+        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
