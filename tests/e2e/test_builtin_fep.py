@@ -125,6 +125,24 @@ class BuiltinConverter(unittest.TestCase):
         self.assertEqual(rows[12:24], list_rows[12:24])
         self.finish(t)
 
+    def test_on_a_taller_window_the_line_is_its_last_row(self):
+        # The screen has the window's rows from the start: the line and the
+        # caret stand on its last row, the list's rows above it are the list's.
+        self.doc = zam.make_doc(os.path.join(self.docs, "A.JSW"), "")
+        t = self.launch(height=40)
+        before = t.capture()
+        t.send_keys("Enter")
+        t.wait_for("【編集タイトル】")
+        t.send_text("kaigi")
+        rows = t.wait_for(lambda rows: rows[39].startswith(MARK + " かいぎ"))
+        self.assertEqual(rows[24], before[24])
+        self.assertEqual(t.cursor()[1], 39)
+        t.send_keys("Escape")
+        t.send_keys("Escape")
+        t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
     def test_the_terminal_resized_during_the_conversion(self):
         t = self.start()
         self.convert_kaigiroku(t)

@@ -150,9 +150,9 @@ unsigned overlayDrawnVersion = ~0u;
 std::vector<int> overlayDrawnRows;  // terminal rows it covered at the last draw
 
 // The terminal row of the planes' bottom row, where the overlay's bottom line
-// goes: the terminal's last row at 24 or 25 rows, above the rows under the
-// planes on a larger terminal.
-int overlayBottomRow() { return terminalRowOf(TextRows - 1); }
+// goes: the terminal's last row at 24 or 25 rows and where the planes have
+// the window's rows, above the rows under the planes when they keep 25.
+int overlayBottomRow() { return terminalRowOf(crtRows() - 1); }
 
 const OverlayLine* overlayLineAt(int termRow)
 {
