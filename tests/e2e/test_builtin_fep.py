@@ -137,6 +137,11 @@ class BuiltinConverter(unittest.TestCase):
         rows = t.wait_for(lambda rows: rows[39].startswith(MARK + " かいぎ"))
         self.assertEqual(rows[24], before[24])
         self.assertEqual(t.cursor()[1], 39)
+        # Made smaller meanwhile: the line stands on the last row there is.
+        t._tmux("resize-window", "-x", "80", "-y", "25")
+        t.height = 25
+        t.wait_for(lambda rows: rows[24].startswith(MARK + " かいぎ"))
+        self.assertEqual(t.cursor()[1], 24)
         t.send_keys("Escape")
         t.send_keys("Escape")
         t.wait_for(lambda rows: "【編集タイトル】" not in "\n".join(rows))

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -151,8 +152,10 @@ std::vector<int> overlayDrawnRows;  // terminal rows it covered at the last draw
 
 // The terminal row of the planes' bottom row, where the overlay's bottom line
 // goes: the terminal's last row at 24 or 25 rows and where the planes have
-// the window's rows, above the rows under the planes when they keep 25.
-int overlayBottomRow() { return terminalRowOf(crtRows() - 1); }
+// the window's rows, above the rows under the planes when they keep 25; the
+// terminal's last row when it has fewer rows than the planes (made smaller
+// while the planes keep their rows).
+int overlayBottomRow() { return std::min(terminalRowOf(crtRows() - 1), screenOut.rows - 1); }
 
 const OverlayLine* overlayLineAt(int termRow)
 {
