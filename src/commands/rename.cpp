@@ -86,8 +86,13 @@ int renameAttempt(ProgramContext& ctx, FileEntry* e)
             std::strcpy(stored, found.name);
         dosFindClose(&found);
     }
+    // What keeps titles elsewhere forgets the old name and learns the new.
+    if (ctx.titleWritten.call != nullptr)
+        ctx.titleWritten.call(ctx.titleWritten.owner, e->name);
     sysFree(e->name);
     e->name = stored;
+    if (ctx.titleWritten.call != nullptr)
+        ctx.titleWritten.call(ctx.titleWritten.owner, e->name);
     return 0;
 }
 

@@ -97,6 +97,31 @@ class SearchInTerminal(unittest.TestCase):
         # The index forgot them at once: the update finds nothing more gone.
         self.assertIn(" 0 dropped", listed.stdout)
 
+    def test_a_document_renamed_in_the_list_is_found_by_its_new_name(self):
+        # The folder is in the index when R renames MEMO.JSW: the search finds
+        # NOTE.JSW, and no file is gone since.
+        zam.subprocess.run([zam.binary(), "--index", self.folder], check=True, capture_output=True,
+                           env=dict(os.environ, ZAMORAX_INDEX=self.index))
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        screen.press("Down")   # the drive's root: 1998, MEMO.JSW
+        screen.wait_for(lambda rows: "INFO :MEMO.JSW" in rows[3])
+        screen.send_keys("r")
+        screen.wait_for("【ファイル名の変更】")
+        screen.send_keys("C-k", "Delete", "Delete", "Delete", "Delete")
+        screen.send_text("NOTE")
+        screen.wait_for("NOTE")
+        screen.send_keys("Enter")
+        screen.wait_for("変更してもよろしいですか？")
+        screen.send_keys("Enter")
+        screen.wait_for(lambda rows: "INFO :NOTE.JSW" in rows[3])
+        rows = self.search(screen, "打合せ")
+        self.assertIn("（1件）", rows[1])
+        self.assertIn("A:\\NOTE.JSW", rows[3])
+        self.assertNotIn("除きました", rows[24])
+        screen.send_keys("Escape")
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
     def test_a_taller_window_asks_on_its_last_row_and_pages_its_rows(self):
         # 80 x 40: a page is rows 7 to 37, 31 lines; 40 results are two pages.
         many = os.path.join(self.folder, "MANY")
