@@ -241,6 +241,17 @@ void reportArchiver(ScreenState& screen, ArchiverOutcome* outcome, int extract) 
     reportProgram(screen, outcome->failed, outcome->failedLine);
 }
 
+namespace {
+
+// What keeps titles elsewhere learns a file the archiver wrote (or did not).
+void tellWritten(ProgramContext& ctx, const char* dosName)
+{
+    if (ctx.titleWritten.call != nullptr)
+        ctx.titleWritten.call(ctx.titleWritten.owner, dosName);
+}
+
+}  // namespace
+
 // The notes and the failed line are said over the screen as it was
 // before the command, once its own boxes are gone.
 int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
@@ -250,9 +261,13 @@ int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
         SavedScreen screen(ctx.screen);
         showRowText(MeltHint, AttrHint);
         if (selectRows(ctx, ctx.list.archive.entries, cursor, row, 2, ctx.list.archive.count) == 1) return 1;
-        if (askConfirm(ctx.screen, "指定ファイルを解凍します") == 0)
+        if (askConfirm(ctx.screen, "指定ファイルを解凍します") == 0) {
             result = runArchiver(ctx, ctx.list.archive.entries, ctx.list.archive.count, ctx.list.archivePath, 1,
                                  &outcome);
+            for (int i = 0; i < ctx.list.archive.count; i++)
+                if (ctx.list.archive.entries[i]->mark == 2)
+                    tellWritten(ctx, ctx.list.archive.entries[i]->name);
+        }
         clearMarks(ctx.list.archive.entries, 3, ctx.list.archive.count);
     }
     reportArchiver(ctx.screen, &outcome, 1);
@@ -278,8 +293,10 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
         // The archive is named as DOS stores a typed name, so the file the
         // archiver makes is the one the list then shows (rename does the same).
         dosUpperTypedName(name);
-        if (askConfirm(ctx.screen, "指定ファイルを圧縮します") == 0)
+        if (askConfirm(ctx.screen, "指定ファイルを圧縮します") == 0) {
             result = runArchiver(ctx, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
+            tellWritten(ctx, (std::string(name) + ".LZH").c_str());
+        }
     }
     clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);
     screen.restore();

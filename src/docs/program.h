@@ -8,10 +8,11 @@
 #include "docs/settings.h"
 #include "screen/screen.h"
 
-// Told after the program wrote the title of a document or renamed one
-// (its DOS name in the current directory: a rename tells the old name and
-// then the new), so that what keeps titles elsewhere (the frame's title
-// index) learns it at once; nothing is told where call is null.
+// Told after the program wrote the title of a document, renamed one or had
+// the archiver write one (its DOS name in the current directory: a rename
+// tells the old name and then the new, Pack the archive, Melt each member),
+// so that what keeps titles elsewhere (the frame's title index) learns it
+// at once; nothing is told where call is null.
 struct TitleWrittenHook {
     void (*call)(void* owner, const char* dosName) = nullptr;
     void* owner = nullptr;

@@ -122,6 +122,53 @@ class SearchInTerminal(unittest.TestCase):
         screen.send_keys("q")
         self.assertEqual(screen.wait_exit(), 0)
 
+    def test_what_pack_and_melt_write_is_found_at_once(self):
+        # The folder is in the index before Pack makes ARC.LZH and Melt takes
+        # PLAN.JSW out of OLD.LZH: both are found as soon as they are there.
+        lha = os.path.join(os.path.dirname(zam.binary()), "libexec", "zamorax", "lha")
+        zam.make_doc(os.path.join(self.folder, "PLAN.JSW"), "来期の計画書")
+        zam.subprocess.run([lha, "a", "OLD", "PLAN.JSW"], cwd=self.folder, check=True, capture_output=True)
+        os.remove(os.path.join(self.folder, "PLAN.JSW"))
+        zam.subprocess.run([zam.binary(), "--index", self.folder], check=True, capture_output=True,
+                           env=dict(os.environ, ZAMORAX_INDEX=self.index))
+        screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
+        screen.press("Down")   # 1998, MEMO.JSW, OLD.LZH
+        screen.wait_for(lambda rows: "INFO :MEMO.JSW" in rows[3])
+        screen.send_keys("p")
+        screen.wait_for("圧縮するファイルを指定してください")
+        screen.send_keys("Enter")
+        screen.wait_for("【圧縮ファイル名】")
+        screen.send_text("arc")
+        screen.wait_for(lambda rows: "arc" in rows[12])
+        screen.send_keys("Enter")
+        screen.wait_for("指定ファイルを圧縮します")
+        screen.send_keys("Enter")
+        screen.wait_for(lambda rows: "ARC     .LZH" in "\n".join(rows) and "Copy" in rows[24])
+        rows = self.search(screen, "打合せ")
+        self.assertIn("（2件）", rows[1])
+        screen.send_keys("Escape")
+        screen.wait_for(lambda rows: "Copy" in rows[24])
+        screen.send_keys("Home")
+        for _ in range(4):
+            if "INFO :OLD.LZH" in screen.capture()[3]:
+                break
+            screen.press("Down")
+        screen.send_keys("Enter")
+        screen.wait_for(lambda rows: "来期の計画書" in "\n".join(rows) and "Melt" in rows[24])
+        screen.send_keys("m")
+        screen.wait_for("解凍するファイルを指定してください")
+        screen.send_keys("Enter")
+        screen.wait_for("指定ファイルを解凍します")
+        screen.send_keys("Enter")
+        screen.wait_for(lambda rows: "Melt" in rows[24] and "指定ファイル" not in "\n".join(rows))
+        screen.send_keys("Escape")
+        screen.wait_for(lambda rows: "PLAN    .JSW" in "\n".join(rows))
+        rows = self.search(screen, "計画書")
+        self.assertIn("（2件）", rows[1])
+        screen.send_keys("Escape")
+        screen.send_keys("q")
+        self.assertEqual(screen.wait_exit(), 0)
+
     def test_a_taller_window_asks_on_its_last_row_and_pages_its_rows(self):
         # 80 x 40: a page is rows 7 to 37, 31 lines; 40 results are two pages.
         many = os.path.join(self.folder, "MANY")
