@@ -364,5 +364,22 @@ class EachEngine(unittest.TestCase):
         self.convert_and_write(t, ".anthy")
 
 
+    def test_no_engine_that_answers_is_said_and_keys_are_typed_as_they_are(self):
+        # Neither module in the bundled tools folder, forced libkkc's the
+        # first said: the converter stays off and says why until the next
+        # key, which is typed into the field as it is.
+        libexec = os.path.join(self.root, "libexec")
+        os.makedirs(libexec)
+        t = self.start("kkc", PATH=os.environ["PATH"], ZAMORAX_LIBEXEC=libexec)
+        rows = t.wait_for(lambda rows: rows[t.height - 1].startswith("   libkkc"))
+        self.assertEqual(rows[t.height - 1].rstrip(),
+                         "   libkkc: engine-kkc.so is missing: かな漢字変換が使用出来ません")
+        t.send_text("abc")
+        rows = t.wait_for(lambda rows: "│ abc" in "\n".join(rows))
+        self.assertIn("Copy", rows[t.height - 1])
+        t.send_keys("Escape")
+        t.send_keys("q")
+        self.assertEqual(t.wait_exit(), 0)
+
 if __name__ == "__main__":
     unittest.main()

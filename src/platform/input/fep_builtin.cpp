@@ -633,11 +633,18 @@ void drawWindow(ScreenOverlay& o, int segmentColumn)
 void draw()
 {
     ScreenOverlay o;
+    OverlayLine& bottom = o.rows[0];
     if (!fep.on) {
+        // Why the converter stays off, until the next key.
+        if (!fep.notice.empty()) {
+            fillLine(bottom, 0, TextColumns, AttrText);
+            std::vector<Glyph> text;
+            appendGlyphs(text, fep.notice, AttrNotice);
+            putGlyphs(bottom, TextColumn, TextColumns, text, 0);
+        }
         overlaySet(o);
         return;
     }
-    OverlayLine& bottom = o.rows[0];
     std::vector<Glyph> mark;
     appendGlyphs(mark, modeMark(), AttrMark);
     if ((!fep.notice.empty() || !fep.refused.empty()) && !composing()) {
@@ -755,6 +762,10 @@ int builtinMode() { return fep.mode; }
 void builtinKey(const KeyEntry& typed, std::vector<KeyEntry>& out)
 {
     if (!fep.on) {
+        if (!fep.notice.empty()) {  // said once: the key acts as usual
+            fep.notice.clear();
+            draw();
+        }
         out.push_back(typed);
         return;
     }

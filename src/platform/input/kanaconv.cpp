@@ -82,6 +82,7 @@ bool openFrom(const std::vector<const EngineKind*>& kinds, size_t from, const En
         }
     }
     engineKind = nullptr;
+    notice += (notice.empty() ? U"" : U": ") + std::u32string(U"かな漢字変換が使用出来ません");
     if (logOn())
         logLine("input", "no engine answers" + tried);
     return false;
