@@ -72,6 +72,28 @@ std::string withoutName(const char* failure, const char* dosName)
     return text;
 }
 
+// ": U+XXXX", the first character of utf8 that Shift-JIS cannot hold, by
+// its code (as the full screen names one); "" when the text is no UTF-8
+// before one.
+std::string firstUnheld(const std::string& utf8)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t ch = 0;
+        int n = utf8Decode(s + at, utf8.size() - at, ch);
+        if (n <= 0)
+            return "";
+        unsigned char bytes[2];
+        if (unicodeToSjis(ch, bytes) == 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, ": U+%04X", static_cast<unsigned>(ch));
+            return code;
+        }
+        at += static_cast<size_t>(n);
+    }
+    return "";
+}
+
 }  // namespace
 
 int runSetTitle(const CommandLine& cmd)
@@ -82,8 +104,11 @@ int runSetTitle(const CommandLine& cmd)
         return usageError(cmd, "--set-title takes one FILE and one TITLE", cmd.operands[0]);
     const char* file = cmd.runArgs[0];
     std::string title;
-    if (!utf8ToSjis(cmd.runArgs[1], title))
-        return refuse(file, "the title holds a character Shift-JIS cannot hold");
+    if (!utf8ToSjis(cmd.runArgs[1], title)) {
+        std::string unheld = firstUnheld(cmd.runArgs[1]);
+        return refuse(file, unheld.empty() ? "the title is no UTF-8 text"
+                                           : ("the title holds a character Shift-JIS cannot hold" + unheld).c_str());
+    }
     for (unsigned char c : title)
         if (c < 0x20 || c == 0x7F)
             return refuse(file, "the title holds a control character");

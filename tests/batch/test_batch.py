@@ -495,7 +495,8 @@ class SetTitle(Tree):
         with open(self.path("notes.txt"), "w") as f:
             f.write("x" * 200)
         os.symlink("/etc/passwd", self.path("LINK.JSW"))
-        cases = [(["A.JSW", "絵文字😀"], "A.JSW: the title holds a character Shift-JIS cannot hold"),
+        cases = [(["A.JSW", "絵文字😀"], "A.JSW: the title holds a character Shift-JIS cannot hold: U+1F600\n"),
+                 (["A.JSW", b"a\xffb"], "A.JSW: the title is no UTF-8 text\n"),
                  (["A.JSW", "two\nlines"], "A.JSW: the title holds a control character"),
                  (["notes.txt", "x"], "notes.txt: not a document"),
                  (["RO.JSW", "x"], "RO.JSW: ファイルがオープン出来ませんでした\n"),
