@@ -109,19 +109,19 @@ bool readScoped(const std::string& dir, ClassScope& scope, std::vector<DosDirEnt
 // A listing read for a lookup holds the names only; kinds and DOS names are
 // given from them when first asked for, so the folder is read once.
 struct FolderListing {
-    bool valid;
-    bool trusted;
+    bool valid = false;
+    bool trusted = false;
     int watch = -1;  // the folder's watch, set before it was read; -1 none
-    bool named;  // entries hold kinds and DOS names; else only names
-    DosFindWant keep;  // the name classes it holds (nullptr: all)
+    bool named = false;  // entries hold kinds and DOS names; else only names
+    DosFindWant keep = nullptr;  // the name classes it holds (nullptr: all)
     std::string dir;
-    dev_t dev;
-    ino_t ino;
-    timespec mtime;
-    timespec ctime;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime = {};
+    timespec ctime = {};
     std::vector<ReadName> names;
     std::vector<DosDirEntry> entries;
-    unsigned long lastUse;
+    unsigned long lastUse = 0;
 };
 
 inline bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
