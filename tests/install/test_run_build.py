@@ -33,10 +33,13 @@ class RunBuild(unittest.TestCase):
             (os.path.join(tools, "lha"), [], 0, "usage: lha <command> "),   # as MS-DOS LHA alone: its help
             (os.path.join(tools, "jstxt"), [], 2, "jstxt: no FILE given\nTry "),
         ]
+        # Each finds what it runs beside itself (--version loads the engines'
+        # modules), not in the suite's build.
+        own = {k: v for k, v in os.environ.items() if k != "ZAMORAX_LIBEXEC"}
         for path, args, code, start in answers:
             with self.subTest(program=os.path.basename(path)):
                 self.assertTrue(os.access(path, os.X_OK), path + " is not built")
-                a = subprocess.run([path, *args], capture_output=True, text=True, timeout=30)
+                a = subprocess.run([path, *args], capture_output=True, text=True, timeout=30, env=own)
                 self.assertEqual(a.returncode, code, a.stdout + a.stderr)
                 self.assertTrue((a.stdout + a.stderr).startswith(start), a.stdout + a.stderr)
 
