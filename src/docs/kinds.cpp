@@ -13,24 +13,59 @@ constexpr int16_t KindOfExtension[] = {KindIchitaro, KindIchitaro, KindIchitaro,
                                        KindArchive, KindSanshiro, KindHanako, KindIchitaro};
 constexpr const char* DocumentExtensions[] = {"CTL", "JSW", "JAW", "JSH", "JAC", "JAH", "JBW", ""};
 
+// The three bytes of an extension in one word, the first lowest.
+constexpr uint32_t packed(const char* ext)
+{
+    return static_cast<uint32_t>(static_cast<unsigned char>(ext[0])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(ext[1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(ext[2])) << 16;
+}
+
+template <size_t N>
+struct PackedTable {
+    uint32_t words[N - 1];
+    int count;
+};
+
+template <size_t N>
+constexpr PackedTable<N> packAll(const char* const (&table)[N])
+{
+    PackedTable<N> out{};
+    for (size_t i = 0; i + 1 < N; ++i)
+        out.words[i] = packed(table[i]);
+    out.count = static_cast<int>(N - 1);
+    return out;
+}
+
+// Every extension of the tables is three bytes long.
+constexpr bool allThreeBytes(const char* const* table)
+{
+    for (int i = 0; table[i][0] != '\0'; ++i)
+        if (table[i][1] == '\0' || table[i][2] == '\0' || table[i][3] != '\0')
+            return false;
+    return true;
+}
+static_assert(allThreeBytes(KindExtensions) && allThreeBytes(DocumentExtensions));
+
+constexpr auto KindWords = packAll(KindExtensions);
+constexpr auto DocumentWords = packAll(DocumentExtensions);
+
 // Position of the extension of name in table (0-based), -1 when name has
-// no dot or the table does not hold it.
-int extensionIndex(const char* name, const char* const* table)
+// no dot or the table does not hold it. Asked several times for every row
+// loaded: the extension is compared as one word with each entry.
+template <size_t N>
+int extensionIndex(const char* name, const PackedTable<N>& table)
 {
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr)
         return -1;
-    // Compared here byte by byte: asked several times for every row loaded,
-    // where most entries differ at their first byte.
     const char* ext = dot + 1;
-    for (int i = 0; table[i][0] != '\0'; ++i) {
-        const char* entry = table[i];
-        int k = 0;
-        while (entry[k] != '\0' && ext[k] == entry[k])
-            ++k;
-        if (entry[k] == '\0' && ext[k] == '\0')
+    if (ext[0] == '\0' || ext[1] == '\0' || ext[2] == '\0' || ext[3] != '\0')
+        return -1;
+    uint32_t word = packed(ext);
+    for (int i = 0; i < table.count; ++i)
+        if (table.words[i] == word)
             return i;
-    }
     return -1;
 }
 
@@ -38,7 +73,7 @@ int extensionIndex(const char* name, const char* const* table)
 
 int16_t kindOfName(const char* name)
 {
-    int i = extensionIndex(name, KindExtensions);
+    int i = extensionIndex(name, KindWords);
     return i < 0 ? KindOther : KindOfExtension[i];
 }
 
@@ -49,12 +84,17 @@ bool isListedName(const char* dosName, bool directory)
 
 int16_t documentTypeIndex(const char* name)
 {
-    return static_cast<int16_t>(extensionIndex(name, DocumentExtensions) + 1);
+    return static_cast<int16_t>(extensionIndex(name, DocumentWords) + 1);
 }
 
 TitleField titleFieldOf(const char* name)
 {
-    switch (kindOfName(name)) {
+    return titleFieldOfKind(kindOfName(name), name);
+}
+
+TitleField titleFieldOfKind(int16_t kind, const char* name)
+{
+    switch (kind) {
     case KindIchitaro:
     case KindSanshiro:
         return {64, 60};

@@ -36,5 +36,7 @@ struct TitleField {
     int16_t titleLength;
 };
 TitleField titleFieldOf(const char* name);
+// The same for a name whose kind (kindOfName) is known already.
+TitleField titleFieldOfKind(int16_t kind, const char* name);
 // The bytes that hold every kind's title field.
 constexpr TitleField AnyTitleField = {64, 64};

@@ -88,7 +88,7 @@ char* readTitle(ProgramContext& ctx, const DosFindData* found, int rowIndex)
     if (row->kind == KindArchive)
         return sysStrdup(ArchiveBanner);
 
-    TitleField where = titleFieldOf(row->name);
+    TitleField where = titleFieldOfKind(row->kind, row->name);
     char field[FieldCapacity + 1];
     int handle = dosOpenFound(found);
     if (handle < 0) {
