@@ -27,6 +27,32 @@ uint64_t prefixKey(const std::string& s)
     return key;
 }
 
+// A host name of ASCII bytes alone is its own Shift-JIS form: its
+// upper-cased form goes into upper and whether that fits 8.3 into fits, in
+// one walk over its bytes. False (upper left partly written) for any other name.
+bool asciiUpper(const std::string& host, std::string& upper, bool& fits)
+{
+    upper.resize(host.size());
+    size_t dot = std::string::npos;
+    bool form = true;
+    for (size_t i = 0; i < host.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(host[i]);
+        if (b >= 0x80)
+            return false;
+        upper[i] = static_cast<char>(b >= 'a' && b <= 'z' ? b - 0x20 : b);
+        if (b == '.') {
+            form = form && dot == std::string::npos;
+            dot = i;
+        } else if (forbiddenNameByte(b)) {
+            form = false;
+        }
+    }
+    size_t baseLength = dot == std::string::npos ? host.size() : dot;
+    size_t extLength = dot == std::string::npos ? 0 : host.size() - dot - 1;
+    fits = form && baseLength >= 1 && baseLength <= 8 && extLength <= 3 && host.back() != '.';
+    return true;
+}
+
 }  // namespace
 
 // Assigns DOS names to the host names of one directory and sorts the
@@ -50,12 +76,18 @@ void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, 
     std::vector<uint32_t> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         DosDirEntry& e = entries[i];
-        bool lossy = false;
-        std::string sjis = dosHostBytesToSjis(e.host, lossy);
-        e.dos = dosUpperAscii(sjis);
         int rank = 3;
-        if (!lossy && e.host[0] != '.' && fits83(e.dos))
-            rank = e.host == e.dos ? 0 : sjis == e.dos ? 1 : 2;
+        bool fits = false;
+        if (asciiUpper(e.host, e.dos, fits)) {
+            if (fits && e.host[0] != '.')
+                rank = e.host == e.dos ? 0 : 2;
+        } else {
+            bool lossy = false;
+            std::string sjis = dosHostBytesToSjis(e.host, lossy);
+            e.dos = dosUpperAscii(sjis);
+            if (!lossy && e.host[0] != '.' && fits83(e.dos))
+                rank = e.host == e.dos ? 0 : sjis == e.dos ? 1 : 2;
+        }
         cands[i] = {prefixKey(e.dos), rank};
         order[i] = static_cast<uint32_t>(i);
     }
