@@ -51,7 +51,10 @@ struct Search {
     LastPacked packed;  // of this search only: a zone set since is heeded by the next
 };
 constexpr int SearchSlots = 32;
-Search searches[SearchSlots];
+// Never destroyed (and zeroed as a static would be): the process gives
+// the searches' entries back whole when it ends, where destroying the slots
+// freed a large folder's entries one by one.
+Search (&searches)[SearchSlots] = *new Search[1][SearchSlots]();
 unsigned long useClock = 0;
 
 // Name or pattern as 11 FCB bytes: base padded to 8, extension to 3.
