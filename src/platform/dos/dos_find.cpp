@@ -88,11 +88,39 @@ void toFcb(const std::string& s, char fcb[11], bool pattern)
     }
 }
 
+// The extension bytes of a name (not "." or ".."), as toFcb puts them in
+// fcb[8] to fcb[10]: those after its first dot (a dot is never the second
+// byte of a character, so the first one is where toFcb turns to the extension).
+void fcbExtension(const std::string& name, char ext[3])
+{
+    std::memset(ext, ' ', 3);
+    const void* dot = std::memchr(name.data(), '.', name.size());
+    if (dot == nullptr)
+        return;
+    int pos = 0;
+    for (size_t i = static_cast<size_t>(static_cast<const char*>(dot) - name.data()) + 1; i < name.size(); ++i) {
+        int n = sjisCharLengthAt(name, i);
+        if (pos + n <= 3) {
+            ext[pos++] = name[i];
+            if (n == 2)
+                ext[pos++] = name[i + 1];
+        }
+        i += n - 1;
+    }
+}
+
 bool fcbMatch(const char pattern[11], const std::string& name)
 {
     char fcb[11];
-    toFcb(name, fcb, false);
-    for (int k = 0; k < 11; ++k)
+    int from = 0;
+    if (std::memcmp(pattern, "????????", 8) == 0 && name != "." && name != "..") {
+        // Any base ("*.LZH"): the extension alone is compared.
+        fcbExtension(name, fcb + 8);
+        from = 8;
+    } else {
+        toFcb(name, fcb, false);
+    }
+    for (int k = from; k < 11; ++k)
         if (pattern[k] != '?' && pattern[k] != fcb[k])
             return false;
     return true;
