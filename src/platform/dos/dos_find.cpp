@@ -35,25 +35,25 @@ struct LastPacked {
 };
 
 struct Search {
-    bool used;
-    unsigned generation;
-    unsigned long lastUse;
+    bool used = false;
+    unsigned generation = 0;
+    unsigned long lastUse = 0;
     std::string faultName;
-    int drive;
-    uint16_t mask;
-    DosFindWant want;
-    bool opens;
+    int drive = 0;
+    uint16_t mask = 0;
+    DosFindWant want = nullptr;
+    bool opens = false;
     std::string dirHost;  // the directory read
     int dirFd = -1;       // the same (O_PATH); -1 when none
     int openedFd = -1;    // the file last given, opened for its caller (opens)
     std::vector<Item> items;
-    size_t next;
+    size_t next = 0;
     LastPacked packed;  // of this search only: a zone set since is heeded by the next
 };
 constexpr int SearchSlots = 32;
-// Never destroyed (and zeroed as a static would be): the process gives
-// the searches' entries back whole when it ends, where destroying the slots
-// freed a large folder's entries one by one.
+// Never destroyed: the process gives the searches' entries back whole when
+// it ends, where destroying the slots freed a large folder's entries one by
+// one. (Every field starts empty by its own initializer.)
 Search (&searches)[SearchSlots] = *new Search[1][SearchSlots]();
 unsigned long useClock = 0;
 
