@@ -67,13 +67,14 @@ bool asciiUpper(const std::string& host, std::string& upper, bool& fits)
 void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, const ClassScope& scope)
 {
     // Each entry's upper-cased name goes in its dos field until it is
-    // given one; the entries stay in place and are ordered by index.
+    // given one; the entries stay in place and their candidates (which
+    // carry what the order asks first) are sorted.
     struct Candidate {
-        uint64_t key;  // prefixKey of the upper-cased name
-        int rank;      // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
+        uint64_t key;    // prefixKey of the upper-cased name
+        int rank;        // 0 exact bytes, 1 converted, 2 upper-cased, 3 alias
+        uint32_t index;  // of the entry
     };
     std::vector<Candidate> cands(entries.size());
-    std::vector<uint32_t> order(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         DosDirEntry& e = entries[i];
         int rank = 3;
@@ -88,22 +89,22 @@ void assignNames(const std::string& hostDir, std::vector<DosDirEntry>& entries, 
             if (!lossy && e.host[0] != '.' && fits83(e.dos))
                 rank = e.host == e.dos ? 0 : sjis == e.dos ? 1 : 2;
         }
-        cands[i] = {prefixKey(e.dos), rank};
-        order[i] = static_cast<uint32_t>(i);
+        cands[i] = {prefixKey(e.dos), rank, static_cast<uint32_t>(i)};
     }
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        if (cands[a].key != cands[b].key)
-            return cands[a].key < cands[b].key;
-        if (int c = entries[a].dos.compare(entries[b].dos))
+    std::sort(cands.begin(), cands.end(), [&](const Candidate& a, const Candidate& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (int c = entries[a.index].dos.compare(entries[b.index].dos))
             return c < 0;
-        if (cands[a].rank != cands[b].rank)
-            return cands[a].rank < cands[b].rank;
-        return entries[a].host < entries[b].host;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return entries[a.index].host < entries[b.index].host;
     });
     std::vector<uint32_t> plain;  // in DOS-name order
     std::vector<uint32_t> needAlias;
-    for (uint32_t i : order) {
-        if (cands[i].rank < 3 && (plain.empty() || entries[plain.back()].dos != entries[i].dos))
+    for (const Candidate& c : cands) {
+        uint32_t i = c.index;
+        if (c.rank < 3 && (plain.empty() || entries[plain.back()].dos != entries[i].dos))
             plain.push_back(i);
         else
             needAlias.push_back(i);
