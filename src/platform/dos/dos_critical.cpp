@@ -182,7 +182,7 @@ int dosFailFault(const FaultHit& hit, bool writing, int drive, int plainError)
     return DosFail;
 }
 
-bool dosFaulted(FaultService service, const char* name, bool writing, int drive, int plainError, bool* shortIo)
+bool dosFaultChecked(FaultService service, const char* name, bool writing, int drive, int plainError, bool* shortIo)
 {
     if (shortIo)
         *shortIo = false;

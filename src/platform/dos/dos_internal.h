@@ -130,8 +130,18 @@ int dosErrorOfErrno(int err);
 // fault made it fail (DOS error set; a critical error went through the
 // handler, and a retry answer counts the call again). A "short" fault does
 // not fail: it sets *shortIo (when given).
-bool dosFaulted(FaultService service, const char* name, bool writing, int drive, int plainError,
-                bool* shortIo = nullptr);
+bool dosFaultChecked(FaultService service, const char* name, bool writing, int drive, int plainError, bool* shortIo);
+// (Nearly always nothing is injected: that is told here, without a call.)
+inline bool dosFaulted(FaultService service, const char* name, bool writing, int drive, int plainError,
+                       bool* shortIo = nullptr)
+{
+    if (faultsIdle()) {
+        if (shortIo)
+            *shortIo = false;
+        return false;
+    }
+    return dosFaultChecked(service, name, writing, drive, plainError, shortIo);
+}
 
 // ---- Handles (dos_files.cpp) -------------------------------------------------
 // Opens a host file as a DOS handle: flags are open(2) flags (O_CLOEXEC is

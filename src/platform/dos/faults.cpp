@@ -15,6 +15,10 @@
 #include "platform/dos/faults.h"
 #include "platform/text/sjis.h"
 
+namespace faultState {
+bool idle = false;
+}
+
 namespace {
 
 struct Rule {
@@ -127,9 +131,8 @@ bool parseRule(const std::string& item, Rule& r)
     return parseEffect(effect, r);
 }
 
-void load()
+void readRules()
 {
-    loaded = true;
     rules.clear();
     if (callLog)
         std::fclose(callLog);
@@ -148,6 +151,13 @@ void load()
             std::fprintf(stderr, "zamorax: ZAMORAX_FAULTS: ignoring '%s' (SERVICE[:NAME]@N[+]=EFFECT)\n",
                          item.c_str());
     }
+}
+
+void load()
+{
+    loaded = true;
+    readRules();
+    faultState::idle = callLog == nullptr && rules.empty();
 }
 
 // The last component of a DOS name, upper case.

@@ -36,6 +36,13 @@ const char* faultServiceName(FaultService service);
 FaultHit faultCheck(FaultService service, const char* dosName);
 // Whether any fault rule or the call log is set: every call counts.
 bool faultsActive();
+namespace faultState {
+extern bool idle;
+}
+// True once the settings are read when neither a rule nor the call log is
+// set: a call may skip faultCheck then, which would count nothing and hit
+// nothing. (False before they are read: faultCheck reads them.)
+inline bool faultsIdle() { return faultState::idle; }
 // Reads ZAMORAX_FAULTS again and starts every count from zero (tests).
 // A malformed item is reported on stderr and ignored.
 void faultsReload();

@@ -107,7 +107,7 @@ int dosBlocksInUse() { return blockCount; }
 
 void* sysAlloc(size_t bytes)
 {
-    if (faultCheck(FaultService::Alloc, nullptr).hit)
+    if (!faultsIdle() && faultCheck(FaultService::Alloc, nullptr).hit)
         return nullptr;
     if (bytes > static_cast<size_t>(-1) - sizeof(HeapHeader) || !take(bytes))
         return nullptr;
