@@ -416,23 +416,6 @@ UpdateRunner::Ticket RunAtOnce::start(size_t count, std::function<void(size_t)> 
     return nullptr;
 }
 
-void splitHostPath(const std::string& path, std::string& folder, std::string& name)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-        return;
-    }
-    folder.assign(path, 0, slash == 0 ? 1 : slash);
-    name.assign(path, slash + 1, std::string::npos);
-}
-
-std::string joinHostPath(const std::string& folder, const std::string& name)
-{
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 bool updateTree(TitleIndex& index, const std::string& root, UpdateRunner& runner, UpdateListener& listener,
                 UpdateCounts& counts, bool newFoldersOnly)
 {

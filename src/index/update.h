@@ -14,6 +14,7 @@
 #include <string>
 
 #include "index/store.h"
+#include "platform/sys/host_path.h"  // splitHostPath, joinHostPath, used with these
 
 // How an update runs its work: start hands over work(i) for every i below
 // count (to other threads, or run at once or later); done tells whether
@@ -82,8 +83,3 @@ int forgetPath(TitleIndex& index, const std::string& path);
 // indexed: 1 written, 0 its folder is not indexed, -1 an error.
 int refreshFile(TitleIndex& index, const std::string& path);
 
-// The folder and name of an absolute host path ("/a/b" is "/a" and "b",
-// "/b" is "/" and "b").
-void splitHostPath(const std::string& path, std::string& folder, std::string& name);
-// The path of name in folder.
-std::string joinHostPath(const std::string& folder, const std::string& name);

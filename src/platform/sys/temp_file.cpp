@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/sys/host_path.h"
+
 namespace {
 
 // The temporary files a signal removes. A place is free (-1), being filled
@@ -85,19 +87,6 @@ std::string randomName(const char* prefix)
     return name;
 }
 
-// Splits path into its folder and its last component.
-void splitPath(const std::string& path, std::string& folder, std::string& name)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-        return;
-    }
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-}
-
 }  // namespace
 
 TempFile::~TempFile()
@@ -114,7 +103,7 @@ bool TempFile::createBeside(const std::string& path, const char* prefix)
 {
     std::string folder;
     std::string name;
-    splitPath(path, folder, name);
+    splitHostPath(path, folder, name);
     folder_.reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder_)
         return false;
