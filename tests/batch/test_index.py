@@ -41,6 +41,14 @@ class IndexCase(unittest.TestCase):
         self.assertEqual(status == 0, bool(out), out)
         return sorted(os.path.relpath(r[0], self.tree) + (":" + r[1] if r[1] else "") for r in rows(out))
 
+    def rewrite_keeping_times(self, name, title):
+        """The document name of the tree given title, its size and times put
+        back (only its change time tells)."""
+        path = os.path.join(self.tree, name)
+        before = os.stat(path)
+        zam.make_doc(path, title)
+        os.utime(path, ns=(before.st_atime_ns, before.st_mtime_ns))
+
 
 class Searching(IndexCase):
     def test_a_search_writes_the_lines_of_list_for_documents_and_members(self):
@@ -172,10 +180,7 @@ class Freshness(IndexCase):
         self.index()
         # A title written by another program with the date put back: same
         # size and time, a new change time.
-        giji = os.path.join(self.tree, "GIJI01.JSW")
-        before = os.stat(giji)
-        zam.make_doc(giji, "臨時総会　議事録")
-        os.utime(giji, ns=(before.st_atime_ns, before.st_mtime_ns))
+        self.rewrite_keeping_times("GIJI01.JSW", "臨時総会　議事録")
         os.remove(os.path.join(self.tree, "YOSAN.JAC"))
         os.rename(os.path.join(self.tree, "OLD"), os.path.join(self.tree, "ARCHIVE"))
         zam.make_doc(os.path.join(self.tree, "NEW.JSW"), "新しい文書")
@@ -199,11 +204,8 @@ class Freshness(IndexCase):
 
     def test_a_result_is_checked_against_its_file_before_it_is_shown(self):
         self.index()
-        giji = os.path.join(self.tree, "GIJI01.JSW")
-        before = os.stat(giji)
         # Rewritten behind the index's back with the same size and times.
-        zam.make_doc(giji, "第1回　臨時会議　議事録")
-        os.utime(giji, ns=(before.st_atime_ns, before.st_mtime_ns))
+        self.rewrite_keeping_times("GIJI01.JSW", "第1回　臨時会議　議事録")
         os.remove(os.path.join(self.tree, "GIJI02.JSW"))
         self.assertEqual(self.found("定例会議"), ["OLD/PACKED.LZH:REPORT.JSW"])
         self.assertEqual(self.found("臨時会議"), ["GIJI01.JSW"])

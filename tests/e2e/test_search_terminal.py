@@ -37,6 +37,13 @@ class SearchInTerminal(unittest.TestCase):
             zam.make_doc(os.path.join(deep, "GIJI%02d.JSW" % i), "第%d回　定例会議　議事録" % (i + 1))
         self.index = os.path.join(self.folder, ".state", "index.db")
 
+    def make_meetings(self):
+        """37 more titles of 定例会議, in MANY: with the three of setUp, 40."""
+        many = os.path.join(self.folder, "MANY")
+        os.makedirs(many)
+        for i in range(37):
+            zam.make_doc(os.path.join(many, "KAI%02d.JSW" % i), "定例会議　その%d" % i)
+
     def search(self, screen, query, bottom=24):
         screen.send_keys("/")
         screen.wait_for(lambda rows: rows[bottom].startswith("   題名の検索："))
@@ -171,10 +178,7 @@ class SearchInTerminal(unittest.TestCase):
 
     def test_a_taller_window_asks_on_its_last_row_and_pages_its_rows(self):
         # 80 x 40: a page is rows 7 to 37, 31 lines; 40 results are two pages.
-        many = os.path.join(self.folder, "MANY")
-        os.makedirs(many)
-        for i in range(37):
-            zam.make_doc(os.path.join(many, "KAI%02d.JSW" % i), "定例会議　その%d" % i)
+        self.make_meetings()
         screen = start_zamorax(self, zam.binary(), self.folder, width=80, height=40, ZAMORAX_INDEX=self.index)
         before = screen.settled()
         self.search(screen, "定例会議", bottom=39)
@@ -231,10 +235,7 @@ class SearchInTerminal(unittest.TestCase):
         self.assertEqual(screen.wait_exit(), 0)
 
     def test_the_results_follow_the_window_and_the_mouse_as_the_list_does(self):
-        many = os.path.join(self.folder, "MANY")
-        os.makedirs(many)
-        for i in range(37):
-            zam.make_doc(os.path.join(many, "KAI%02d.JSW" % i), "定例会議　その%d" % i)
+        self.make_meetings()
         screen = start_zamorax(self, zam.binary(), self.folder, ZAMORAX_INDEX=self.index)
         self.search(screen, "定例会議")
         screen.settled()
