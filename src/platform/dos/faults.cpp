@@ -38,6 +38,9 @@ std::vector<Rule> rules;
 bool loaded = false;
 std::FILE* callLog = nullptr;  // ZAMORAX_FAULTS_LOG: every counted call, one line each
 
+// Whether a call has anything to do: a rule to match or the log to write.
+bool anythingSet() { return callLog != nullptr || !rules.empty(); }
+
 const char* const ServiceNames[] = {"open", "create", "read", "write", "seek", "close", "delete", "rename",
                                     "find", "chdir", "getcwd", "settime", "alloc", "memblock", "spawn"};
 
@@ -157,7 +160,7 @@ void load()
 {
     loaded = true;
     readRules();
-    faultState::idle = callLog == nullptr && rules.empty();
+    faultState::idle = !anythingSet();
 }
 
 // The last component of a DOS name, upper case.
@@ -185,7 +188,7 @@ bool faultsActive()
 {
     if (!loaded)
         load();
-    return callLog != nullptr || !rules.empty();
+    return anythingSet();
 }
 
 namespace {
@@ -219,9 +222,7 @@ __attribute__((noinline)) FaultHit checkRules(FaultService service, const char* 
 
 FaultHit faultCheck(FaultService service, const char* dosName)
 {
-    if (!loaded)
-        load();
-    if (!callLog && rules.empty())
+    if (!faultsActive())
         return FaultHit{false, -1, 0, false};  // (as nearly always: nothing injected, nothing logged)
     return checkRules(service, dosName);
 }
