@@ -84,11 +84,8 @@ std::string firstUnheld(const std::string& utf8)
         if (n <= 0)
             return "";
         unsigned char bytes[2];
-        if (unicodeToSjis(ch, bytes) == 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, ": U+%04X", static_cast<unsigned>(ch));
-            return code;
-        }
+        if (unicodeToSjis(ch, bytes) == 0)
+            return ": " + unicodeName(ch);
         at += static_cast<size_t>(n);
     }
     return "";

@@ -224,7 +224,6 @@ uint8_t dosConsoleRead()
 
 std::u32string refusedNote(const std::u32string& refused, int cells)
 {
-    static constexpr char Digits[] = "0123456789ABCDEF";
     std::u32string note = U"シフトJISにない文字は入力出来ません :";
     int used = 0;
     for (char32_t ch : note) {
@@ -236,10 +235,8 @@ std::u32string refusedNote(const std::u32string& refused, int cells)
         if (said.find(refused[i]) != std::u32string::npos)
             continue;  // each character once
         said += refused[i];
-        std::u32string code = U" U+";
-        int digits = refused[i] > 0xFFFFF ? 6 : refused[i] > 0xFFFF ? 5 : 4;
-        for (int d = digits - 1; d >= 0; --d)
-            code += static_cast<char32_t>(Digits[(refused[i] >> (4 * d)) & 0xF]);
+        std::string name = " " + unicodeName(refused[i]);
+        std::u32string code(name.begin(), name.end());
         bool more = refused.find_first_not_of(said, i + 1) != std::u32string::npos;
         int width = static_cast<int>(code.size());
         // Room for " …" is kept while characters are left to name.

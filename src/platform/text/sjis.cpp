@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -571,4 +572,11 @@ int utf8Decode(const unsigned char* s, size_t n, char32_t& ch)
         (ch >= 0xD800 && ch <= 0xDFFF))
         return -1;
     return len;
+}
+
+std::string unicodeName(char32_t ch)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
+    return code;
 }

@@ -129,3 +129,5 @@ int utf8Decode(const unsigned char* s, size_t n, char32_t& ch);
 // 1 when all n bytes at s are UTF-8 (by utf8Decode), else 0.
 int isUtf8(const char* s, size_t n);
 void appendUtf8(std::string& out, char32_t ch);
+// A character named by its code: "U+301C", "U+1F600".
+std::string unicodeName(char32_t ch);
