@@ -241,17 +241,6 @@ void reportArchiver(ScreenState& screen, ArchiverOutcome* outcome, int extract) 
     reportProgram(screen, outcome->failed, outcome->failedLine);
 }
 
-namespace {
-
-// What keeps titles elsewhere learns a file the archiver wrote (or did not).
-void tellWritten(ProgramContext& ctx, const char* dosName)
-{
-    if (ctx.titleWritten.call != nullptr)
-        ctx.titleWritten.call(ctx.titleWritten.owner, dosName);
-}
-
-}  // namespace
-
 // The notes and the failed line are said over the screen as it was
 // before the command, once its own boxes are gone.
 int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
@@ -266,7 +255,7 @@ int extractMembers(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
                                  &outcome);
             for (int i = 0; i < ctx.list.archive.count; i++)
                 if (ctx.list.archive.entries[i]->mark == 2)
-                    tellWritten(ctx, ctx.list.archive.entries[i]->name);
+                    ctx.titleWritten.tell(ctx.list.archive.entries[i]->name);
         }
         clearMarks(ctx.list.archive.entries, 3, ctx.list.archive.count);
     }
@@ -295,7 +284,7 @@ int packFiles(ProgramContext& ctx, int16_t* cursor, int16_t* row) {
         dosUpperTypedName(name);
         if (askConfirm(ctx.screen, "指定ファイルを圧縮します") == 0) {
             result = runArchiver(ctx, ctx.list.dir.entries, ctx.list.dir.count, name, 0, &outcome);
-            tellWritten(ctx, (std::string(name) + ".LZH").c_str());
+            ctx.titleWritten.tell((std::string(name) + ".LZH").c_str());
         }
     }
     clearMarks(ctx.list.dir.entries, 3, ctx.list.dir.count);

@@ -87,12 +87,10 @@ int renameAttempt(ProgramContext& ctx, FileEntry* e)
         dosFindClose(&found);
     }
     // What keeps titles elsewhere forgets the old name and learns the new.
-    if (ctx.titleWritten.call != nullptr)
-        ctx.titleWritten.call(ctx.titleWritten.owner, e->name);
+    ctx.titleWritten.tell(e->name);
     sysFree(e->name);
     e->name = stored;
-    if (ctx.titleWritten.call != nullptr)
-        ctx.titleWritten.call(ctx.titleWritten.owner, e->name);
+    ctx.titleWritten.tell(e->name);
     return 0;
 }
 

@@ -16,6 +16,11 @@
 struct TitleWrittenHook {
     void (*call)(void* owner, const char* dosName) = nullptr;
     void* owner = nullptr;
+    void tell(const char* dosName) const
+    {
+        if (call != nullptr)
+            call(owner, dosName);
+    }
 };
 
 struct ProgramContext {

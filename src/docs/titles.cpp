@@ -179,8 +179,7 @@ void writeTitle(ProgramContext& ctx, int rowIndex, const char* titleBytes)
         fatalError(ctx.screen, "メモリ不足でデータが読み込めません", 1);
     sysFree(row->title);
     row->title = title;
-    if (ctx.titleWritten.call != nullptr)
-        ctx.titleWritten.call(ctx.titleWritten.owner, row->name);
+    ctx.titleWritten.tell(row->name);
 
     if (ctx.settings.DATE != 0 || !dateKept) {
         DosFindData data;
